@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian bookworm packages the build, the app and the tests need (idempotent).
+set -euo pipefail
+PKGS=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite
+  qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qtquick qml6-module-qtquick-controls
+  qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
+  qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtquick-shapes
+  qml6-module-qtquick-dialogs qml6-module-qt5compat-graphicaleffects qt6-webengine-dev
+  qml6-module-qtwebengine qt6-webchannel-dev qml6-module-qtwebchannel libgtest-dev googletest
+  libbenchmark-dev ccache xvfb xauth dbus dbus-x11 playerctl libgl1-mesa-dri fonts-inter
+  fonts-material-design-icons-iconfont imagemagick)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <functional>
+
+namespace sorvane::test {
+
+// Spins the event loop until pred() holds or the time runs out.
+inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000)
+{
+    return QTest::qWaitFor(pred, timeoutMs);
+}
+
+// The folder this test process owns (HOME and the XDG folders live under it).
+QString tempRoot();
+
+// Points the shared settings store at a fresh file under tempRoot() and returns its path.
+QString freshSettings();
+
+// Collects log lines for the life of the object.
+class LogRecorder {
+public:
+    LogRecorder();
+    ~LogRecorder();
+    QStringList lines;
+};
+
+// Installs Endpoints with every service at the given base (a fake server), bundle values kept.
+void pointEndpointsAt(const QString &base);
+
+} // namespace sorvane::test
