@@ -1,0 +1,130 @@
+#include "playback/YouTubeBridge.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace sorvane {
+
+ScriptHost *makeWebEngineScriptHost(QObject *parent); // WebEngineScriptHost.cpp
+
+QString scriptString(const QString &text)
+{
+    // A one-element JSON array, minus its brackets, is a JSON string literal.
+    QByteArray encoded = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    encoded = encoded.mid(1, encoded.size() - 2);
+    // JSON allows U+2028/2029 raw, older script parsers do not; "</" could end a script block.
+    QString out = QString::fromUtf8(encoded);
+    out.replace(QChar(0x2028), "\\u2028").replace(QChar(0x2029), "\\u2029").replace("</", "<\\/");
+    return out;
+}
+
+YouTubeBridge::YouTubeBridge(ScriptHost *host, QObject *parent)
+    : QObject(parent), m_host(host ? host : makeWebEngineScriptHost(nullptr))
+{
+    m_host->setParent(this);
+    connect(m_host, &ScriptHost::messagePosted, this, &YouTubeBridge::handleMessage);
+}
+
+YouTubeBridge::~YouTubeBridge() = default;
+
+void YouTubeBridge::evaluate(const QString &script)
+{
+    m_host->runScript(script);
+}
+
+void YouTubeBridge::load(const QString &videoId)
+{
+    if (isReady) {
+        evaluate(QStringLiteral("loadVid(%1)").arg(scriptString(videoId)));
+        return;
+    }
+    if (pendingVideoID != videoId)
+        m_reloadsForPending = 0;
+    pendingVideoID = videoId;
+    // A page that failed to load never becomes ready by itself: try again, a few times per id.
+    if (m_host->lastLoadFailed() && m_reloadsForPending < kMaxReloads) {
+        ++m_reloadsForPending;
+        m_host->reload();
+    }
+}
+
+void YouTubeBridge::setVolume(int volume)
+{
+    evaluate(QStringLiteral("setVol(%1)").arg(qBound(0, volume, 100)));
+}
+
+namespace {
+// An integer message value, or the fallback when missing or not a whole number.
+int integerOr(const QVariantMap &body, const char *key, int fallback)
+{
+    const QVariant v = body.value(QLatin1String(key));
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toInt();
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= 2147483647.0)
+            return static_cast<int>(d);
+        return fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+double numberOr(const QVariantMap &body, const char *key, double fallback)
+{
+    const QVariant v = body.value(QLatin1String(key));
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? d : fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+} // namespace
+
+void YouTubeBridge::handleMessage(const QVariant &body)
+{
+    if (body.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap map = body.toMap();
+    const QVariant type = map.value(QStringLiteral("t"));
+    if (type.typeId() != QMetaType::QString)
+        return;
+    const QString t = type.toString();
+    if (t == QLatin1String("ready")) {
+        isReady = true;
+        if (pendingVideoID) {
+            const QString id = *pendingVideoID;
+            pendingVideoID.reset();
+            m_reloadsForPending = 0;
+            load(id);
+        }
+        if (onReady)
+            onReady();
+    } else if (t == QLatin1String("state")) {
+        if (onStateChange)
+            onStateChange(integerOr(map, "v", -1));
+    } else if (t == QLatin1String("time")) {
+        if (onTime)
+            onTime(numberOr(map, "c", 0), numberOr(map, "d", 0));
+    } else if (t == QLatin1String("error")) {
+        if (onError)
+            onError(integerOr(map, "v", 0));
+    }
+}
+
+} // namespace sorvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/web/ScriptHost.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace sorvane {
+
+// Drives the hidden player page: sends commands as script calls and turns the page's
+// messages into the ready, state, time and error callbacks.
+class YouTubeBridge final : public QObject {
+    Q_OBJECT
+public:
+    // Takes ownership of the page host. With no host given, the real web engine page is made.
+    explicit YouTubeBridge(ScriptHost *host = nullptr, QObject *parent = nullptr);
+    ~YouTubeBridge() override;
+
+    ScriptHost *webView() const { return m_host; }
+
+    std::function<void()> onReady;
+    std::function<void(int state)> onStateChange;
+    std::function<void(double current, double duration)> onTime;
+    std::function<void(int code)> onError;
+
+    bool isReady = false;
+    std::optional<QString> pendingVideoID;
+
+    // Loads and starts a video, or keeps it pending until the player is ready.
+    void load(const QString &videoId);
+    // Clamped to 0...100.
+    void setVolume(int volume);
+    // Fire-and-forget script on the page.
+    void evaluate(const QString &script);
+    // Entry for every message the page posts.
+    void handleMessage(const QVariant &body);
+
+    // How many times a failed page is reloaded for one pending id before giving up.
+    static constexpr int kMaxReloads = 3;
+
+private:
+    ScriptHost *m_host;
+    int m_reloadsForPending = 0;
+};
+
+// A script-safe string literal for an argument: JSON-encoded, so no raw text reaches the page.
+QString scriptString(const QString &text);
+
+} // namespace sorvane
