@@ -1,0 +1,103 @@
+#include "platform/webauth/WebAuthSession.h"
+
+#include <QDesktopServices>
+#include <QList>
+#include <QPointer>
+
+namespace sorvane {
+namespace {
+
+WebAuthSession::Opener &openerSlot()
+{
+    static WebAuthSession::Opener opener;
+    return opener;
+}
+
+// Waiting sessions, oldest first.
+QList<QPointer<WebAuthSession>> &waiting()
+{
+    static QList<QPointer<WebAuthSession>> sessions;
+    return sessions;
+}
+
+void forget(WebAuthSession *session)
+{
+    waiting().removeIf([session](const QPointer<WebAuthSession> &s) { return s.isNull() || s == session; });
+}
+
+} // namespace
+
+WebAuthSession::WebAuthSession(const QUrl &authUrl, const QString &callbackScheme, Completion completion,
+                               QObject *parent)
+    : QObject(parent)
+    , m_authUrl(authUrl)
+    , m_callbackScheme(callbackScheme)
+    , m_completion(std::move(completion))
+{
+}
+
+WebAuthSession::~WebAuthSession() { forget(this); }
+
+bool WebAuthSession::isUsableScheme(const QString &scheme)
+{
+    if (scheme.isEmpty() || !(scheme.at(0).isLetter() && scheme.at(0).unicode() < 0x80))
+        return false;
+    for (QChar c : scheme) {
+        const bool ascii = c.unicode() < 0x80;
+        if (!(ascii && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.')))
+            return false;
+    }
+    return true;
+}
+
+bool WebAuthSession::start()
+{
+    if (m_state != State::Idle || !isUsableScheme(m_callbackScheme) || !m_authUrl.isValid())
+        return false;
+    const Opener &opener = openerSlot();
+    const bool opened = opener ? opener(m_authUrl) : QDesktopServices::openUrl(m_authUrl);
+    if (!opened)
+        return false;
+    m_state = State::Waiting;
+    waiting().append(this);
+    return true;
+}
+
+void WebAuthSession::cancel()
+{
+    if (m_state == State::Waiting)
+        finish({Outcome::Cancelled, {}, {}});
+}
+
+bool WebAuthSession::deliverCallback(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    auto &sessions = waiting();
+    for (auto it = sessions.crbegin(); it != sessions.crend(); ++it) {
+        WebAuthSession *session = *it;
+        if (session && session->isWaiting()
+            && session->m_callbackScheme.compare(url.scheme(), Qt::CaseInsensitive) == 0) {
+            session->finish({Outcome::Callback, url, {}});
+            return true;
+        }
+    }
+    return false;
+}
+
+void WebAuthSession::setOpener(Opener opener) { openerSlot() = std::move(opener); }
+
+void WebAuthSession::finish(const Result &result)
+{
+    m_state = State::Done;
+    forget(this);
+    // Later, never inside deliverCallback or cancel, so callers see one behaviour.
+    QMetaObject::invokeMethod(
+        this, [this, result] {
+            if (auto completion = std::exchange(m_completion, nullptr))
+                completion(result);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace sorvane

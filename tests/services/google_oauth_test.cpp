@@ -1,0 +1,390 @@
+#include "services/GoogleOAuth.h"
+
+#include "FakeHttpServer.h"
+#include "TestSupport.h"
+#include "platform/endpoints/Endpoints.h"
+#include "platform/webauth/WebAuthSession.h"
+#include "services/ConfigManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace sorvane;
+using sorvane::test::FakeHttpServer;
+using Case = GoogleOAuth::OAuthError::Case;
+using Error = GoogleOAuth::Error;
+
+namespace {
+
+QString b64url(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString idToken(const QByteArray &payloadJson)
+{
+    return b64url(R"({"alg":"RS256"})") + "." + b64url(payloadJson) + ".c2ln";
+}
+
+template <typename T>
+const Error *errorOf(const GoogleOAuth::Outcome<T> &outcome) { return std::get_if<Error>(&outcome); }
+
+class GoogleOAuthTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::pointEndpointsAt(server.baseUrl());
+        setClientID("123-abc.apps.googleusercontent.com");
+        WebAuthSession::setOpener([this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        oauth = std::make_unique<GoogleOAuth>(&config);
+    }
+    void TearDown() override
+    {
+        WebAuthSession::setOpener({});
+        Endpoints::setCurrent(Endpoints::builtIn());
+    }
+
+    void setClientID(const QString &id)
+    {
+        Endpoints e = Endpoints::current();
+        e.bundle.insert("GOOGLE_OAUTH_CLIENT_ID", id);
+        Endpoints::setCurrent(e);
+    }
+
+    struct Run {
+        bool done = false;
+        std::optional<GoogleOAuth::Outcome<GoogleSignInResult>> outcome;
+    };
+    std::shared_ptr<Run> signIn(const QObject *owner = nullptr)
+    {
+        auto run = std::make_shared<Run>();
+        oauth->signIn(owner ? owner : &screen, [run](const GoogleOAuth::Outcome<GoogleSignInResult> &o) {
+            EXPECT_FALSE(run->done) << "completion ran twice";
+            run->done = true;
+            run->outcome = o;
+        });
+        return run;
+    }
+    // Waits for the browser to open for the newest sign-in.
+    bool browserOpened(qsizetype count = 1)
+    {
+        return test::waitUntil([&] { return opened.size() >= count; });
+    }
+    const Error *finishedWithError(const std::shared_ptr<Run> &run)
+    {
+        EXPECT_TRUE(test::waitUntil([&] { return run->done; }));
+        return run->outcome ? errorOf(*run->outcome) : nullptr;
+    }
+
+    FakeHttpServer server;
+    ConfigManager config;
+    QObject screen;
+    std::unique_ptr<GoogleOAuth> oauth;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST(GoogleOAuthPkce, MatchesTheRfc7636Example)
+{
+    EXPECT_EQ(GoogleOAuth::codeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+
+    const QRegularExpression shape("^[A-Za-z0-9_-]{43}$");
+    const QString a = GoogleOAuth::makeCodeVerifier();
+    const QString b = GoogleOAuth::makeCodeVerifier();
+    EXPECT_TRUE(shape.match(a).hasMatch()) << a.toStdString();
+    EXPECT_TRUE(shape.match(GoogleOAuth::codeChallenge(a)).hasMatch());
+    EXPECT_NE(a, b);
+}
+
+TEST(GoogleOAuthScheme, ReversedPiecesWithEmptyOnesDropped)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"p1.p2.p3.p4", "p4.p3.p2.p1"}, {"A..B", "B.A"}, {".lead.trail.", "trail.lead"}, {"...", ""}, {"", ""},
+    };
+    for (const auto &[id, scheme] : cases)
+        EXPECT_EQ(GoogleOAuth::callbackScheme(id), scheme) << id;
+    EXPECT_EQ(GoogleOAuth::redirectURI("b.a"), "b.a:/oauth2callback");
+}
+
+TEST(GoogleOAuthErrors, Texts)
+{
+    const std::pair<Error, const char *> cases[] = {
+        {Error::of(Case::failed, "access_denied"), "Google sign-in failed: access_denied"},
+        {Error::of(Case::tokenExchangeFailed, "{}"), "Token exchange failed: {}"},
+        {Error::of(Case::cancelled), "Sign-in was cancelled"},
+        {Error::of(Case::missingClientID), "Google OAuth Client ID is not configured"},
+        {Error::of(Case::invalidRedirect), "Invalid redirect from Google"},
+        {Error::of(Case::missingCode), "No authorization code received from Google"},
+        {Error::of(Case::missingEmail), "No email returned from Google"},
+    };
+    for (const auto &[error, text] : cases)
+        EXPECT_EQ(error.description(), text);
+}
+
+TEST(GoogleOAuthIdToken, Table)
+{
+    struct Row {
+        QString token;
+        std::optional<GoogleSignInResult> result;
+        std::optional<Error::Source> errorSource;
+        std::optional<Case> errorCase;
+    };
+    const QString named = idToken(R"({"email":"a@b.c","name":"Ann","sub":"1"})");
+    const QString unnamed = idToken(R"({"email":"a@b.c","name":null})");
+    // 19 bytes of payload: the unpadded piece leaves a remainder of 2 and needs "==".
+    const QByteArray payload19 = R"({"email":"abc@c.d"})";
+    const QString padded = "h." + b64url(payload19);
+    const Row rows[] = {
+        {named, GoogleSignInResult{"a@b.c", "Ann", named}, {}, {}},
+        {unnamed, GoogleSignInResult{"a@b.c", "", unnamed}, {}, {}},
+        {padded, GoogleSignInResult{"abc@c.d", "", padded}, {}, {}},
+        {idToken(R"({"name":"Ann"})"), {}, Error::Source::OAuth, Case::missingEmail},
+        {"onlyonepiece", {}, Error::Source::OAuth, Case::missingEmail},
+        {"h..", {}, Error::Source::OAuth, Case::missingEmail},
+        {"h.***.s", {}, Error::Source::OAuth, Case::missingEmail},
+        {"h.a.s", {}, Error::Source::OAuth, Case::missingEmail},   // one character cannot be base64
+        {idToken(R"({"email":5})"), {}, Error::Source::Decoding, {}},
+        {idToken("not json"), {}, Error::Source::Decoding, {}},
+        {idToken("[1]"), {}, Error::Source::Decoding, {}},
+    };
+    ASSERT_EQ(b64url(payload19).size() % 4, 2);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.token.toStdString());
+        const auto outcome = GoogleOAuth::decodeIDToken(row.token);
+        if (row.result) {
+            ASSERT_TRUE(std::holds_alternative<GoogleSignInResult>(outcome)) << errorOf(outcome)->description().toStdString();
+            EXPECT_EQ(std::get<GoogleSignInResult>(outcome), *row.result);
+            continue;
+        }
+        const Error *error = errorOf(outcome);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->source, *row.errorSource);
+        if (row.errorCase)
+            EXPECT_TRUE(error->is(*row.errorCase)) << error->description().toStdString();
+    }
+}
+
+TEST_F(GoogleOAuthTest, FullSignInThroughTheDeliveredCallback)
+{
+    const QString token = idToken(R"({"email":"ann@example.com","name":"Ann"})");
+    server.route("POST", "/google/token", FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
+
+    auto run = signIn();
+    EXPECT_FALSE(run->done);
+    ASSERT_TRUE(browserOpened());
+
+    const QUrl auth = opened.first();
+    EXPECT_TRUE(auth.toString(QUrl::FullyEncoded).startsWith(server.baseUrl() + "/google/auth?client_id=123-abc.apps.googleusercontent.com"
+                                                             "&redirect_uri=com.googleusercontent.apps.123-abc:/oauth2callback"
+                                                             "&response_type=code&scope=openid%20email%20profile&code_challenge="))
+        << auth.toString().toStdString();
+    const QUrlQuery query(auth);
+    EXPECT_EQ(query.queryItemValue("code_challenge_method"), "S256");
+    const QString challenge = query.queryItemValue("code_challenge");
+
+    EXPECT_TRUE(WebAuthSession::deliverCallback(QUrl("com.googleusercontent.apps.123-abc:/oauth2callback?state=&code=4/0Ab+c")));
+    ASSERT_TRUE(test::waitUntil([&] { return run->done; }));
+    ASSERT_TRUE(std::holds_alternative<GoogleSignInResult>(*run->outcome))
+        << errorOf(*run->outcome)->description().toStdString();
+    EXPECT_EQ(std::get<GoogleSignInResult>(*run->outcome), (GoogleSignInResult{"ann@example.com", "Ann", token}));
+    EXPECT_EQ(oauth->activeSession(), nullptr);
+
+    const auto exchanges = server.requestsTo("/google/token");
+    ASSERT_EQ(exchanges.size(), 1);
+    EXPECT_EQ(exchanges[0].header("Content-Type"), "application/x-www-form-urlencoded");
+    const QUrlQuery form(QString::fromUtf8(exchanges[0].body));
+    EXPECT_EQ(form.queryItemValue("code", QUrl::FullyDecoded), "4/0Ab+c");
+    EXPECT_EQ(form.queryItemValue("redirect_uri", QUrl::FullyDecoded), "com.googleusercontent.apps.123-abc:/oauth2callback");
+    EXPECT_EQ(GoogleOAuth::codeChallenge(form.queryItemValue("code_verifier")), challenge);
+}
+
+TEST_F(GoogleOAuthTest, TokenFormValuesAreEncodedWhole)
+{
+    const QByteArray body = GoogleOAuth::tokenRequestBody("a+b&c=d", "v~._-", "id 1%", "x.y:/oauth2callback");
+    EXPECT_EQ(body, "client_id=id%201%25&code=a%2Bb%26c%3Dd&code_challenge_method=S256&grant_type=authorization_code"
+                    "&redirect_uri=x.y%3A%2Foauth2callback&code_verifier=v~._-");
+}
+
+TEST_F(GoogleOAuthTest, RedirectQueryDecidesTheNextStep)
+{
+    const QString token = idToken(R"({"email":"e@x.y"})");
+    server.route("POST", "/google/token", FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
+    struct Row {
+        const char *query;
+        std::optional<Error> error;   // nothing: the code is exchanged and the sign-in succeeds
+        const char *code;
+    };
+    const Row rows[] = {
+        {"?error=access_denied&code=1", Error::of(Case::failed, "access_denied"), nullptr},
+        {"?error&code=abc", std::nullopt, "abc"},
+        {"?code&code=second", Error::of(Case::missingCode), nullptr},
+        {"?state=1", Error::of(Case::missingCode), nullptr},
+        {"", Error::of(Case::missingCode), nullptr},
+        {"?error=a%20b", Error::of(Case::failed, "a b"), nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.query);
+        server.clearRequests();
+        opened.clear();
+        auto run = signIn();
+        ASSERT_TRUE(browserOpened());
+        ASSERT_TRUE(WebAuthSession::deliverCallback(
+            QUrl(QString("com.googleusercontent.apps.123-abc:/oauth2callback") + row.query)));
+        ASSERT_TRUE(test::waitUntil([&] { return run->done; }));
+        if (row.error) {
+            const Error *error = errorOf(*run->outcome);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->description(), row.error->description());
+            EXPECT_EQ(server.requestCount(), 0);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<GoogleSignInResult>(*run->outcome));
+            ASSERT_EQ(server.requestCount(), 1);
+            EXPECT_EQ(QUrlQuery(QString::fromUtf8(server.requests()[0].body)).queryItemValue("code"), row.code);
+        }
+    }
+}
+
+TEST_F(GoogleOAuthTest, ClientIdSources)
+{
+    // Bundle blank: the remote configuration's id is used as it came.
+    setClientID(" \t ");
+    server.route("GET", "/api/config", FakeHttpServer::json(R"({"googleClientID":"x.remote"})"));
+    EXPECT_EQ(oauth->clientID(), std::nullopt);
+    config.load();
+    ASSERT_TRUE(test::waitUntil([&] { return config.isLoaded(); }));
+    EXPECT_EQ(oauth->clientID(), "x.remote");
+    auto run = signIn();
+    ASSERT_TRUE(browserOpened());
+    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("redirect_uri"), "remote.x:/oauth2callback");
+    oauth->cancelSignIn();
+    finishedWithError(run);
+
+    // The bundle wins, trimmed.
+    setClientID("  b.bundle\t");
+    EXPECT_EQ(oauth->clientID(), "b.bundle");
+}
+
+TEST_F(GoogleOAuthTest, UnusableClientIdStopsBeforeAnySession)
+{
+    for (const QString id : {"", "...", "a b.c"}) {
+        SCOPED_TRACE(id.toStdString());
+        setClientID(id);   // "" also falls through to the empty remote configuration
+        auto run = signIn();
+        EXPECT_EQ(oauth->activeSession(), nullptr);
+        const Error *error = finishedWithError(run);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->is(Case::missingClientID));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(GoogleOAuthTest, CancelAndStartFailure)
+{
+    auto run = signIn();
+    ASSERT_TRUE(browserOpened());
+    ASSERT_NE(oauth->activeSession(), nullptr);
+    oauth->cancelSignIn();
+    const Error *error = finishedWithError(run);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is(Case::cancelled));
+    EXPECT_EQ(oauth->activeSession(), nullptr);
+
+    WebAuthSession::setOpener([](const QUrl &) { return false; });
+    run = signIn();
+    error = finishedWithError(run);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(), "Google sign-in failed: Could not start authentication session");
+    EXPECT_EQ(oauth->activeSession(), nullptr);
+}
+
+TEST_F(GoogleOAuthTest, AnOlderSessionFinishingLeavesTheNewerOneActive)
+{
+    auto first = signIn();
+    ASSERT_TRUE(browserOpened(1));
+    QPointer<WebAuthSession> older = oauth->activeSession();
+    auto second = signIn();
+    ASSERT_TRUE(browserOpened(2));
+    QPointer<WebAuthSession> newer = oauth->activeSession();
+    ASSERT_TRUE(older && newer && older != newer);
+
+    older->cancel();
+    ASSERT_TRUE(finishedWithError(first));
+    EXPECT_EQ(oauth->activeSession(), newer.data());
+    EXPECT_FALSE(second->done);
+
+    oauth->cancelSignIn();
+    const Error *error = finishedWithError(second);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is(Case::cancelled));
+}
+
+TEST_F(GoogleOAuthTest, ClosedScreenCancelsItsSessionSilently)
+{
+    auto owner = std::make_unique<QObject>();
+    auto run = signIn(owner.get());
+    ASSERT_TRUE(browserOpened());
+    owner.reset();
+    EXPECT_FALSE(WebAuthSession::deliverCallback(QUrl("com.googleusercontent.apps.123-abc:/oauth2callback?code=1")));
+    ASSERT_TRUE(test::waitUntil([&] { return oauth->activeSession() == nullptr; }));
+    EXPECT_FALSE(run->done);
+
+    // Closed before the browser opened: it never opens.
+    opened.clear();
+    owner = std::make_unique<QObject>();
+    run = signIn(owner.get());
+    owner.reset();
+    QTest::qWait(50);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(run->done);
+    EXPECT_EQ(oauth->activeSession(), nullptr);
+}
+
+TEST_F(GoogleOAuthTest, TokenExchangeFailures)
+{
+    test::FakeResponse dropped;
+    dropped.dropConnection = true;
+    struct Row {
+        const char *name;
+        test::FakeResponse response;
+        Error::Source source;
+        QString text;   // the description, when it is the app's own
+    };
+    const Row rows[] = {
+        {"error body verbatim", FakeHttpServer::json(R"({"error": "invalid_grant"})", 400), Error::Source::OAuth,
+         R"(Token exchange failed: {"error": "invalid_grant"})"},
+        {"empty error body", FakeHttpServer::text("", "text/plain", 500), Error::Source::OAuth, "Token exchange failed: "},
+        {"body not UTF-8", FakeHttpServer::text("\xff\xfe", "text/plain", 503), Error::Source::OAuth,
+         "Token exchange failed: HTTP error"},
+        {"no id_token", FakeHttpServer::json(R"({"access_token":"t"})"), Error::Source::Decoding, {}},
+        {"not JSON", FakeHttpServer::text("<html>", "text/html", 200), Error::Source::Decoding, {}},
+        {"dropped", dropped, Error::Source::Transport, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.route("POST", "/google/token", row.response);
+        bool done = false;
+        GoogleOAuth::Outcome<QString> outcome = QString();
+        oauth->exchangeCode("c", "v", "id", "r:/cb", &screen, [&](const GoogleOAuth::Outcome<QString> &o) {
+            done = true;
+            outcome = o;
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return done; }));
+        const Error *error = errorOf(outcome);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->source, row.source);
+        if (!row.text.isEmpty())
+            EXPECT_EQ(error->description(), row.text);
+        else
+            EXPECT_FALSE(error->description().isEmpty());
+    }
+}
