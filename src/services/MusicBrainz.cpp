@@ -1,0 +1,131 @@
+#include "services/ITunesAPI.h"
+
+#include "platform/endpoints/Endpoints.h"
+#include "platform/http/Http.h"
+#include "platform/json/Json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace sorvane::ITunesAPI {
+
+const QByteArray musicBrainzUserAgent = "Sorvane/1.1.0 ( support@sorvane.app )";
+
+namespace {
+
+constexpr int kMusicBrainzTimeoutMs = 60000;
+
+void musicBrainzGet(const QString &path, const QList<http::QueryItem> &query, const QObject *owner,
+                    http::Completion done)
+{
+    http::Request request;
+    request.url = http::makeUrl(Endpoints::current().musicbrainz, path, query);
+    request.headers = {{"User-Agent", musicBrainzUserAgent}};
+    request.timeoutMs = kMusicBrainzTimeoutMs;
+    http::Client::send(request, owner, std::move(done));
+}
+
+// Reads an optional array of objects under `key`, each with the required text `field`.
+// Outer nothing: the body does not decode. Inner nothing: the array is absent.
+std::optional<std::optional<QStringList>> decodeList(const QByteArray &body, const QString &key, const QString &field)
+{
+    const auto doc = json::parse(body);
+    if (!doc || !doc->isObject())
+        return std::nullopt;
+    const QJsonObject root = doc->object();
+    json::Reader rootReader{root};
+    const auto array = rootReader.array(key);
+    if (!rootReader.ok)
+        return std::nullopt;
+    if (!array)
+        return std::optional<QStringList>();
+
+    QStringList values;
+    values.reserve(array->size());
+    for (const QJsonValue &element : *array) {
+        if (!element.isObject())
+            return std::nullopt;
+        const QJsonObject object = element.toObject();
+        json::Reader r{object};
+        const QString value = r.requiredString(field);
+        if (!r.ok)
+            return std::nullopt;
+        values.append(value);
+    }
+    return std::optional<QStringList>(values);
+}
+
+} // namespace
+
+void studioAlbumTitles(const QString &artistName, const QObject *owner, Done<std::optional<TitleSet>> done)
+{
+    if (!done)
+        return;
+    musicBrainzGet(
+        QStringLiteral("/ws/2/artist"), {{"query", artistName}, {"fmt", "json"}}, owner,
+        [owner, done = std::move(done)](const http::Response &response) {
+            if (!response.answered()) {
+                done(std::nullopt);
+                return;
+            }
+            const auto ids = decodeList(response.body, QStringLiteral("artists"), QStringLiteral("id"));
+            if (!ids || !*ids || (*ids)->isEmpty()) {
+                done(std::nullopt);
+                return;
+            }
+            // The service lists the best match first.
+            const QString artistId = (*ids)->first();
+            musicBrainzGet(QStringLiteral("/ws/2/release-group"),
+                           {{"artist", artistId}, {"type", "album"}, {"fmt", "json"}}, owner,
+                           [done](const http::Response &groups) {
+                               if (!groups.answered()) {
+                                   done(std::nullopt);
+                                   return;
+                               }
+                               const auto titles = decodeList(groups.body, QStringLiteral("release-groups"),
+                                                              QStringLiteral("title"));
+                               if (!titles || !*titles) {
+                                   done(std::nullopt);
+                                   return;
+                               }
+                               TitleSet set;
+                               for (const QString &title : **titles)
+                                   set.insert(title.toLower().trimmed());
+                               done(set);
+                           });
+        });
+}
+
+QList<AlbumItem> selectAlbums(const QList<AlbumItem> &albums, const std::optional<TitleSet> &titles)
+{
+    QList<QString> keys;
+    keys.reserve(albums.size());
+    for (const AlbumItem &album : albums)
+        keys.append(normalizedTitle(album.title));
+
+    QList<AlbumItem> out;
+    QSet<QString> taken;
+    if (titles && !titles->isEmpty()) {
+        for (qsizetype i = 0; i < albums.size(); ++i) {
+            const QString &key = keys[i];
+            const bool passes = titles->contains(key) || titles->contains(albums[i].title.toLower().trimmed());
+            if (!passes || taken.contains(key))
+                continue;
+            taken.insert(key);
+            out.append(albums[i]);
+        }
+        if (!out.isEmpty())
+            return out;
+    }
+    // No set, or nothing matched it: the artist screen never loses its albums to the filter.
+    taken.clear();
+    for (qsizetype i = 0; i < albums.size(); ++i) {
+        if (taken.contains(keys[i]))
+            continue;
+        taken.insert(keys[i]);
+        out.append(albums[i]);
+    }
+    return out;
+}
+
+} // namespace sorvane::ITunesAPI

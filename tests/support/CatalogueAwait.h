@@ -1,0 +1,23 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace sorvane::test {
+
+// Starts an operation that reports through a completion and waits for what it reports.
+// The slot is shared so a late completion after a timed-out wait touches nothing freed.
+template <typename R, typename Start>
+R awaitResult(Start start, int timeoutMs = 5000)
+{
+    auto slot = std::make_shared<std::optional<R>>();
+    start([slot](R r) { *slot = std::move(r); });
+    EXPECT_TRUE(waitUntil([&] { return slot->has_value(); }, timeoutMs)) << "the operation never completed";
+    return slot->value_or(R{});
+}
+
+} // namespace sorvane::test
