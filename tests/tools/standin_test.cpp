@@ -1,0 +1,468 @@
+#include "StandinServices.h"
+
+#include "TestSupport.h"
+#include "platform/endpoints/Endpoints.h"
+#include "platform/http/Http.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTcpServer>
+#include <QUuid>
+#include <QHostAddress>
+
+#include <optional>
+
+using namespace sorvane;
+using sorvane::standin::StandinServices;
+
+namespace {
+
+class StandinTest : public ::testing::Test {
+protected:
+    StandinServices services;
+    const QString base = services.baseUrl();
+    QDateTime clock = QDateTime::currentDateTimeUtc();
+
+    void SetUp() override
+    {
+        services.backend().setClock([this] { return clock; });
+    }
+
+    http::Response send(const QByteArray &method, const QString &path, const QList<http::QueryItem> &query = {},
+                        const QByteArray &body = {}, const QList<http::Header> &headers = {})
+    {
+        http::Request request;
+        request.method = method;
+        request.url = http::makeUrl(base, path, query);
+        request.headers = headers;
+        request.body = body;
+        request.timeoutMs = 10000;
+        std::optional<http::Response> out;
+        QObject owner;
+        http::Client::send(request, &owner, [&](const http::Response &r) { out = r; });
+        EXPECT_TRUE(test::waitUntil([&] { return out.has_value(); }, 10000)) << path.toStdString();
+        return out.value_or(http::Response{});
+    }
+    http::Response get(const QString &path, const QList<http::QueryItem> &query = {}, const QList<http::Header> &headers = {})
+    {
+        return send("GET", path, query, {}, headers);
+    }
+
+    static QJsonObject object(const http::Response &r) { return QJsonDocument::fromJson(r.body).object(); }
+    static QJsonArray array(const http::Response &r) { return QJsonDocument::fromJson(r.body).array(); }
+    static QStringList strings(const QJsonArray &a, const QString &key)
+    {
+        QStringList out;
+        for (const QJsonValue &v : a)
+            out.append(key.isEmpty() ? v.toString() : v.toObject().value(key).toString());
+        return out;
+    }
+
+    // Backend calls carry the project key; a session adds its bearer token.
+    static QList<http::Header> backendHeaders(const QString &token = {}, QList<http::Header> more = {})
+    {
+        QList<http::Header> h{{"Content-Type", "application/json"}, {"apikey", StandinServices::kAnonKey}};
+        if (!token.isEmpty())
+            h.append(http::Header("Authorization", "Bearer " + token.toUtf8()));
+        return h + more;
+    }
+    http::Response auth(const QString &path, const QJsonObject &body, const QList<http::QueryItem> &query = {})
+    {
+        return send("POST", "/auth/v1/" + path, query, QJsonDocument(body).toJson(), backendHeaders());
+    }
+    QJsonObject signUp(const QString &email, const QString &password = QStringLiteral("secret1"))
+    {
+        const http::Response r = auth("signup", {{"email", email}, {"password", password}});
+        EXPECT_EQ(r.status, 200) << r.body.toStdString();
+        return object(r);
+    }
+    http::Response upsert(const QString &table, const QJsonObject &row, const QString &token, bool merge = true)
+    {
+        QList<http::Header> prefer;
+        if (merge)
+            prefer.append(http::Header("Prefer", "resolution=merge-duplicates,return=minimal"));
+        return send("POST", "/rest/v1/" + table, {}, QJsonDocument(row).toJson(QJsonDocument::Compact),
+                    backendHeaders(token, prefer));
+    }
+    http::Response fetchRow(const QString &table, const QString &email, const QString &token)
+    {
+        return get("/rest/v1/" + table, {{"email", "eq." + email}, {"limit", "1"}}, backendHeaders(token));
+    }
+};
+
+TEST_F(StandinTest, SearchFindsByTitleArtistAndAlbumPerEntity)
+{
+    struct Case {
+        QString term, entity, limit, key;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // Whole-term title matches first, then the artist's songs in catalogue order.
+        {"kettle", "song", "20", "trackName", {"Copper Kettle Waltz", "Porchlight Static", "Bicycle Ghosts", "Salt & Cinder"}},
+        {"Salt & Cinder", "song", "20", "trackName", {"Salt & Cinder"}},
+        {"night bus", "song", "20", "trackName", {"Night Bus Cartography", "Sodium Lamps", "Last Stop Lullaby"}},
+        {"orla", "song", "2", "trackName", {"Glasshouse Weather", "Tin Roof Rain"}},
+        {"orla", "album", "12", "collectionName", {"Glasshouse Weather", "Small Lights (Deluxe Edition)", "Paper Crowns - Single"}},
+        {"MOTHS", "musicArtist", "16", "artistName", {"The Kettle Moths"}},
+        {"no such words", "song", "20", "trackName", {}},
+        {"", "song", "20", "trackName", {}},
+    };
+    for (const Case &c : cases) {
+        const http::Response r = get("/search", {{"term", c.term}, {"media", "music"}, {"entity", c.entity}, {"limit", c.limit}});
+        ASSERT_EQ(r.status, 200);
+        const QJsonObject body = object(r);
+        EXPECT_EQ(strings(body.value("results").toArray(), c.key), c.expected) << c.term.toStdString() << " / " << c.entity.toStdString();
+        EXPECT_EQ(body.value("resultCount").toInt(), c.expected.size());
+    }
+}
+
+TEST_F(StandinTest, SongItemsCarryTheFieldsAndTypesTheClientReads)
+{
+    const QJsonObject song = object(get("/search", {{"term", "tin roof"}, {"entity", "song"}})).value("results")[0].toObject();
+    EXPECT_EQ(song.value("wrapperType").toString(), "track");
+    EXPECT_TRUE(song.value("trackId").isDouble());
+    EXPECT_TRUE(song.value("collectionId").isDouble());
+    EXPECT_TRUE(song.value("artistId").isDouble());
+    EXPECT_EQ(song.value("trackTimeMillis").toInt(), 187950);
+    EXPECT_EQ(song.value("collectionName").toString(), "Glasshouse Weather");
+    EXPECT_EQ(song.value("primaryGenreName").toString(), "Pop");
+    EXPECT_TRUE(song.value("artworkUrl100").toString().startsWith(base + "/art/"));
+    EXPECT_TRUE(song.value("artworkUrl100").toString().contains("100x100bb"));
+}
+
+TEST_F(StandinTest, LookupByTrackAlbumAndArtist)
+{
+    struct Case {
+        QList<http::QueryItem> query;
+        QStringList wrappers;
+        QStringList names;   // trackName, collectionName or artistName of each item
+    };
+    const Case cases[] = {
+        {{{"id", "9300005"}}, {"track"}, {"Cardboard Moon"}},
+        {{{"id", "9200001"}, {"entity", "song"}}, {"collection", "track", "track", "track"},
+         {"Glasshouse Weather", "Glasshouse Weather", "Tin Roof Rain", "Northbound Letters"}},
+        // Albums newest first.
+        {{{"id", "9100001"}, {"entity", "album"}, {"limit", "150"}}, {"artist", "collection", "collection", "collection"},
+         {"Orla Vennick", "Paper Crowns - Single", "Glasshouse Weather", "Small Lights (Deluxe Edition)"}},
+        {{{"id", "9100003"}, {"entity", "song"}, {"limit", "2"}}, {"artist", "track", "track"},
+         {"Juno Marrowfield", "Night Bus Cartography", "Sodium Lamps"}},
+        {{{"id", "4242"}}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        const QJsonArray results = object(get("/lookup", c.query)).value("results").toArray();
+        QStringList names;
+        for (const QJsonValue &v : results) {
+            const QJsonObject o = v.toObject();
+            const QString w = o.value("wrapperType").toString();
+            names.append(o.value(w == "track" ? "trackName" : w == "collection" ? "collectionName" : "artistName").toString());
+        }
+        EXPECT_EQ(strings(results, "wrapperType"), c.wrappers) << c.query.first().second.toStdString();
+        EXPECT_EQ(names, c.names) << c.query.first().second.toStdString();
+    }
+    EXPECT_EQ(get("/lookup", {{"id", "abc"}}).status, 400);
+    EXPECT_EQ(get("/lookup").status, 400);
+}
+
+TEST_F(StandinTest, ArtworkIsServedAtTheEnlargedAddress)
+{
+    const QJsonObject album = object(get("/search", {{"term", "night bus"}, {"entity", "album"}})).value("results")[0].toObject();
+    QString url = album.value("artworkUrl100").toString();
+    url.replace("100x100bb", "600x600bb");
+    http::Request request;
+    request.url = QUrl(url);
+    std::optional<http::Response> out;
+    QObject owner;
+    http::Client::send(request, &owner, [&](const http::Response &r) { out = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return out.has_value(); }));
+    EXPECT_EQ(out->status, 200);
+    EXPECT_EQ(out->header("Content-Type"), "image/png");
+    const QImage image = QImage::fromData(out->body, "PNG");
+    EXPECT_EQ(image.size(), QSize(600, 600));
+
+    EXPECT_EQ(get("/art/9200005/600x500bb.png").status, 404);
+    EXPECT_EQ(get("/art/1/100x100bb.png").status, 404);
+    EXPECT_EQ(get("/art/9200005/5000x5000bb.png").status, 404);
+}
+
+TEST_F(StandinTest, ChartFeedListsAtMostTheCountAskedFor)
+{
+    const QJsonArray all = object(get("/api/v2/us/music/most-played/12/albums.json")).value("feed")["results"].toArray();
+    ASSERT_EQ(all.size(), 6);
+    for (const QJsonValue &v : all) {
+        const QJsonObject item = v.toObject();
+        bool numeric = false;
+        item.value("id").toString().toLongLong(&numeric);
+        EXPECT_TRUE(numeric);
+        for (const char *key : {"name", "artistName", "artworkUrl100", "releaseDate"})
+            EXPECT_TRUE(item.value(key).isString()) << key;
+    }
+    EXPECT_EQ(object(get("/api/v2/us/music/most-played/3/albums.json")).value("feed")["results"].toArray().size(), 3);
+    EXPECT_EQ(get("/api/v2/us/music/most-played/many/albums.json").status, 404);
+}
+
+TEST_F(StandinTest, ArtistMetadataNamesAlbumsButNotSingles)
+{
+    const QJsonArray artists = object(get("/ws/2/artist", {{"query", "Orla Vennick"}, {"fmt", "json"}})).value("artists").toArray();
+    ASSERT_FALSE(artists.isEmpty());
+    const QString id = artists[0].toObject().value("id").toString();
+    EXPECT_FALSE(QUuid::fromString(id).isNull());
+
+    const QJsonObject groups = object(get("/ws/2/release-group", {{"artist", id}, {"type", "album"}, {"fmt", "json"}}));
+    QStringList titles = strings(groups.value("release-groups").toArray(), "title");
+    titles.sort();
+    EXPECT_EQ(titles, QStringList({"Glasshouse Weather", "Small Lights"}));
+
+    EXPECT_TRUE(object(get("/ws/2/artist", {{"query", "Nobody At All"}, {"fmt", "json"}})).value("artists").toArray().isEmpty());
+    EXPECT_EQ(get("/ws/2/release-group", {{"artist", "not-an-id"}, {"type", "album"}}).status, 400);
+}
+
+TEST_F(StandinTest, LyricsGetMatchesLengthAndSearchListsRecords)
+{
+    const http::Response synced = get("/api/get", {{"artist_name", "Orla Vennick"}, {"track_name", "Tin Roof Rain"}, {"duration", "187"}});
+    ASSERT_EQ(synced.status, 200);
+    EXPECT_TRUE(object(synced).value("syncedLyrics").toString().startsWith("[00:01.50]Tin roof rain"));
+    EXPECT_TRUE(object(synced).value("plainLyrics").toString().startsWith("Tin roof rain"));
+
+    EXPECT_EQ(get("/api/get", {{"artist_name", "Orla Vennick"}, {"track_name", "Tin Roof Rain"}, {"duration", "150"}}).status, 404);
+    EXPECT_EQ(get("/api/get", {{"artist_name", "Orla Vennick"}, {"track_name", "Northbound Letters"}, {"duration", "241"}}).status, 404);
+
+    const QJsonObject instrumental = object(get("/api/get", {{"artist_name", "Saffron Dray Quartet"}, {"track_name", "Blue Hour Ledger"}, {"duration", "318"}}));
+    EXPECT_TRUE(instrumental.value("syncedLyrics").isNull());
+    EXPECT_TRUE(instrumental.value("plainLyrics").isNull());
+
+    const QJsonArray found = array(get("/api/search", {{"artist_name", "Orla Vennick"}, {"track_name", "Cardboard Moon"}}));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].toObject().value("syncedLyrics").isNull());
+    EXPECT_FALSE(found[0].toObject().value("plainLyrics").toString().isEmpty());
+    EXPECT_TRUE(array(get("/api/search", {{"artist_name", "Nobody"}, {"track_name", "Nothing"}})).isEmpty());
+}
+
+TEST_F(StandinTest, ServerConfigAndVideoCandidates)
+{
+    EXPECT_EQ(object(get("/api/config")).value("googleClientID").toString(), StandinServices::kGoogleClientId);
+
+    static const QRegularExpression idForm(QStringLiteral("^[A-Za-z0-9_-]{11}$"));
+    struct Case {
+        QString title, artist;
+        int count;
+    };
+    const Case cases[] = {
+        {"Salt & Cinder", "The Kettle Moths", 1},
+        {"tin roof rain", "orla vennick", 1},
+        {"Tin Roof Rain", "The Kettle Moths", 0},
+    };
+    for (const Case &c : cases) {
+        const QJsonArray ids = array(get("/api/youtube/candidates", {{"title", c.title}, {"artist", c.artist}}));
+        ASSERT_EQ(ids.size(), c.count) << c.title.toStdString();
+        for (const QJsonValue &id : ids)
+            EXPECT_TRUE(idForm.match(id.toString()).hasMatch()) << id.toString().toStdString();
+    }
+    // The id of a song is the same from the server and from the results page.
+    const QString serverId = array(get("/api/youtube/candidates", {{"title", "Salt & Cinder"}, {"artist", "The Kettle Moths"}}))[0].toString();
+    const http::Response page = get("/results", {{"search_query", "The Kettle Moths Salt & Cinder audio"}});
+    ASSERT_EQ(page.status, 200);
+    static const QRegularExpression pattern(QStringLiteral("\"videoId\":\"([A-Za-z0-9_-]{11})\""));
+    QStringList ids;
+    for (auto it = pattern.globalMatch(QString::fromUtf8(page.body)); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    ASSERT_GE(ids.size(), 3);
+    EXPECT_EQ(ids.first(), serverId);
+}
+
+TEST_F(StandinTest, SignUpGivesASessionAndSignInChecksThePassword)
+{
+    const QJsonObject session = signUp("Ana+x@Example.com");
+    EXPECT_FALSE(session.value("access_token").toString().isEmpty());
+    EXPECT_FALSE(session.value("refresh_token").toString().isEmpty());
+    EXPECT_EQ(session.value("expires_in").toInt(), 3600);
+    EXPECT_FALSE(session.value("user")["id"].toString().isEmpty());
+    EXPECT_EQ(session.value("user")["email"].toString(), "ana+x@example.com");
+
+    struct Case {
+        QString path;
+        QJsonObject body;
+        QList<http::QueryItem> query;
+        int status;
+        QString code;
+    };
+    const Case cases[] = {
+        {"signup", {{"email", "ana+x@example.com"}, {"password", "another1"}}, {}, 422, "user_already_exists"},
+        {"signup", {{"email", "bo@example.com"}, {"password", "123"}}, {}, 422, "weak_password"},
+        {"signup", {{"email", "not an address"}, {"password", "secret1"}}, {}, 400, "validation_failed"},
+        {"token", {{"email", "ana+x@example.com"}, {"password", "wrong12"}}, {{"grant_type", "password"}}, 400, "invalid_credentials"},
+        {"token", {{"email", "nobody@example.com"}, {"password", "secret1"}}, {{"grant_type", "password"}}, 400, "invalid_credentials"},
+        {"token", {{"refresh_token", "made-up"}}, {{"grant_type", "refresh_token"}}, 400, "refresh_token_not_found"},
+    };
+    for (const Case &c : cases) {
+        const http::Response r = auth(c.path, c.body, c.query);
+        EXPECT_EQ(r.status, c.status) << c.path.toStdString() << " " << r.body.toStdString();
+        EXPECT_EQ(object(r).value("error_code").toString(), c.code);
+    }
+
+    const http::Response signIn = auth("token", {{"email", "ANA+x@example.com"}, {"password", "secret1"}}, {{"grant_type", "password"}});
+    ASSERT_EQ(signIn.status, 200);
+    EXPECT_EQ(object(signIn).value("user")["id"], session.value("user")["id"]);
+    const QString token = object(signIn).value("access_token").toString();
+    EXPECT_NE(token, session.value("access_token").toString());
+
+    const http::Response user = get("/auth/v1/user", {}, backendHeaders(token));
+    EXPECT_EQ(user.status, 200);
+    EXPECT_EQ(object(user).value("email").toString(), "ana+x@example.com");
+
+    // Without the project key nothing is answered.
+    const http::Response keyless = send("POST", "/auth/v1/token", {{"grant_type", "password"}},
+                                        R"({"email":"ana+x@example.com","password":"secret1"})", {{"Content-Type", "application/json"}});
+    EXPECT_EQ(keyless.status, 401);
+}
+
+TEST_F(StandinTest, ExpiredTokensAreRefusedUntilRefreshed)
+{
+    services.backend().setTokenLifetime(60);
+    const QJsonObject session = signUp("cy@example.com");
+    clock = clock.addSecs(61);
+    const QString stale = session.value("access_token").toString();
+    EXPECT_EQ(get("/auth/v1/user", {}, backendHeaders(stale)).status, 403);
+    EXPECT_EQ(fetchRow("users", "cy@example.com", stale).status, 401);
+
+    const http::Response refreshed = auth("token", {{"refresh_token", session.value("refresh_token")}}, {{"grant_type", "refresh_token"}});
+    ASSERT_EQ(refreshed.status, 200);
+    const QString fresh = object(refreshed).value("access_token").toString();
+    EXPECT_EQ(get("/auth/v1/user", {}, backendHeaders(fresh)).status, 200);
+
+    // A used refresh token still works for a moment (two calls refreshing at once), then not.
+    EXPECT_EQ(auth("token", {{"refresh_token", session.value("refresh_token")}}, {{"grant_type", "refresh_token"}}).status, 200);
+    clock = clock.addSecs(11);
+    EXPECT_EQ(auth("token", {{"refresh_token", session.value("refresh_token")}}, {{"grant_type", "refresh_token"}}).status, 400);
+}
+
+TEST_F(StandinTest, RowsAreUpsertedMergedAndReadBackByTheirOwner)
+{
+    const QString email = "dee+1@example.com";
+    const QString token = signUp(email).value("access_token").toString();
+    const QJsonObject row{{"email", email}, {"name", "Dee"}, {"username", ""}, {"bio", ""},
+                          {"streak", 0}, {"last_listened", 0}, {"avatar_url", ""}};
+    EXPECT_EQ(upsert("users", row, token).status, 201);
+    EXPECT_EQ(upsert("users", {{"email", email}, {"streak", 4}, {"last_listened", 1.7e9 + 0.25}}, token).status, 201);
+
+    const QJsonArray rows = array(fetchRow("users", email, token));
+    ASSERT_EQ(rows.size(), 1);
+    const QJsonObject stored = rows[0].toObject();
+    EXPECT_EQ(stored.value("name").toString(), "Dee");
+    EXPECT_EQ(stored.value("streak").toInt(), 4);
+    EXPECT_DOUBLE_EQ(stored.value("last_listened").toDouble(), 1.7e9 + 0.25);
+
+    const QJsonObject library{{"email", email}, {"recently_played", "[]"}, {"playlists", R"([{"id":"x"}])"},
+                              {"saved_albums", "[]"}, {"followed_artists", "[]"}};
+    EXPECT_EQ(upsert("libraries", library, token).status, 201);
+    EXPECT_EQ(array(fetchRow("libraries", email, token))[0].toObject(), library);
+
+    // Another account sees nothing and writes nothing here; nobody signed in neither.
+    const QString other = signUp("eve@example.com").value("access_token").toString();
+    EXPECT_TRUE(array(fetchRow("users", email, other)).isEmpty());
+    EXPECT_EQ(upsert("users", row, other).status, 403);
+    EXPECT_EQ(upsert("users", row, {}).status, 401);
+    EXPECT_TRUE(array(fetchRow("users", email, {})).isEmpty());
+
+    struct Case {
+        QString table;
+        QJsonObject row;
+        bool merge;
+        int status;
+    };
+    const Case refused[] = {
+        {"users", row, false, 409},                                                    // key exists, no merge asked
+        {"users", {{"email", email}, {"nickname", "D"}}, true, 400},                   // no such column
+        {"libraries", {{"email", email}, {"playlists", QJsonArray{}}}, true, 400},     // lists are stored as text
+        {"users", {{"email", email}, {"streak", 1.5}}, true, 400},
+        {"users", {{"name", "no key"}}, true, 400},
+        {"songs", {{"email", email}}, true, 404},
+    };
+    for (const Case &c : refused)
+        EXPECT_EQ(upsert(c.table, c.row, token, c.merge).status, c.status) << QJsonDocument(c.row).toJson().toStdString();
+    EXPECT_EQ(array(fetchRow("users", email, token))[0].toObject().value("streak").toInt(), 4);
+}
+
+TEST_F(StandinTest, AvatarUploadIsPubliclyReadable)
+{
+    const QString token = signUp("fay@example.com").value("access_token").toString();
+    const QByteArray jpeg = QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(100, 'x');
+    auto upload = [&](const QString &bearer, const QByteArray &upsertFlag) {
+        QList<http::Header> h{{"apikey", StandinServices::kAnonKey}, {"Content-Type", "image/jpeg"}, {"x-upsert", upsertFlag}};
+        if (!bearer.isEmpty())
+            h.append(http::Header("Authorization", "Bearer " + bearer.toUtf8()));
+        return send("POST", "/storage/v1/object/avatars/fay_example_com.jpg", {}, jpeg, h);
+    };
+    EXPECT_EQ(upload(token, "true").status, 200);
+    EXPECT_EQ(upload(token, "true").status, 200);
+    EXPECT_EQ(upload(token, "false").status, 409);
+    EXPECT_EQ(upload({}, "true").status, 403);
+
+    const http::Response picture = get("/storage/v1/object/public/avatars/fay_example_com.jpg", {{"v", "1700000000"}});
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.body, jpeg);
+    EXPECT_EQ(picture.header("Content-Type"), "image/jpeg");
+    EXPECT_EQ(get("/storage/v1/object/public/avatars/nobody.jpg").status, 404);
+}
+
+TEST_F(StandinTest, PlayerScriptCarriesEachSongsLength)
+{
+    const http::Response script = get("/iframe_api");
+    ASSERT_EQ(script.status, 200);
+    EXPECT_TRUE(script.header("Content-Type").startsWith("text/javascript"));
+    EXPECT_FALSE(script.body.contains("/*VIDEO_DURATIONS*/"));
+    EXPECT_TRUE(script.body.contains("\"SV-09300001\":203.412"));
+    EXPECT_TRUE(script.body.contains("onYouTubeIframeAPIReady"));
+}
+
+TEST_F(StandinTest, EndpointsFileIsReadByTheApp)
+{
+    const QString path = test::tempRoot() + "/endpoints.json";
+    QString error;
+    ASSERT_TRUE(services.writeEndpoints(path, &error)) << error.toStdString();
+    const std::optional<Endpoints> e = Endpoints::fromFile(path, &error);
+    ASSERT_TRUE(e) << error.toStdString();
+    for (const QString &address : {e->itunes, e->chart, e->musicbrainz, e->lrclib, e->server, e->youtube})
+        EXPECT_EQ(address, base);
+    EXPECT_TRUE(e->googleAuth.startsWith(base + "/"));
+    EXPECT_TRUE(e->googleToken.startsWith(base + "/"));
+    EXPECT_EQ(e->bundle.value("SERVER_URL"), base);
+    EXPECT_EQ(e->bundle.value("SUPABASE_URL"), base);
+    EXPECT_EQ(e->bundle.value("SUPABASE_ANON_KEY"), StandinServices::kAnonKey);
+    EXPECT_EQ(e->bundle.value("GOOGLE_OAUTH_CLIENT_ID"), StandinServices::kGoogleClientId);
+
+    EXPECT_FALSE(services.writeEndpoints(test::tempRoot() + "/no/such/dir/endpoints.json", &error));
+}
+
+TEST(StandinPort, ListensOnTheGivenPortOrSaysWhyNot)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 taken = probe.serverPort();
+
+    StandinServices busy;
+    QString error;
+    EXPECT_FALSE(busy.listen(taken, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    probe.close();
+    StandinServices services;
+    ASSERT_TRUE(services.listen(taken, &error)) << error.toStdString();
+    EXPECT_EQ(services.baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(taken));
+
+    std::optional<http::Response> out;
+    QObject owner;
+    http::Client::get(http::makeUrl(services.baseUrl(), "/api/config"), &owner, [&](const http::Response &r) { out = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return out.has_value(); }));
+    EXPECT_EQ(out->status, 200);
+}
+
+} // namespace

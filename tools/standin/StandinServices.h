@@ -1,0 +1,69 @@
+#pragma once
+
+#include "FakeHttpServer.h"
+#include "StandinBackend.h"
+#include "StandinCatalogue.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace sorvane::standin {
+
+// Every outside service the app talks to, served from one local HTTP server: the catalogue
+// ("/search", "/lookup", artwork under "/art/"), the chart feed ("/api/v2/..."), artist
+// metadata ("/ws/2/..."), lyrics ("/api/get", "/api/search"), the service's own server
+// ("/api/config", "/api/youtube/candidates"), the video site ("/results", "/iframe_api") and
+// the hosted backend ("/auth/v1", "/rest/v1", "/storage/v1"). State lives in memory only.
+class StandinServices : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *kAnonKey = "standin-anon-key";
+    static constexpr const char *kGoogleClientId = "standin-client-id.apps.googleusercontent.com";
+
+    // Listens on a free port at once; see listen() for a fixed one.
+    explicit StandinServices(QObject *parent = nullptr);
+    ~StandinServices() override;
+
+    // Moves the server to the given port (0: any free port). False, with the reason, when
+    // the port cannot be had; the server then does not listen at all.
+    bool listen(quint16 port, QString *error);
+
+    QString baseUrl() const;
+    quint16 port() const;
+
+    // The endpoints document that points the app at this server.
+    QJsonObject endpointsJson() const;
+    // Written whole or not at all.
+    bool writeEndpoints(const QString &path, QString *error) const;
+
+    // Called with "METHOD /path -> status" after each answer (no query: it may hold e-mails).
+    void setRequestLog(std::function<void(const QString &)> log) { m_log = std::move(log); }
+
+    test::FakeHttpServer &server() { return *m_server; }
+    StandinBackend &backend() { return m_backend; }
+    const StandinCatalogue &catalogue() const { return m_catalogue; }
+
+private:
+    using Handler = test::FakeHttpServer::Handler;
+    void serve(const QByteArray &method, const QString &path, Handler handler, bool prefix = false);
+    void installRoutes();
+    test::FakeResponse artwork(const test::RecordedRequest &request);
+    test::FakeResponse chart(const test::RecordedRequest &request);
+    test::FakeResponse resultsPage(const test::RecordedRequest &request) const;
+    test::FakeResponse playerScript() const;
+    QByteArray artworkFor(qint64 albumId, int size);
+
+    test::FakeHttpServer *m_server;
+    StandinCatalogue m_catalogue;
+    StandinBackend m_backend;
+    QHash<QString, QByteArray> m_artwork;   // "id/size" -> PNG
+    QByteArray m_playerScript;
+    std::function<void(const QString &)> m_log;
+};
+
+} // namespace sorvane::standin

@@ -1,0 +1,253 @@
+// Offline stand-in for the embedded video player's script API: the same YT.Player surface,
+// playing a quiet generated tone in place of a video. The server fills in each known video's
+// length; any other well-formed id plays for DEFAULT_DURATION seconds.
+(function () {
+  'use strict';
+  if (window.YT && window.YT.Player) return;
+
+  var DURATIONS = /*VIDEO_DURATIONS*/{};
+  var DEFAULT_DURATION = 30;
+  var START_DELAY_MS = 150;     // time spent "buffering" after a load
+  var TONE_LEVEL = 0.05;        // gain at volume 100: quiet
+  var ID_FORM = /^[A-Za-z0-9_-]{11}$/;
+  var State = { UNSTARTED: -1, ENDED: 0, PLAYING: 1, PAUSED: 2, BUFFERING: 3, CUED: 5 };
+  var audioContext = null;
+
+  function context() {
+    if (!audioContext) {
+      var Ctor = window.AudioContext || window.webkitAudioContext;
+      if (!Ctor) return null;
+      try { audioContext = new Ctor(); } catch (e) { audioContext = null; }
+    }
+    if (audioContext && audioContext.state === 'suspended') {
+      try { audioContext.resume(); } catch (e) { /* stays silent; the clock still runs */ }
+    }
+    return audioContext;
+  }
+
+  // Each video gets its own note, so a change of song can be heard.
+  function pitchFor(id) {
+    var h = 0;
+    for (var i = 0; i < id.length; i++) h = (h * 31 + id.charCodeAt(i)) >>> 0;
+    return 220 * Math.pow(2, (h % 12) / 12);
+  }
+
+  // Playback time follows the wall clock, not the audio device, so it advances the same
+  // on machines without sound.
+  function now() {
+    return (window.performance && performance.now) ? performance.now() : Date.now();
+  }
+
+  function Player(element, options) {
+    options = options || {};
+    this._events = options.events || {};
+    this._element = typeof element === 'string' ? document.getElementById(element) : element;
+    this._videoId = null;
+    this._state = State.UNSTARTED;
+    this._duration = 0;
+    this._position = 0;      // seconds, while not playing
+    this._startedAt = 0;     // now() when playback last started
+    this._startOffset = 0;   // the position at that moment
+    this._volume = 100;
+    this._muted = false;
+    this._generation = 0;    // bumped by every load, so a stale start does nothing
+    this._endTimer = null;
+    this._tone = null;
+    var self = this;
+    setTimeout(function () { self._fire('onReady'); }, 50);
+  }
+
+  Player.prototype._fire = function (name, data) {
+    var handler = this._events[name];
+    if (typeof handler !== 'function') return;
+    try {
+      handler({ target: this, data: data });
+    } catch (e) {
+      if (window.console) console.error(e);
+    }
+  };
+
+  Player.prototype._setState = function (state) {
+    if (this._state === state) return;
+    this._state = state;
+    this._fire('onStateChange', state);
+  };
+
+  Player.prototype._applyVolume = function () {
+    if (!this._tone) return;
+    var level = this._muted ? 0 : TONE_LEVEL * this._volume / 100;
+    try {
+      this._tone.gain.gain.setTargetAtTime(level, audioContext.currentTime, 0.02);
+    } catch (e) {
+      this._tone.gain.gain.value = level;
+    }
+  };
+
+  Player.prototype._startTone = function () {
+    this._stopTone();
+    var ctx = context();
+    if (!ctx) return;
+    try {
+      var osc = ctx.createOscillator();
+      var gain = ctx.createGain();
+      osc.type = 'sine';
+      osc.frequency.value = pitchFor(this._videoId || '');
+      gain.gain.value = 0;
+      osc.connect(gain);
+      gain.connect(ctx.destination);
+      osc.start();
+      this._tone = { osc: osc, gain: gain };
+      this._applyVolume();
+    } catch (e) {
+      this._tone = null;
+    }
+  };
+
+  Player.prototype._stopTone = function () {
+    if (!this._tone) return;
+    try {
+      this._tone.osc.stop();
+      this._tone.osc.disconnect();
+      this._tone.gain.disconnect();
+    } catch (e) { /* already stopped */ }
+    this._tone = null;
+  };
+
+  Player.prototype._clearEndTimer = function () {
+    if (this._endTimer !== null) {
+      clearTimeout(this._endTimer);
+      this._endTimer = null;
+    }
+  };
+
+  // Stops sound and timers, keeping the position reached.
+  Player.prototype._halt = function () {
+    if (this._state === State.PLAYING) this._position = this.getCurrentTime();
+    this._clearEndTimer();
+    this._stopTone();
+  };
+
+  Player.prototype._play = function () {
+    var self = this;
+    this._clearEndTimer();
+    if (this._position >= this._duration) {
+      this._end();
+      return;
+    }
+    this._startOffset = this._position;
+    this._startedAt = now();
+    this._startTone();
+    this._setState(State.PLAYING);
+    this._endTimer = setTimeout(function () {
+      self._endTimer = null;
+      self._end();
+    }, (this._duration - this._position) * 1000);
+  };
+
+  Player.prototype._end = function () {
+    this._clearEndTimer();
+    this._stopTone();
+    this._position = this._duration;
+    this._setState(State.ENDED);
+  };
+
+  Player.prototype.loadVideoById = function (idOrOptions, startSeconds) {
+    var id = idOrOptions;
+    var start = startSeconds;
+    if (idOrOptions && typeof idOrOptions === 'object') {
+      id = idOrOptions.videoId;
+      start = idOrOptions.startSeconds;
+    }
+    this._halt();
+    var generation = ++this._generation;
+    var self = this;
+    this._videoId = String(id);
+    this._position = 0;
+    if (!ID_FORM.test(this._videoId)) {
+      // The real player's answer to a malformed id: error 2, invalid parameter.
+      this._duration = 0;
+      setTimeout(function () { if (generation === self._generation) self._fire('onError', 2); }, 0);
+      return;
+    }
+    this._duration = Object.prototype.hasOwnProperty.call(DURATIONS, this._videoId)
+      ? DURATIONS[this._videoId] : DEFAULT_DURATION;
+    this._position = Math.max(0, Math.min(Number(start) || 0, this._duration));
+    this._setState(State.UNSTARTED);
+    this._setState(State.BUFFERING);
+    setTimeout(function () {
+      if (generation === self._generation && self._state === State.BUFFERING) self._play();
+    }, START_DELAY_MS);
+  };
+
+  Player.prototype.playVideo = function () {
+    if (this._duration <= 0) return;
+    if (this._state === State.PLAYING || this._state === State.BUFFERING) return;
+    if (this._position >= this._duration) this._position = 0;
+    this._play();
+  };
+
+  Player.prototype.pauseVideo = function () {
+    if (this._state !== State.PLAYING && this._state !== State.BUFFERING) return;
+    this._halt();
+    this._setState(State.PAUSED);
+  };
+
+  Player.prototype.stopVideo = function () {
+    if (this._duration <= 0) return;
+    this._halt();
+    ++this._generation;
+    this._position = 0;
+    this._setState(State.CUED);
+  };
+
+  // As the real player: a paused video stays paused; from any other state it plays on.
+  Player.prototype.seekTo = function (seconds, allowSeekAhead) {
+    if (this._duration <= 0) return;
+    var target = Math.max(0, Math.min(Number(seconds) || 0, this._duration));
+    if (this._state === State.PLAYING) {
+      this._halt();
+      this._position = target;
+      this._play();
+    } else if (this._state === State.PAUSED || this._state === State.BUFFERING) {
+      this._position = target;
+    } else {
+      this._position = target;
+      this._play();
+    }
+  };
+
+  Player.prototype.setVolume = function (volume) {
+    var v = Number(volume);
+    this._volume = isNaN(v) ? this._volume : Math.max(0, Math.min(100, v));
+    this._applyVolume();
+  };
+  Player.prototype.getVolume = function () { return this._volume; };
+  Player.prototype.mute = function () { this._muted = true; this._applyVolume(); };
+  Player.prototype.unMute = function () { this._muted = false; this._applyVolume(); };
+  Player.prototype.isMuted = function () { return this._muted; };
+
+  Player.prototype.getCurrentTime = function () {
+    if (this._state !== State.PLAYING) return this._position;
+    return Math.min(this._duration, this._startOffset + (now() - this._startedAt) / 1000);
+  };
+  Player.prototype.getDuration = function () { return this._duration; };
+  Player.prototype.getPlayerState = function () { return this._state; };
+  Player.prototype.getVideoData = function () { return { video_id: this._videoId || '' }; };
+
+  Player.prototype.destroy = function () {
+    this._halt();
+    ++this._generation;
+    this._events = {};
+  };
+
+  window.YT = {
+    Player: Player,
+    PlayerState: State,
+    loaded: 1,
+    ready: function (callback) { setTimeout(callback, 0); }
+  };
+
+  setTimeout(function () {
+    if (typeof window.onYouTubeIframeAPIReady === 'function') window.onYouTubeIframeAPIReady();
+  }, 0);
+})();

@@ -1,0 +1,60 @@
+// Serves every outside service of the app on 127.0.0.1, so the app can run offline and
+// end-to-end tests have something real to talk to.
+#include "StandinServices.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+using sorvane::standin::StandinServices;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sorvane-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in for the services the app talks to."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption endpointsOption(QStringLiteral("endpoints-out"),
+                                             QStringLiteral("Write an endpoints file pointing the app here."),
+                                             QStringLiteral("FILE"));
+    const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
+    parser.addOptions({portOption, endpointsOption, quietOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "sorvane-standin: --port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
+    StandinServices services;
+    QString error;
+    if (!services.listen(quint16(port), &error)) {
+        std::fprintf(stderr, "sorvane-standin: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (parser.isSet(endpointsOption) && !services.writeEndpoints(parser.value(endpointsOption), &error)) {
+        std::fprintf(stderr, "sorvane-standin: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!parser.isSet(quietOption))
+        services.setRequestLog([](const QString &line) {
+            std::fprintf(stderr, "[standin] %s\n", qPrintable(line));
+        });
+
+    // The fake server keeps a log of every request for tests; a long run has no use for it.
+    QTimer trim;
+    QObject::connect(&trim, &QTimer::timeout, &services, [&services] { services.server().clearRequests(); });
+    trim.start(10000);
+
+    std::printf("%s\n", qPrintable(services.baseUrl()));
+    std::fflush(stdout);
+    return app.exec();
+}
