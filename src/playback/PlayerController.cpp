@@ -611,9 +611,9 @@ void PlayerController::fetchArtwork(const Song &song)
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return;
     // A refresh while the same picture is on its way does not ask for it again.
-    if (m_artworkPending.contains(song.id + QLatin1Char('\n') + url.toString()))
-        return;
     const QString key = song.id + QLatin1Char('\n') + url.toString();
+    if (m_artworkPending.contains(key))
+        return;
     m_artworkPending.insert(key);
 
     http::Request request;
