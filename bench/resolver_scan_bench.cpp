@@ -58,12 +58,13 @@ QByteArray makePage(bool idsEarly)
 
 void scanText(benchmark::State &state, bool idsEarly)
 {
-    const QString page = QString::fromUtf8(makePage(idsEarly));
+    const QByteArray body = makePage(idsEarly);
+    const QString page = QString::fromUtf8(body);
     if (VideoResolver::scanVideoIds(page).size() != 6)
         state.SkipWithError("page does not hold six ids");
     for (auto _ : state)
         benchmark::DoNotOptimize(VideoResolver::scanVideoIds(page));
-    state.SetBytesProcessed(state.iterations() * page.size());
+    state.SetBytesProcessed(state.iterations() * body.size());
 }
 
 // What the resolver does with an answer: check and decode the UTF-8 body, then scan.

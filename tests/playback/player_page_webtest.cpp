@@ -15,6 +15,9 @@
 
 #include <optional>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -175,6 +178,22 @@ TEST_F(PlayerPageTest, PageWhosePlayerScriptFailedIsReloadedForTheNextId)
     ASSERT_TRUE(waitUntil([&] { return states == QList<int>{3, 1}; }, kWait));
     EXPECT_EQ(calls(), QJsonArray({QJsonArray{"load", "dQw4w9WgXcQ"}}));
     EXPECT_FALSE(bridge->webView()->lastLoadFailed());
+}
+
+TEST_F(PlayerPageTest, RendererThatDiedCountsAsAFailedPageAndIsReloaded)
+{
+    makeBridge();
+    ASSERT_TRUE(waitUntil([&] { return readyCount == 1; }, kWait));
+    const qint64 renderer = page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    ::kill(pid_t(renderer), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return bridge->webView()->lastLoadFailed(); }, kWait));
+    EXPECT_FALSE(bridge->isReady);
+
+    bridge->load("dQw4w9WgXcQ");
+    ASSERT_TRUE(waitUntil([&] { return readyCount == 2; }, kWait));
+    ASSERT_TRUE(waitUntil([&] { return states == QList<int>{3, 1}; }, kWait));
+    EXPECT_EQ(calls(), QJsonArray({QJsonArray{"load", "dQw4w9WgXcQ"}}));
 }
 
 TEST_F(PlayerPageTest, RemountingTheHostLeavesThePageAndPlaybackAlone)
