@@ -36,8 +36,10 @@ QString playerPageHtml(const Endpoints &endpoints)
         return QString::fromUtf8(file.readAll());
     }();
     // Addresses reach the page script as JSON literals; "<" is escaped too so that nothing in
-    // them can end or alter the script element.
-    const auto literal = [](const QString &text) { return scriptString(text).replace(u'<', QStringLiteral("\\u003c")); };
+    // them can end or alter the script element, and "@" so that no placeholder hides in them.
+    const auto literal = [](const QString &text) {
+        return scriptString(text).replace(u'<', QStringLiteral("\\u003c")).replace(u'@', QStringLiteral("\\u0040"));
+    };
     QString html = page;
     html.replace(QStringLiteral("@IFRAME_API@"), literal(endpoints.youtube + QStringLiteral("/iframe_api")));
     html.replace(QStringLiteral("@ORIGIN@"), literal(endpoints.server));

@@ -1,5 +1,7 @@
 #include "playback/YouTubeBridge.h"
 
+#include "platform/endpoints/Endpoints.h"
+
 #include "FakeScriptHost.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +170,27 @@ TEST_F(BridgeTest, PageLostAfterReadyKeepsIdsPendingUntilReadyAgain)
     host->finishLoad(true);
     host->postReady();
     EXPECT_EQ(host->scripts, QStringList{R"(loadVid("aaaaaaaaaaa"))"});
+}
+
+TEST(PlayerPage, AddressesEnterThePageOnlyAsStringLiterals)
+{
+    Endpoints e = Endpoints::builtIn();
+    e.server = R"(https://a.test/</script><script>alert(1)</script>"@ORIGIN@)";
+    e.youtube = "https://b.test/'@ORIGIN@";
+    const QString html = playerPageHtml(e);
+
+    EXPECT_EQ(html.count("<script"), 1);
+    EXPECT_EQ(html.count("</script>"), 1);
+    EXPECT_FALSE(html.contains("@ORIGIN@") || html.contains("@IFRAME_API@"));
+
+    const auto literalAfter = [&](const QString &prefix, const QString &end) {
+        const qsizetype from = html.indexOf(prefix) + prefix.size();
+        const QString literal = html.mid(from, html.indexOf(end, from) - from);
+        return QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array().at(0).toString();
+    };
+    EXPECT_EQ(literalAfter("tag.src = ", ";\n"), e.youtube + "/iframe_api");
+    EXPECT_EQ(literalAfter("origin: ", ", widget_referrer"), e.server);
+    EXPECT_EQ(literalAfter("widget_referrer: ", " }"), e.server);
 }
 
 } // namespace
