@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane.App
+import Sorvane.Design
+
+// Scaffold of the interim screens: a titled, scrolling column on the page colour, clear of
+// the bottom chrome when `chromePadded`.
+Rectangle {
+    id: root
+    property string title
+    property string subtitle
+    property bool chromePadded: false
+    default property alias content: column.data
+
+    color: Palette.background
+
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.implicitHeight + 32 + (root.chromePadded ? padding.padding : 24)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: body
+            x: 20
+            y: 32
+            width: parent.width - 40
+            spacing: 16
+
+            Text {
+                Layout.fillWidth: true
+                text: root.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typography.sized(30, Font.Bold)
+                color: Palette.textPrimary
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: root.subtitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typography.body
+                color: Palette.textSecondary
+            }
+            ColumnLayout {
+                id: column
+                Layout.fillWidth: true
+                spacing: 12
+            }
+        }
+    }
+
+    SorvaneChromePaddingModifier {
+        id: padding
+        visible: false
+        player: PlayerController
+    }
+}
