@@ -12,6 +12,8 @@ Item {
     id: root
     readonly property int screen: selector.screen
     readonly property Item currentScreen: stack.currentItem
+    // True while a switch cross-fades.
+    readonly property bool busy: stack.busy
 
     RootSelector {
         id: selector
