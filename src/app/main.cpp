@@ -90,6 +90,7 @@ int main(int argc, char *argv[])
     QObject::connect(&delivery, &UrlDelivery::urlReceived, &sorvane, &SorvaneApp::handleOpenURL);
 
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));   // where the app's QML modules live
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvane/Shell/AppWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -43,6 +43,7 @@ protected:
         options.accountStorePath = tempRoot() + "/accounts.sqlite";
         app = std::make_unique<SorvaneApp>(std::move(options));
         engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->load(QUrl("qrc:/qt/qml/Sorvane/Shell/AppWindow.qml"));
         ASSERT_FALSE(engine->rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());

@@ -71,9 +71,10 @@ inline ShellTestRig::ShellTestRig(bool loadWindow)
     if (!loadWindow)
         return;
     engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvane/Shell/AppWindow.qml")));
     if (QQuickWindow *w = window())
-        QTest::qWaitForWindowExposed(w);
+        (void)QTest::qWaitForWindowExposed(w);
 }
 
 inline ShellTestRig::~ShellTestRig()
