@@ -49,12 +49,12 @@ CalendarTrigger NotificationManager::streakTrigger()
 
 std::optional<CalendarTrigger> NotificationManager::listeningTrigger()
 {
-    const auto anchor = nextOccurrence(18);
-    if (!anchor)
+    const QDateTime anchor = nextOccurrence(18);
+    if (!anchor.isValid())
         return std::nullopt;
     // One calendar day later at the same wall-clock time.
     const QTimeZone zone = Clock::timeZone();
-    const QDateTime local = anchor->toTimeZone(zone);
+    const QDateTime local = anchor.toTimeZone(zone);
     const QDate nextDay = local.date().addDays(1);
     if (!nextDay.isValid())
         return std::nullopt;
@@ -80,16 +80,13 @@ CalendarTrigger NotificationManager::releasesTrigger()
     return t;
 }
 
-std::optional<QDateTime> NotificationManager::nextOccurrence(int hour)
+QDateTime NotificationManager::nextOccurrence(int hour)
 {
-    const QTime time(hour, 0, 0);
-    if (!time.isValid())
-        return std::nullopt;
     const QDateTime now = Clock::now();
     const QTimeZone zone = Clock::timeZone();
-    const QDateTime candidate = localMoment(now.toTimeZone(zone).date(), time, zone);
-    if (!candidate.isValid())
-        return now;
+    const QTime time(hour, 0, 0);
+    const QDateTime today = time.isValid() ? localMoment(now.toTimeZone(zone).date(), time, zone) : QDateTime();
+    const QDateTime candidate = today.isValid() ? today : now;
     if (candidate > now)
         return candidate;
     const QDateTime local = candidate.toTimeZone(zone);

@@ -40,8 +40,9 @@ public:
     // Replaces any pending request with that identifier.
     void schedule(const QString &identifier, const NotificationContent &content, const CalendarTrigger &trigger);
 
-    // The next moment strictly after now at which the local clock shows hour:00:00.
-    static std::optional<QDateTime> nextOccurrence(int hour);
+    // The next moment strictly after now at which the local clock shows hour:00:00 (an
+    // impossible hour counts from now).
+    static QDateTime nextOccurrence(int hour);
 
     // The reminders as they are scheduled.
     static NotificationContent streakContent(qint64 streak);

@@ -47,6 +47,12 @@ std::optional<QJsonArray> storedArray(const char *key)
     return doc->array();
 }
 
+void logDropped(qsizetype dropped, const char *key)
+{
+    if (dropped > 0)
+        log::write(QStringLiteral("[AppState] Skipped %1 unreadable entries of %2").arg(dropped).arg(keyText(key)));
+}
+
 // Element by element: one bad entry must not cost the listener the rest of the list (which
 // the next change would then overwrite). A list with nothing readable takes its default.
 template <typename T, typename Decode>
@@ -64,8 +70,7 @@ std::optional<QList<T>> loadEach(const char *key, Decode decode)
         else
             ++dropped;
     }
-    if (dropped > 0)
-        log::write(QStringLiteral("[AppState] Skipped %1 unreadable entries of %2").arg(dropped).arg(keyText(key)));
+    logDropped(dropped, key);
     if (out.isEmpty() && dropped > 0)
         return std::nullopt;
     return out;
@@ -74,7 +79,15 @@ std::optional<QList<T>> loadEach(const char *key, Decode decode)
 template <typename T>
 std::optional<QList<T>> loadRecords(const char *key)
 {
-    return loadEach<T>(key, [](const QJsonValue &v) { return T::fromJson(v); });
+    const auto array = storedArray(key);
+    if (!array)
+        return std::nullopt;
+    int dropped = 0;
+    auto list = readEach<T>(*array, &dropped);
+    logDropped(dropped, key);
+    if (!list || (list->isEmpty() && dropped > 0))
+        return std::nullopt;
+    return list;
 }
 
 std::optional<QStringList> loadStrings(const char *key)

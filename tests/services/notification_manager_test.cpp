@@ -77,11 +77,12 @@ TEST_F(NotificationManagerTest, NextOccurrenceOfAnHour)
     };
     for (const Case &c : cases) {
         clock.set(iso(c.now));
-        const auto got = NotificationManager::nextOccurrence(c.hour);
-        ASSERT_TRUE(got) << c.now;
-        EXPECT_EQ(*got, iso(c.expected)) << c.now << " hour " << c.hour << " got "
-                                         << got->toString(Qt::ISODate).toStdString();
+        const QDateTime got = NotificationManager::nextOccurrence(c.hour);
+        EXPECT_EQ(got, iso(c.expected)) << c.now << " hour " << c.hour << " got "
+                                        << got.toString(Qt::ISODate).toStdString();
     }
+    clock.set(iso("2024-06-12T10:00:00+02:00"));
+    EXPECT_EQ(NotificationManager::nextOccurrence(24), iso("2024-06-13T10:00:00+02:00"));
 }
 
 TEST_F(NotificationManagerTest, ListeningReminderIsTheDayAfterTheNext18)

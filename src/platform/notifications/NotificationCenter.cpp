@@ -339,6 +339,7 @@ void NotificationCenter::deliverDue()
 {
     const QDateTime now = Clock::now();
     const QTimeZone zone = Clock::timeZone();
+    QList<NotificationRequest> due;
     QStringList finished;
     for (const NotificationRequest &r : std::as_const(m_pending)) {
         Scheduled &s = m_schedule[r.identifier];
@@ -352,7 +353,7 @@ void NotificationCenter::deliverDue()
         }
         if (*next > now)
             continue;
-        send(r);
+        due.append(r);
         s.searchFrom = now; // occurrences missed while asleep are delivered once
         if (!r.trigger.repeats)
             finished.append(r.identifier);
@@ -364,6 +365,9 @@ void NotificationCenter::deliverDue()
         persist();
     }
     rearm();
+    // Last, since a receiver of `delivered` may add or remove requests.
+    for (const NotificationRequest &r : std::as_const(due))
+        send(r);
 }
 
 void NotificationCenter::rearm()

@@ -102,7 +102,7 @@ public:
     std::optional<QDateTime> nextDelivery() const;
 
 signals:
-    // A request was handed to the desktop's notification service.
+    // A request fell due; it goes to the desktop's notification service when there is one.
     void delivered(const QString &identifier);
 
 private:
