@@ -43,7 +43,7 @@ public:
 
     const QList<T> &items() const { return m_items; }
 
-    void assign(const QList<T> &next)
+    void assign(QList<T> next) // by value: callers may pass items() itself
     {
         const qsizetype oldSize = m_items.size();
         const qsizetype newSize = next.size();
