@@ -211,6 +211,12 @@ public:
     // Puts every pending write on disk (blocks).
     void flushPending();
 
+    // ---- Backend mirroring (AppStateMirror.cpp) ----
+
+    // ---- Sign-in and account flows (AppStateAuth.cpp) ----
+
+    // ---- Profile and password maintenance (AppStateProfile.cpp) ----
+
     // ---- Cleaning and validation of entered text ----
     // Drops control, format, unassigned and surrogate code points.
     static QString sanitized(const QString &text);
