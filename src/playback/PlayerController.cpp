@@ -1,5 +1,7 @@
 #include "playback/PlayerController.h"
 
+#include "platform/haptics/Haptics.h"
+
 #include "platform/audio/AudioSession.h"
 #include "platform/http/Http.h"
 #include "platform/log/Log.h"
@@ -296,8 +298,21 @@ void PlayerController::evaluate(const QString &script)
 
 void PlayerController::haptic(Haptic kind)
 {
-    if (haptics)
+    if (haptics) {
         haptics(kind);
+        return;
+    }
+    switch (kind) {
+    case Haptic::light:
+        Haptics::light();
+        break;
+    case Haptic::medium:
+        Haptics::medium();
+        break;
+    case Haptic::selection:
+        Haptics::selection();
+        break;
+    }
 }
 
 void PlayerController::play(const Song &song, const std::optional<QList<Song>> &queue, bool pushHistory)

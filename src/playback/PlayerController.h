@@ -111,7 +111,7 @@ public:
 
     // Told of every song that play() starts.
     std::function<void(const Song &)> onPlayed;
-    // The tactile feedback of the transport operations; the app connects it to its haptics.
+    // The tactile feedback of the transport operations; tests replace it, by default it goes to Haptics.
     std::function<void(Haptic)> haptics;
 
     // Starts a song. A given queue replaces the queue (without the song itself) and starts a new
