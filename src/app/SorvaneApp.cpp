@@ -2,7 +2,6 @@
 
 #include "AppObjects.h"
 #include "Theme.h"
-#include "platform/haptics/Haptics.h"
 #include "platform/webauth/WebAuthSession.h"
 #include "services/ConfigManager.h"
 #include "services/DeepLink.h"
@@ -21,13 +20,6 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
 
     // 2. The player: its hidden page starts loading now.
     m_player = std::make_unique<PlayerController>(std::move(options.player));
-    m_player->haptics = [](PlayerController::Haptic kind) {
-        switch (kind) {
-        case PlayerController::Haptic::light: Haptics::light(); break;
-        case PlayerController::Haptic::medium: Haptics::medium(); break;
-        case PlayerController::Haptic::selection: Haptics::selection(); break;
-        }
-    };
 
     // 3. Every song the player starts is recorded, while the state exists.
     m_player->onPlayed = [state = QPointer<AppState>(m_appState.get())](const Song &song) {
