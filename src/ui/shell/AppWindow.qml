@@ -11,7 +11,7 @@ Window {
     minimumHeight: 560
     visible: true
     title: "Sorvane"
-    color: Palette.background
+    color: SorvanePalette.background
 
     readonly property alias rootView: rootView
 

@@ -5,5 +5,5 @@ import Sorvane.Design
 // towards the theme's surface.
 SmoothRect {
     color: ThemeManager.isLight ? Qt.rgba(1, 1, 1, 0.72)
-                                : Qt.rgba(Palette.surface.r, Palette.surface.g, Palette.surface.b, 0.78)
+                                : Qt.rgba(SorvanePalette.surface.r, SorvanePalette.surface.g, SorvanePalette.surface.b, 0.78)
 }

@@ -44,7 +44,7 @@ Item {
     SmoothRect {
         anchors.fill: parent
         radius: 24
-        color: Qt.rgba(Palette.card.r, Palette.card.g, Palette.card.b, 0.92)
+        color: Qt.rgba(SorvanePalette.card.r, SorvanePalette.card.g, SorvanePalette.card.b, 0.92)
     }
 
     // A single tap on the row opens the now-playing screen.
@@ -81,7 +81,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: Typography.sized(15, Font.Medium)
-                color: Palette.textPrimary
+                color: SorvanePalette.textPrimary
             }
             Text {
                 Layout.fillWidth: true
@@ -90,7 +90,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: Typography.sized(12, Font.Normal)
-                color: Palette.textSecondary
+                color: SorvanePalette.textSecondary
             }
         }
 
@@ -107,7 +107,7 @@ Item {
             Spinner {
                 anchors.centerIn: parent
                 visible: PlayerController.isBuffering
-                color: Palette.textSecondary
+                color: SorvanePalette.textSecondary
             }
             IconButton {
                 id: playButton
@@ -117,7 +117,7 @@ Item {
                 systemName: PlayerController.isPlaying ? "pause.fill" : "play.fill"
                 size: 44
                 iconSize: 16
-                tint: Palette.textPrimary
+                tint: SorvanePalette.textPrimary
                 background: "transparent"
                 action: function() { PlayerController.togglePlayPause() }
             }
@@ -127,7 +127,7 @@ Item {
             visible: PlayerController.sleepTimerRemaining !== undefined
             name: "moon.zzz.fill"
             size: 11
-            color: Palette.textTertiary
+            color: SorvanePalette.textTertiary
         }
     }
 
@@ -135,7 +135,7 @@ Item {
     ClippedBar {
         anchors.fill: parent
         clipRadius: 24
-        color: Palette.accent
+        color: SorvanePalette.accent
         bar: Qt.rect(20, root.height - 3, scrub.barWidth, 3)
     }
 
@@ -143,7 +143,7 @@ Item {
         anchors.fill: parent
         radius: 24
         color: "transparent"
-        borderColor: Palette.border
+        borderColor: SorvanePalette.border
         borderWidth: 0.5
     }
 

@@ -52,7 +52,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.background
+        color: SorvanePalette.background
     }
 
     StackView {

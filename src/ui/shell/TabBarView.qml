@@ -52,7 +52,7 @@ Item {
             width: root.itemWidth
             height: row.height
             radius: height / 2
-            color: Qt.rgba(Palette.accentDeep.r, Palette.accentDeep.g, Palette.accentDeep.b, 0.38)
+            color: Qt.rgba(SorvanePalette.accentDeep.r, SorvanePalette.accentDeep.g, SorvanePalette.accentDeep.b, 0.38)
             Behavior on x {
                 SpringAnimation { spring: Motion.tabSwitch.spring; damping: Motion.tabSwitch.damping; epsilon: 0.25 }
             }
@@ -80,7 +80,7 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: ShellRules.tabSymbol(item.modelData)
                             size: 19
-                            color: item.selected ? Palette.accent : Palette.textTertiary
+                            color: item.selected ? SorvanePalette.accent : SorvanePalette.textTertiary
                             scale: item.selected ? 1.08 : 1
                             Behavior on scale {
                                 SpringAnimation { spring: Motion.tabSwitch.spring; damping: Motion.tabSwitch.damping; epsilon: Motion.tabSwitch.epsilon }
@@ -91,7 +91,7 @@ Item {
                             text: ShellRules.tabTitle(item.modelData)
                             textFormat: Text.PlainText
                             font: Typography.sized(10, item.selected ? Font.DemiBold : Font.Medium)
-                            color: item.selected ? Palette.accent : Palette.textTertiary
+                            color: item.selected ? SorvanePalette.accent : SorvanePalette.textTertiary
                         }
                     }
 
@@ -108,7 +108,7 @@ Item {
             anchors.fill: parent
             radius: 28
             color: "transparent"
-            borderColor: Palette.border
+            borderColor: SorvanePalette.border
             borderWidth: 0.5
         }
     }

@@ -44,7 +44,7 @@ TemporaryScreen {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Typography.caption
-        color: Palette.accent
+        color: SorvanePalette.accent
     }
     PrimaryButton {
         objectName: "authSignUp"

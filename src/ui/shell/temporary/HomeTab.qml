@@ -18,6 +18,6 @@ TemporaryScreen {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Typography.body
-        color: Palette.textSecondary
+        color: SorvanePalette.textSecondary
     }
 }

@@ -10,7 +10,7 @@ Rectangle {
     signal dismiss()
     readonly property var song: PlayerController.current
 
-    color: Palette.background
+    color: SorvanePalette.background
 
     // Swallows taps meant for the screens beneath.
     MouseArea { anchors.fill: parent }
@@ -45,7 +45,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Typography.title
-                color: Palette.textPrimary
+                color: SorvanePalette.textPrimary
             }
             Text {
                 Layout.fillWidth: true
@@ -53,7 +53,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Typography.body
-                color: Palette.textSecondary
+                color: SorvanePalette.textSecondary
             }
         }
 
@@ -69,8 +69,8 @@ Rectangle {
                 systemName: PlayerController.isPlaying ? "pause.fill" : "play.fill"
                 size: 64
                 iconSize: 26
-                background: Palette.textPrimary
-                tint: Palette.background
+                background: SorvanePalette.textPrimary
+                tint: SorvanePalette.background
                 action: function() { PlayerController.togglePlayPause() }
             }
             IconButton {

@@ -28,7 +28,7 @@ TemporaryScreen {
         text: root.errorMessage
         textFormat: Text.PlainText
         font: Typography.caption
-        color: Palette.accent
+        color: SorvanePalette.accent
     }
     PrimaryButton {
         objectName: "setupContinue"

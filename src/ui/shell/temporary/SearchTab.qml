@@ -9,7 +9,7 @@ import Sorvane.Shell
 Rectangle {
     id: root
     objectName: "searchTab"
-    color: Palette.background
+    color: SorvanePalette.background
 
     readonly property alias results: results
     readonly property alias field: field
@@ -36,7 +36,7 @@ Rectangle {
             text: "Search"
             textFormat: Text.PlainText
             font: Typography.sized(30, Font.Bold)
-            color: Palette.textPrimary
+            color: SorvanePalette.textPrimary
         }
 
         SorvaneField {

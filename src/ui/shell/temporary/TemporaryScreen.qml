@@ -12,7 +12,7 @@ Rectangle {
     property bool chromePadded: false
     default property alias content: column.data
 
-    color: Palette.background
+    color: SorvanePalette.background
 
     Flickable {
         anchors.fill: parent
@@ -34,7 +34,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Typography.sized(30, Font.Bold)
-                color: Palette.textPrimary
+                color: SorvanePalette.textPrimary
             }
             Text {
                 Layout.fillWidth: true
@@ -43,7 +43,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Typography.body
-                color: Palette.textSecondary
+                color: SorvanePalette.textSecondary
             }
             ColumnLayout {
                 id: column
