@@ -75,9 +75,20 @@ protected:
         return shown ? screen() : nullptr;
     }
 
+    static QQuickItem *findIn(QQuickItem *from, const QString &name)
+    {
+        if (!from || from->objectName() == name)
+            return from;
+        const QList<QQuickItem *> children = from->childItems();
+        for (QQuickItem *child : children)
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+
     QQuickItem *find(QQuickItem *under, const char *name)
     {
-        auto *item = under->findChild<QQuickItem *>(name);
+        QQuickItem *item = findIn(under, QString::fromUtf8(name));
         EXPECT_TRUE(item) << name;
         return item;
     }

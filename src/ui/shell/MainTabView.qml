@@ -81,6 +81,7 @@ Item {
 
     // 3. The hidden player host: 1 x 1 point, nearly transparent, taking no touches.
     HiddenPlayerHost {
+        objectName: "hiddenPlayerHost"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         width: 1

@@ -38,8 +38,10 @@ public:
     QQuickItem *currentScreen() const;
     // The main tab view when it is on show, else null.
     QQuickItem *mainTabView() const;
-    // Named item anywhere under the window's content.
+    // Named item on show (in the current screen and its visual children).
     QQuickItem *find(const QString &objectName) const;
+    // Named item in the visual tree under `from`, `from` included.
+    static QQuickItem *findIn(QQuickItem *from, const QString &objectName);
 
     // Onboarded and signed in with a username: the main tab view.
     void signInFully(const QString &username = QStringLiteral("listener"));
@@ -117,9 +119,20 @@ inline QQuickItem *ShellTestRig::find(const QString &objectName) const
     // Only what is on show: a screen fading out may still hold items of the same name.
     QQuickItem *screen = currentScreen();
     QQuickItem *from = screen ? screen : w->contentItem();
+    return findIn(from, objectName);
+}
+
+inline QQuickItem *ShellTestRig::findIn(QQuickItem *from, const QString &objectName)
+{
+    if (!from)
+        return nullptr;
     if (from->objectName() == objectName)
         return from;
-    return from->findChild<QQuickItem *>(objectName);
+    const QList<QQuickItem *> children = from->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = findIn(child, objectName))
+            return found;
+    return nullptr;
 }
 
 inline void ShellTestRig::signInFully(const QString &username)

@@ -157,7 +157,7 @@ TEST_F(ShellTest, LoggingOutAndBackInLandsOnHomeWithTheCoverClosed)
     QPointer<QQuickItem> main = enterMain();
     playAt(10);
     selectTab("Profile");
-    QPointer<PlayerHostItem> host = main->findChild<PlayerHostItem *>();
+    QPointer<PlayerHostItem> host = qobject_cast<PlayerHostItem *>(ShellTestRig::findIn(main, "hiddenPlayerHost"));
     ASSERT_TRUE(host);
     EXPECT_EQ(host->bridge(), rig.player().bridge());
 
@@ -260,8 +260,8 @@ TEST_F(ShellTest, TappingTheRowOpensTheCover)
     rig.tap(mini, QPointF(120, 32));
     EXPECT_TRUE(main->property("showNowPlaying").toBool());
     EXPECT_FALSE(hasSeek(rig.takeScripts()));
-    QQuickItem *close = main->findChild<QQuickItem *>("nowPlayingClose");
-    ASSERT_TRUE(waitUntil([&] { return (close = main->findChild<QQuickItem *>("nowPlayingClose")) != nullptr; }, 1000));
+    QQuickItem *close = ShellTestRig::findIn(main, "nowPlayingClose");
+    ASSERT_TRUE(waitUntil([&] { return (close = ShellTestRig::findIn(main, "nowPlayingClose")) != nullptr; }, 1000));
     QTest::qWait(450);
     rig.tapCenter(close);
     EXPECT_FALSE(main->property("showNowPlaying").toBool());
