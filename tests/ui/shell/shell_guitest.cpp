@@ -273,13 +273,15 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
     playAt(0);
     QQuickItem *mini = miniPlayer(main);
 
-    // The gesture is cancelled (another item takes the pointer).
+    // The gesture is cancelled: the drag area loses the pointer, as when another item or
+    // window takes it.
     QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
     ASSERT_TRUE(rig.player().isScrubbing());
-    rig.window()->contentItem()->grabMouse();
+    QEvent ungrab(QEvent::UngrabMouse);
+    QCoreApplication::sendEvent(mini->property("dragArea").value<QQuickItem *>(), &ungrab);
     EXPECT_FALSE(rig.player().isScrubbing());
-    rig.window()->contentItem()->ungrabMouse();
     QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    EXPECT_FALSE(hasSeek(rig.takeScripts())) << "a cancelled drag must not seek";
     rig.page->time(7, 200);
     EXPECT_DOUBLE_EQ(rig.player().currentTime(), 7) << "time reports must flow again";
 
