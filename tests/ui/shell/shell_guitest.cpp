@@ -277,8 +277,7 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
     // window takes it.
     QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
     ASSERT_TRUE(rig.player().isScrubbing());
-    QEvent ungrab(QEvent::UngrabMouse);
-    QCoreApplication::sendEvent(mini->property("dragArea").value<QQuickItem *>(), &ungrab);
+    mini->property("dragArea").value<QQuickItem *>()->ungrabMouse();
     EXPECT_FALSE(rig.player().isScrubbing());
     QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
     EXPECT_FALSE(hasSeek(rig.takeScripts())) << "a cancelled drag must not seek";
