@@ -104,7 +104,8 @@ protected:
     void type(QQuickItem *field, const QString &text)
     {
         tap(field);
-        QTest::keyClicks(window, text);
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
     }
 
     StandinServices services;
