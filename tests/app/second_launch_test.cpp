@@ -61,7 +61,7 @@ TEST(SecondLaunch, HandsItsUrlToTheRunningApp)
 
     QProcess running;
     running.setProcessEnvironment(appEnvironment(instance, writeEndpoints(first.baseUrl(), "first")));
-    running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    running.setStandardErrorFile(tempRoot() + "/running.log");
     running.start(SORVANE_APP_BINARY, {"sorvane://song/11"});
     ASSERT_TRUE(running.waitForStarted());
     const QString socketName = UrlDelivery::defaultServerName() + "-" + instance;
@@ -75,7 +75,7 @@ TEST(SecondLaunch, HandsItsUrlToTheRunningApp)
     // was made by the running app.
     QProcess launch;
     launch.setProcessEnvironment(appEnvironment(instance, writeEndpoints(second.baseUrl(), "second")));
-    launch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    launch.setStandardErrorFile(tempRoot() + "/launch.log");
     launch.start(SORVANE_APP_BINARY, {"sorvane://song/93"});
     ASSERT_TRUE(waitUntil([&] { return launch.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);

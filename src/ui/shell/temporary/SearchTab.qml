@@ -68,8 +68,8 @@ Rectangle {
                 song: model.song
                 showsArtwork: true
                 appState: AppState
-                isActive: PlayerController.current.id === songId
-                isPlaying: isActive && PlayerController.isPlaying
+                isActive: PlayerController.current.id === model.songId
+                isPlaying: PlayerController.current.id === model.songId && PlayerController.isPlaying
                 action: function() { root.play(index) }
             }
         }
