@@ -13,7 +13,7 @@ TemporaryScreen {
     MicroLabel { text: "Recently played" }
     Text {
         Layout.fillWidth: true
-        text: AppState.recentlyPlayed.count > 0 ? AppState.recentlyPlayed.count + " songs played lately"
+        text: AppState.recentlyPlayed.count > 0 ? AppState.recentlyPlayed.count + (AppState.recentlyPlayed.count === 1 ? " song" : " songs") + " played lately"
                                                  : "Search for a song to start listening."
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
