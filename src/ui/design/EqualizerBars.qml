@@ -7,9 +7,10 @@ Item {
     id: root
     property bool isAnimating: false
     property bool phase: false
-    readonly property var levels: [bars.itemAt(0) ? bars.itemAt(0).level : 0.3,
-                                   bars.itemAt(1) ? bars.itemAt(1).level : 0.3,
-                                   bars.itemAt(2) ? bars.itemAt(2).level : 0.3]
+    // The bars' vertical scales, for whoever needs to know where they are.
+    readonly property var levels: bars.count === 3
+                                  ? [bars.itemAt(0).level, bars.itemAt(1).level, bars.itemAt(2).level]
+                                  : [0.3, 0.3, 0.3]
 
     implicitWidth: 13
     implicitHeight: 14

@@ -17,6 +17,7 @@ PressableStyle {
     Layout.fillWidth: true
 
     Rectangle {
+        objectName: "fill"
         anchors.fill: parent
         radius: height / 2
         color: root.isEnabled ? SorvanePalette.accent : SorvanePalette.surface
@@ -31,6 +32,7 @@ PressableStyle {
         spacing: 10
 
         Spinner {
+            objectName: "spinner"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.isLoading
             color: SorvanePalette.background

@@ -24,6 +24,7 @@ Item {
     Layout.fillWidth: true
 
     SmoothRect {
+        objectName: "outline"
         anchors.fill: parent
         color: SorvanePalette.surface
         radius: 12
@@ -75,6 +76,8 @@ Item {
 
         PressableStyle {
             id: toggle
+            objectName: "revealToggle"
+            readonly property string label: toggleText.text
             visible: root.isSecure
             pressedScale: 1
             implicitWidth: toggleText.implicitWidth

@@ -45,7 +45,7 @@ ThemeManager::ThemeManager(SettingsStore *store, QObject *parent)
 
 ThemeManager &ThemeManager::shared()
 {
-    static ThemeManager *instance = new ThemeManager();   // never released, like the app's other shared objects
+    static ThemeManager *instance = new ThemeManager(nullptr);   // never released, like the app's other shared objects
     return *instance;
 }
 

@@ -48,7 +48,8 @@ public:
     static constexpr auto kStoreKey = "sorvane.theme";
 
     // Reads the stored theme from `store` (the shared store when null); writes nothing.
-    explicit ThemeManager(SettingsStore *store = nullptr, QObject *parent = nullptr);
+    // Not default-constructible on purpose: QML must take the shared instance from create().
+    explicit ThemeManager(SettingsStore *store, QObject *parent = nullptr);
 
     // Made on first use, kept for the life of the process.
     static ThemeManager &shared();
