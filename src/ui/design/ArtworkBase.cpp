@@ -59,7 +59,7 @@ void ArtworkBase::setKey(const QString &key)
     emit keyChanged();
 }
 
-void ArtworkBase::setSize(qreal size)
+void ArtworkBase::setSide(qreal size)
 {
     if (size == m_size)
         return;

@@ -34,7 +34,7 @@ class ArtworkBase : public QQuickItem {
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(QString key READ key WRITE setKey NOTIFY keyChanged)
     // Side of the square; negative means none (the artwork takes the space it is given).
-    Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY shapeChanged)
+    Q_PROPERTY(qreal size READ side WRITE setSide NOTIFY shapeChanged)
     Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY shapeChanged)
     Q_PROPERTY(bool isCircle READ isCircle WRITE setIsCircle NOTIFY shapeChanged)
     Q_PROPERTY(qreal glyphSize READ glyphSize WRITE setGlyphSize NOTIFY glyphSizeChanged)
@@ -52,8 +52,8 @@ public:
     void setUrl(const QUrl &url);
     QString key() const { return m_key; }
     void setKey(const QString &key);
-    qreal size() const { return m_size; }
-    void setSize(qreal size);
+    qreal side() const { return m_size; }   // not size(): QQuickItem::size() is the item's extent
+    void setSide(qreal size);
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal r);
     bool isCircle() const { return m_isCircle; }

@@ -99,13 +99,15 @@ TrackRowBase {
                 maximumLineCount: 1
             }
 
-            RowLayout {
+            // The artist, truncated as needed, with the badge right after it.
+            Item {
                 id: artistLine
                 Layout.fillWidth: true
-                spacing: 4
+                implicitHeight: artistText.implicitHeight
 
                 Text {
-                    Layout.maximumWidth: artistLine.width - (badge.visible ? badge.width + artistLine.spacing : 0)
+                    id: artistText
+                    width: Math.min(implicitWidth, artistLine.width - (badge.visible ? badge.width + 4 : 0))
                     text: root.artist
                     textFormat: Text.PlainText
                     font: Typography.caption
@@ -115,10 +117,11 @@ TrackRowBase {
                 }
                 VerifiedBadge {
                     id: badge
+                    x: artistText.width + 4
+                    anchors.verticalCenter: artistText.verticalCenter
                     visible: root.artistVerified
                     size: 9
                 }
-                Item { Layout.fillWidth: true }
             }
         }
 
@@ -126,7 +129,7 @@ TrackRowBase {
 
         EqualizerBars {
             visible: root.showsEqualizer
-            isAnimating: true
+            isAnimating: root.showsEqualizer
         }
 
         Text {

@@ -387,6 +387,36 @@ Row {
     EXPECT_EQ(qml.find<QQuickItem>("grid")->height(), 100);   // kept square
 }
 
+TEST_F(Components, WindowPaletteFollowsTheTheme)
+{
+    WindowColorScheme scheme(ThemeManager::shared());
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(11, 11, 13));
+    ThemeManager::shared().setCurrent(SorvaneTheme::Light);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(245, 244, 242));
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::WindowText), QColor(26, 26, 29));
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), QColor(255, 90, 54));
+}
+
+TEST_F(Components, ScreensGetThePhaseImageFromArtwork)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Item {
+    width: 60; height: 60
+    Loader { objectName: "loader"; anchors.fill: parent; sourceComponent: Artwork.phaseImage }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *loader = qml.find<QQuickItem>("loader");
+    ASSERT_TRUE(loader);
+    auto *image = qobject_cast<PhaseImage *>(loader->property("item").value<QObject *>());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->status(), PhaseImage::Null);
+    image->setSource(QUrl("ftp://example.test/a.png"));
+    EXPECT_EQ(image->status(), PhaseImage::Error);
+}
+
 TEST(Fonts, InterHasRealMediumAndTheIconFontHasEverySymbol)
 {
     const QFontInfo medium(Typography::bodyMedium());
