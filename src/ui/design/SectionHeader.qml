@@ -9,6 +9,7 @@ RowLayout {
     property var seeAllAction: null
 
     spacing: 8
+    Layout.fillWidth: true
 
     Text {
         Layout.alignment: Qt.AlignBaseline

@@ -45,6 +45,7 @@ TrackRowBase {
 
     implicitWidth: 343
     implicitHeight: row.implicitHeight + 18
+    Layout.fillWidth: true
 
     MouseArea {
         anchors.fill: parent

@@ -64,6 +64,8 @@ Rectangle {
     color: SorvanePalette.background
     property color cardColor: SorvanePalette.card
     property color accentColor: SorvanePalette.accent
+    property bool isOled: ThemeManager.current === SorvaneTheme.Oled
+    property string themeName: ThemeManager.currentName
 }
 )");
     ASSERT_TRUE(root);
@@ -77,6 +79,8 @@ Rectangle {
     EXPECT_EQ(root->property("color").value<QColor>(), QColor(0, 0, 0));
     EXPECT_EQ(root->property("cardColor").value<QColor>(), QColor(10, 10, 10));
     EXPECT_EQ(root->property("accentColor").value<QColor>(), QColor(255, 90, 54));
+    EXPECT_TRUE(root->property("isOled").toBool());
+    EXPECT_EQ(root->property("themeName").toString(), "OLED");
 
     // The theme reaches QML through the manager singleton too.
     QQmlComponent setter(&qml.engine);
