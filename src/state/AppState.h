@@ -219,10 +219,10 @@ public:
     // ---- Profile and password maintenance (AppStateProfile.cpp) ----
     // They change the signed-in listener's local account and `user` together; every change
     // of `user` asks for a mirror. The backend calls go through FirebaseService::shared().
-    // Asynchronous results belong to the sign-in that started
-    // them: one that arrives after a log-out or another sign-in is dropped and its completion
-    // is not called. Completions run later on the main thread, and only while `owner` lives;
-    // the work itself (the upload, the local password hash) does not depend on the owner.
+    // Asynchronous results belong to the sign-in that started them: one that arrives after a
+    // log-out or another sign-in is dropped and its completion is not called. Completions run
+    // later on the main thread, and only while `owner` lives; the work itself (the upload,
+    // the local password hash) does not depend on the owner.
 
     // Profile set-up after the first sign-in: username and bio.
     Q_INVOKABLE sorvane::ProfileResult completeProfile(const QString &username, const QString &bio);
