@@ -140,7 +140,8 @@ inline void ShellTestRig::signInFully(const QString &username)
     state().setHasCompletedOnboarding(true);
     InterimAccounts::signIn(&state(), QStringLiteral("Listener"), QStringLiteral("listener@example.com"),
                             QStringLiteral("password1"));
-    InterimAccounts::completeProfile(&state(), username, QString());
+    if (!username.isEmpty())
+        state().completeProfile(username, QString());
 }
 
 inline bool ShellTestRig::settle(int timeoutMs)

@@ -11,9 +11,7 @@ TemporaryScreen {
     property string errorMessage
 
     function submit() {
-        root.errorMessage = ""
-        if (!InterimAccounts.signIn(AppState, name.text, email.text, password.text))
-            root.errorMessage = "Enter your e-mail address and a password."
+        root.errorMessage = InterimAccounts.signIn(AppState, name.text, email.text, password.text)
     }
 
     title: "Sorvane"

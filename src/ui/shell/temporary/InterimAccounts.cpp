@@ -1,23 +1,45 @@
 #include "InterimAccounts.h"
 
+#include "state/Account.h"
 #include "state/AppState.h"
+
+#include <QDateTime>
 
 namespace sorvane {
 
-bool InterimAccounts::signIn(QObject *appState, const QString &name, const QString &email, const QString &password)
+QString InterimAccounts::signIn(QObject *appState, const QString &name, const QString &email, const QString &password)
 {
     auto *state = qobject_cast<AppState *>(appState);
+    AccountStore *store = state ? state->accountStore() : nullptr;
+    if (!store)
+        return QStringLiteral("Accounts are unavailable on this device.");
     const std::optional<QString> address = AppState::cleanEmail(email);
-    if (!state || !address || !AppState::isValidEmail(*address) || password.isEmpty())
-        return false;
-    UserProfile profile;
-    profile.name = AppState::cleanText(name, AppState::kNameMax);
-    if (profile.name.isEmpty())
-        profile.name = address->section(QLatin1Char('@'), 0, 0);
-    profile.email = *address;
-    state->setUser(profile);
+    if (!address || !AppState::isValidEmail(*address))
+        return QStringLiteral("Enter a valid email address.");
+    if (!AppState::isStrongPassword(password))
+        return QStringLiteral("Use at least %1 characters for your password.").arg(AppState::kPasswordMin);
+
+    AccountRef account = store->fetchByEmail(*address);
+    if (account) {
+        if (account->passwordHash.isEmpty()
+            || Account::hashPassword(password, account->salt) != account->passwordHash)
+            return QStringLiteral("Incorrect email or password.");
+    } else {
+        QString cleanName = AppState::cleanText(name, AppState::kNameMax);
+        if (cleanName.isEmpty())
+            cleanName = QStringLiteral("Listener");
+        const QString salt = Account::makeSalt();
+        account = std::make_shared<Account>(*address, cleanName, QString(), QString(),
+                                            Account::hashPassword(password, salt), salt, std::nullopt,
+                                            QStringLiteral("email"), QDateTime::currentDateTimeUtc());
+        store->insert(account);
+        if (const auto error = store->save())
+            return error->message;
+    }
+    state->saveSession(account->email);
+    state->setUser(account->profile());
     state->setLoggedIn(true);
-    return true;
+    return {};
 }
 
 void InterimAccounts::logOut(QObject *appState)
@@ -28,19 +50,6 @@ void InterimAccounts::logOut(QObject *appState)
     state->forgetSession();
     state->setUser(UserProfile());
     state->setLoggedIn(false);
-}
-
-bool InterimAccounts::completeProfile(QObject *appState, const QString &username, const QString &bio)
-{
-    auto *state = qobject_cast<AppState *>(appState);
-    const QString cleaned = AppState::cleanUsername(username);
-    if (!state || !AppState::isValidUsername(cleaned))
-        return false;
-    UserProfile profile = state->user();
-    profile.username = cleaned;
-    profile.bio = AppState::cleanText(bio, AppState::kBioMax);
-    state->setUser(profile);
-    return true;
 }
 
 } // namespace sorvane

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Sorvane.App
 import Sorvane.Design
-import Sorvane.Shell
 
 // Interim profile set-up: choose a username.
 TemporaryScreen {
@@ -34,8 +33,8 @@ TemporaryScreen {
         objectName: "setupContinue"
         title: "Continue"
         action: function() {
-            root.errorMessage = InterimAccounts.completeProfile(AppState, username.text, bio.text)
-                ? "" : "Choose another username."
+            const result = AppState.completeProfile(username.text, bio.text)
+            root.errorMessage = result.ok ? "" : result.error
         }
     }
 }
