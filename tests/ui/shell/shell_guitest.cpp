@@ -260,8 +260,8 @@ TEST_F(ShellTest, TappingTheRowOpensTheCover)
     rig.tap(mini, QPointF(120, 32));
     EXPECT_TRUE(main->property("showNowPlaying").toBool());
     EXPECT_FALSE(hasSeek(rig.takeScripts()));
-    QQuickItem *close = ShellTestRig::findIn(main, "nowPlayingClose");
-    ASSERT_TRUE(waitUntil([&] { return (close = ShellTestRig::findIn(main, "nowPlayingClose")) != nullptr; }, 1000));
+    QQuickItem *close = ShellTestRig::findIn(main, "closeButton");
+    ASSERT_TRUE(waitUntil([&] { return (close = ShellTestRig::findIn(main, "closeButton")) != nullptr; }, 1000));
     QTest::qWait(450);
     rig.tapCenter(close);
     EXPECT_FALSE(main->property("showNowPlaying").toBool());

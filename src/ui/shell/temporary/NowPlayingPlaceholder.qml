@@ -22,7 +22,7 @@ Rectangle {
         spacing: 18
 
         IconButton {
-            objectName: "nowPlayingClose"
+            objectName: "closeButton"
             systemName: "chevron.down"
             action: function() { root.dismiss() }
         }
