@@ -16,7 +16,7 @@
 namespace sorvane::test {
 
 // The app's object graph on a scripted player page, with its window loaded offscreen.
-// Settings and the account store are fresh for each rig.
+// Settings and the account store are fresh for each rig; the services point nowhere.
 class ShellTestRig {
 public:
     // loadWindow false: the object graph alone.
@@ -62,6 +62,9 @@ public:
 inline ShellTestRig::ShellTestRig(bool loadWindow)
 {
     freshSettings();
+    // Nothing leaves the machine: every service is a closed local port unless a test says
+    // otherwise.
+    pointEndpointsAt(QStringLiteral("http://127.0.0.1:9"));
     page = new PlayerTestPage;
     SorvaneApp::Options options;
     options.player.page = page;
