@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/PlayerController.h"
 #include "services/LyricsService.h"
 
 #include <QAbstractListModel>
@@ -8,8 +9,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvane {
-
-class PlayerController;
 
 // The lyrics sheet's state: one look-up of the current song's lyrics when the sheet is shown,
 // then synced lines (the rows of this model), plain text, or nothing. Follows the player's

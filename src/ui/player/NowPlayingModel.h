@@ -1,13 +1,12 @@
 #pragma once
 
+#include "playback/PlayerController.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvane {
-
-class PlayerController;
 
 // The now-playing screen's own state and actions: the dismiss drag, the scrub in progress and
 // the texts of its menu. Everything else the screen shows is read from the player.

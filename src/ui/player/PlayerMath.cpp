@@ -48,7 +48,9 @@ std::optional<double> lyricSeekTarget(double lineTime, double duration)
 {
     if (!(duration > 0))
         return std::nullopt;
-    const double seconds = lineTime / duration * std::max(duration, 1.0);
+    // (time / duration) × max(duration, 1), without the rounding of the round trip when the
+    // song is longer than a second: then it is the line's own time.
+    const double seconds = duration >= 1 ? lineTime : lineTime / duration;
     if (!std::isfinite(seconds))
         return std::nullopt;
     return seconds;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/PlayerController.h"
 #include "model/Records.h"
 
 #include <QList>
@@ -10,8 +11,6 @@
 #include <optional>
 
 namespace sorvane {
-
-class PlayerController;
 
 // The queue sheet's edits of the player's queue. Rows are positions in the queue (the same song
 // may stand in it twice). An edit names the queue revision it was made against: when the queue

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "playback/PlayerController.h"
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvane {
-
-class PlayerController;
 
 // The sleep-timer sheet's choices and actions. Each action gives a medium impact, tells the
 // player, and asks the presenter to close the sheet (dismissRequested).

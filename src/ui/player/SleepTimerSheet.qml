@@ -52,7 +52,7 @@ Item {
             }
             Item { Layout.fillWidth: true }
             Text {
-                objectName: "remaining"
+                objectName: "timerRemaining"
                 visible: timer.running
                 text: root.player ? root.player.sleepTimerLabel : ""
                 textFormat: Text.PlainText
