@@ -1,18 +1,170 @@
 #include "playback/VideoResolver.h"
 
+#include "platform/endpoints/Endpoints.h"
+#include "platform/http/Http.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
 #include <QTimer>
 
 namespace sorvane::VideoResolver {
+namespace {
 
-// Placeholder until the resolver lands: resolves nothing.
-void candidates(const Song &, const QObject *owner, Done done)
+// Song id -> ids found for it. Only touched on the main thread (requests complete there),
+// so it needs no lock. Lives for the process; replays of a song cost no request.
+QHash<QString, QStringList> &cache()
 {
-    QTimer::singleShot(0, owner, [done] { done({}); });
+    static QHash<QString, QStringList> c;
+    return c;
 }
-void serverCandidates(const Song &s, const QObject *o, Done d) { candidates(s, o, std::move(d)); }
-void scrapeCandidates(const Song &s, const QObject *o, Done d) { candidates(s, o, std::move(d)); }
-QStringList scanVideoIds(QStringView) { return {}; }
-bool isValidVideoId(const QString &) { return false; }
-void clearCache() {}
+
+constexpr int kMaxScannedIds = 6;
+constexpr qsizetype kIdLength = 11;
+
+const QByteArray kUserAgent =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Safari/537.36";
+const QByteArray kConsentCookie = "CONSENT=YES+cb.20210328-17-p0.en+FX+805";
+
+inline bool isIdChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+}
+
+// Calls done on the owner's thread on a later turn, never inline.
+void finishLater(const QObject *owner, Done done, QStringList ids)
+{
+    QTimer::singleShot(0, owner, [done = std::move(done), ids = std::move(ids)] { done(ids); });
+}
+
+QStringList parseServerList(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return {};
+    const QJsonArray array = doc.array();
+    QStringList ids;
+    ids.reserve(array.size());
+    for (const QJsonValue &v : array) {
+        if (!v.isString())
+            return {};   // not an array of strings: the whole answer is unusable
+        // The id is spliced into page script later; anything not shaped like an id is dropped.
+        QString id = v.toString();
+        if (isValidVideoId(id))
+            ids.append(std::move(id));
+    }
+    return ids;
+}
+
+} // namespace
+
+bool isValidVideoId(const QString &id)
+{
+    if (id.size() != kIdLength)
+        return false;
+    for (QChar c : id)
+        if (!isIdChar(c.unicode()))
+            return false;
+    return true;
+}
+
+QStringList scanVideoIds(QStringView page)
+{
+    static constexpr QStringView needle = u"\"videoId\":\"";
+    const qsizetype n = needle.size();
+    QStringList ids;
+    qsizetype from = 0;
+    while (ids.size() < kMaxScannedIds) {
+        const qsizetype at = page.indexOf(needle, from);
+        if (at < 0)
+            break;
+        const qsizetype start = at + n;
+        const qsizetype end = start + kIdLength; // the closing quote
+        bool match = end < page.size() && page[end] == u'"';
+        for (qsizetype i = start; match && i < end; ++i)
+            match = isIdChar(page[i].unicode());
+        if (!match) {
+            // A later occurrence may overlap this one (the literal ends with the quote it starts with).
+            from = at + 1;
+            continue;
+        }
+        const QStringView id = page.mid(start, kIdLength);
+        bool seen = false;
+        for (const QString &known : std::as_const(ids))
+            seen = seen || known == id;
+        if (!seen)
+            ids.append(id.toString());
+        from = end + 1;
+    }
+    return ids;
+}
+
+void serverCandidates(const Song &song, const QObject *owner, Done done)
+{
+    const QUrl url = http::makeUrl(Endpoints::current().server, QStringLiteral("/api/youtube/candidates"),
+                                   {{QStringLiteral("title"), song.title}, {QStringLiteral("artist"), song.artist}});
+    if (!url.isValid()) {
+        finishLater(owner, std::move(done), {});
+        return;
+    }
+    http::Client::get(url, owner, [done = std::move(done)](const http::Response &r) {
+        // The status is not looked at: only a readable list counts.
+        done(r.answered() ? parseServerList(r.body) : QStringList());
+    });
+}
+
+void scrapeCandidates(const Song &song, const QObject *owner, Done done)
+{
+    const QString query = song.artist + u' ' + song.title + QStringLiteral(" audio");
+    const QUrl url = http::makeUrl(Endpoints::current().youtube, QStringLiteral("/results"),
+                                   {{QStringLiteral("search_query"), query}});
+    if (!url.isValid()) {
+        finishLater(owner, std::move(done), {});
+        return;
+    }
+    http::Request request;
+    request.url = url;
+    request.timeoutMs = 60000;
+    request.headers = {{"User-Agent", kUserAgent}, {"Cookie", kConsentCookie}};
+    http::Client::send(request, owner, [done = std::move(done)](const http::Response &r) {
+        if (!r.answered()) {
+            done({});
+            return;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(r.body);
+        if (decoder.hasError()) {
+            done({});
+            return;
+        }
+        done(scanVideoIds(text));
+    });
+}
+
+void candidates(const Song &song, const QObject *owner, Done done)
+{
+    const auto hit = cache().constFind(song.id);
+    if (hit != cache().constEnd()) {
+        finishLater(owner, std::move(done), *hit);
+        return;
+    }
+    serverCandidates(song, owner, [song, owner, done = std::move(done)](const QStringList &fromServer) mutable {
+        if (!fromServer.isEmpty()) {
+            cache().insert(song.id, fromServer);
+            done(fromServer);
+            return;
+        }
+        scrapeCandidates(song, owner, [id = song.id, done = std::move(done)](const QStringList &scanned) {
+            // An empty list is not kept: a moment offline must not leave the song unplayable.
+            if (!scanned.isEmpty())
+                cache().insert(id, scanned);
+            done(scanned);
+        });
+    });
+}
+
+void clearCache() { cache().clear(); }
 
 } // namespace sorvane::VideoResolver

@@ -10,7 +10,8 @@
 namespace sorvane {
 
 // Turns a song into candidate video ids: the service's own server first, then the
-// results page. Lists found are kept for the life of the process.
+// results page. Non-empty lists found are kept for the life of the process; an empty one
+// is not, so a song that failed to resolve while offline resolves once back online.
 namespace VideoResolver {
 
 using Done = std::function<void(const QStringList &ids)>;

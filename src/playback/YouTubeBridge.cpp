@@ -1,14 +1,19 @@
 #include "playback/YouTubeBridge.h"
 
+#include "platform/endpoints/Endpoints.h"
+#include "platform/web/WebEngineScriptHost.h"
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 
 #include <cmath>
 
-namespace sorvane {
+// The page lives in this library's resources; a static library needs them pulled in by name.
+static void initPlayerPageResource() { Q_INIT_RESOURCE(player_page); }
 
-ScriptHost *makeWebEngineScriptHost(QObject *parent); // WebEngineScriptHost.cpp
+namespace sorvane {
 
 QString scriptString(const QString &text)
 {
@@ -21,11 +26,43 @@ QString scriptString(const QString &text)
     return out;
 }
 
+QString playerPageHtml(const Endpoints &endpoints)
+{
+    static const QString page = [] {
+        initPlayerPageResource();
+        QFile file(QStringLiteral(":/sorvane/playback/player_page.html"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("the player page is missing from the resources");
+        return QString::fromUtf8(file.readAll());
+    }();
+    // Addresses reach the page script as JSON literals; "<" is escaped too so that nothing in
+    // them can end or alter the script element, and "@" so that no placeholder hides in them.
+    const auto literal = [](const QString &text) {
+        return scriptString(text).replace(u'<', QStringLiteral("\\u003c")).replace(u'@', QStringLiteral("\\u0040"));
+    };
+    QString html = page;
+    html.replace(QStringLiteral("@IFRAME_API@"), literal(endpoints.youtube + QStringLiteral("/iframe_api")));
+    html.replace(QStringLiteral("@ORIGIN@"), literal(endpoints.server));
+    return html;
+}
+
+ScriptHost *makeWebEngineScriptHost(QObject *parent)
+{
+    const Endpoints &endpoints = Endpoints::current();
+    return new WebEngineScriptHost(playerPageHtml(endpoints), QUrl(endpoints.server), parent);
+}
+
 YouTubeBridge::YouTubeBridge(ScriptHost *host, QObject *parent)
     : QObject(parent), m_host(host ? host : makeWebEngineScriptHost(nullptr))
 {
     m_host->setParent(this);
     connect(m_host, &ScriptHost::messagePosted, this, &YouTubeBridge::handleMessage);
+    // A page that failed (its renderer died, a player script could not load) has no player
+    // to command: until a reload reports ready again, ids are kept pending.
+    connect(m_host, &ScriptHost::loadFinished, this, [this](bool ok) {
+        if (!ok)
+            isReady = false;
+    });
 }
 
 YouTubeBridge::~YouTubeBridge() = default;

@@ -51,4 +51,10 @@ private:
 // A script-safe string literal for an argument: JSON-encoded, so no raw text reaches the page.
 QString scriptString(const QString &text);
 
+struct Endpoints;
+// The player page: the iframe API from `youtube`, the player's origin and referrer `server`.
+QString playerPageHtml(const Endpoints &endpoints);
+// The real page host: the player page in a web engine page, based at the server's address.
+ScriptHost *makeWebEngineScriptHost(QObject *parent);
+
 } // namespace sorvane

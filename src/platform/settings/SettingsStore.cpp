@@ -1,7 +1,11 @@
 #include "platform/settings/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace sorvane {
 namespace {
@@ -13,6 +17,18 @@ std::unique_ptr<SettingsStore> &sharedSlot()
 
 // QSettings' INI format loses types, so each value is stored as a tagged variant.
 constexpr auto kTypeSuffix = "/type";
+
+// Large byte values (a whole library) live in files of their own beside the INI file, so that
+// every other write, which rewrites the INI file whole, stays small and fast.
+constexpr qsizetype kSideFileThreshold = 8 * 1024;
+constexpr auto kSideFileType = "QByteArray@file";
+
+QString sideFilePath(const QString &iniPath, const QString &key)
+{
+    const QFileInfo info(iniPath);
+    return info.absolutePath() + "/" + info.completeBaseName() + ".values/"
+        + QString::fromLatin1(QUrl::toPercentEncoding(key));
+}
 } // namespace
 
 SettingsStore &SettingsStore::shared()
@@ -48,10 +64,26 @@ void SettingsStore::remove(const QString &key)
 {
     m_settings->remove(key);
     m_settings->sync();
+    QFile::remove(sideFilePath(filePath(), key));
 }
 
 void SettingsStore::write(const QString &key, const QVariant &value)
 {
+    const QString side = sideFilePath(filePath(), key);
+    if (value.typeId() == QMetaType::QByteArray && value.toByteArray().size() > kSideFileThreshold) {
+        QDir().mkpath(QFileInfo(side).absolutePath());
+        QSaveFile file(side);
+        if (file.open(QIODevice::WriteOnly) && file.write(value.toByteArray()) == value.toByteArray().size()
+            && file.commit()) {
+            m_settings->remove(key);
+            m_settings->setValue(key + "/value", QString());
+            m_settings->setValue(key + kTypeSuffix, QString::fromLatin1(kSideFileType));
+            m_settings->sync();
+            return;
+        }
+        // The side file could not be written: keep the value in the INI file instead.
+    }
+    QFile::remove(side);
     m_settings->remove(key);
     m_settings->setValue(key + "/value", value);
     m_settings->setValue(key + kTypeSuffix, QString::fromLatin1(value.typeName()));
@@ -99,6 +131,12 @@ std::optional<QString> SettingsStore::stringValue(const QString &key) const
 
 std::optional<QByteArray> SettingsStore::bytesValue(const QString &key) const
 {
+    if (m_settings->value(key + kTypeSuffix).toString() == QLatin1String(kSideFileType)) {
+        QFile file(sideFilePath(filePath(), key));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
     auto v = typed(*m_settings, key, "QByteArray");
     return v ? std::optional<QByteArray>(v->toByteArray()) : std::nullopt;
 }

@@ -18,12 +18,13 @@ public:
     virtual void runScript(const QString &script) = 0;
     // Loads the page again after a failed load.
     virtual void reload() = 0;
-    // True when the last page load failed (no network, renderer gone).
+    // True when the last page load failed (no network, a page script could not load, renderer gone).
     virtual bool lastLoadFailed() const = 0;
 
 signals:
     // One object the page posted to window.webkit.messageHandlers.bridge.
     void messagePosted(const QVariant &body);
+    // A load ended; false also when the page fails later (renderer gone, a script failed).
     void loadFinished(bool ok);
 };
 

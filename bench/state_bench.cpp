@@ -1,0 +1,165 @@
+// Main-thread cost of the listener's library actions with a 10,000-song library.
+// The CPU column is the main thread's own time; the writes that follow each action run on
+// AppState's background writer and are timed separately (EncodePlaylists, SettingsWrite).
+#include "platform/json/Json.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/settings/SettingsStore.h"
+#include "state/AppState.h"
+
+#include "ManualClock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace sorvane;
+
+namespace {
+
+constexpr int kLibrary = 10000;
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString scratchFile(const QString &stem)
+{
+    return scratch().path() + "/" + stem + "-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+Song makeSong(int i)
+{
+    Song s;
+    s.id = QString::number(1000000000 + i);
+    s.title = QStringLiteral("Song title number %1").arg(i);
+    s.artist = QStringLiteral("Performer %1").arg(i % 300);
+    s.album = QStringLiteral("Album %1").arg(i % 900);
+    s.artworkURL = QUrl(QStringLiteral("https://is1-ssl.mzstatic.com/image/thumb/Music/v4/%1/source/600x600bb.jpg").arg(i));
+    s.duration = 180 + i % 120;
+    s.genre = "Pop";
+    s.artistId = 5000 + i % 300;
+    s.collectionId = 9000 + i % 900;
+    return s;
+}
+
+QList<Playlist> library()
+{
+    Playlist liked;
+    liked.name = "Liked songs";
+    liked.isLikedSongs = true;
+    liked.songs.reserve(kLibrary);
+    for (int i = 0; i < kLibrary; ++i)
+        liked.songs.append(makeSong(i));
+    Playlist mine;
+    mine.name = "Road trip";
+    mine.songs = liked.songs.mid(0, 50);
+    return {liked, mine};
+}
+
+// A fresh settings file and account database holding the 10,000-song library.
+std::unique_ptr<AppState> stateWithLibrary()
+{
+    SettingsStore::setShared(std::make_unique<SettingsStore>(scratchFile("settings") + ".ini"));
+    NotificationCenter::setCurrent(std::make_unique<NotificationCenter>(scratchFile("notifications") + ".json"));
+    auto state = std::make_unique<AppState>(scratchFile("accounts") + ".sqlite");
+    state->setPlaylists(library());
+    state->flushPending();
+    return state;
+}
+
+void BM_ToggleLike(benchmark::State &bench)
+{
+    auto state = stateWithLibrary();
+    const Song fresh = makeSong(kLibrary + 1);
+    for (auto _ : bench) {
+        state->toggleLike(fresh);
+        QCoreApplication::processEvents(); // the writer's completions come back here
+    }
+    state->flushPending(); // after the loop: not timed
+}
+BENCHMARK(BM_ToggleLike)->Unit(benchmark::kMillisecond);
+
+void BM_UnlikeDeepSong(benchmark::State &bench)
+{
+    auto state = stateWithLibrary();
+    const Song deep = makeSong(kLibrary - 1); // the last of 10,000: the longest search
+    for (auto _ : bench) {
+        state->toggleLike(deep); // off, then on again at the front
+        QCoreApplication::processEvents();
+    }
+    state->flushPending(); // after the loop: not timed
+}
+BENCHMARK(BM_UnlikeDeepSong)->Unit(benchmark::kMillisecond);
+
+void BM_RecordPlay(benchmark::State &bench)
+{
+    test::ManualClock clock;
+    auto state = stateWithLibrary();
+    int i = 0;
+    for (auto _ : bench) {
+        clock.advanceSecs(3600 * 7); // a new day every few plays: streak writes too
+        state->recordPlay(makeSong(i++ % 40));
+        QCoreApplication::processEvents();
+    }
+    state->flushPending(); // after the loop: not timed
+}
+BENCHMARK(BM_RecordPlay)->Unit(benchmark::kMillisecond);
+
+void BM_IsLiked(benchmark::State &bench)
+{
+    auto state = stateWithLibrary();
+    const Song deep = makeSong(kLibrary - 1);
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(state->isLiked(deep));
+}
+BENCHMARK(BM_IsLiked);
+
+// Background work behind every like: the whole list in its stored form.
+void BM_EncodePlaylists(benchmark::State &bench)
+{
+    const QList<Playlist> playlists = library();
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(json::compactWithEscapedSlashes(QJsonDocument(toJsonArray(playlists))));
+}
+BENCHMARK(BM_EncodePlaylists)->Unit(benchmark::kMillisecond);
+
+// Any settings write once the library is in the settings file (the file is rewritten whole):
+// why AppState writes from its background lane.
+void BM_SettingsWriteWithLibraryStored(benchmark::State &bench)
+{
+    auto state = stateWithLibrary();
+    state.reset();
+    qint64 n = 0;
+    for (auto _ : bench)
+        SettingsStore::shared().setInt("bench.counter", ++n);
+}
+BENCHMARK(BM_SettingsWriteWithLibraryStored)->Unit(benchmark::kMillisecond);
+
+// Start-up share: loading and decoding the stored library.
+void BM_LoadLibraryAtStart(benchmark::State &bench)
+{
+    auto state = stateWithLibrary();
+    state.reset();
+    const QString accounts = scratchFile("accounts") + ".sqlite";
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(std::make_unique<AppState>(accounts));
+}
+BENCHMARK(BM_LoadLibraryAtStart)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

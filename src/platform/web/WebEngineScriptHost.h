@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/web/ScriptHost.h"
+
+#include <QUrl>
+
+class QWebChannel;
+class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace sorvane {
+
+class BridgeChannelEndpoint;
+
+// A view-less web engine page in an off-the-record profile that may play media without a
+// user gesture. The page reaches us through window.webkit.messageHandlers.bridge.postMessage,
+// a shim over QWebChannel injected before any page script runs; messages posted before the
+// channel is up are queued in the page and delivered once it is.
+//
+// A load counts as failed when the page itself fails, when one of its script elements fails
+// to load (e.g. a player script while offline), or when the renderer process dies.
+class WebEngineScriptHost final : public ScriptHost {
+    Q_OBJECT
+public:
+    WebEngineScriptHost(const QString &html, const QUrl &baseUrl, QObject *parent = nullptr);
+    ~WebEngineScriptHost() override;
+
+    void runScript(const QString &script) override;
+    void reload() override;
+    bool lastLoadFailed() const override { return m_failed; }
+
+    QWebEnginePage *page() const { return m_page; }
+
+private:
+    void startLoad();
+    void markFailed();
+
+    QString m_html;
+    QUrl m_baseUrl;
+    QWebEngineProfile *m_profile;
+    QWebEnginePage *m_page;
+    QWebChannel *m_channel;
+    BridgeChannelEndpoint *m_endpoint;
+    bool m_failed = false;
+    bool m_loading = false;
+    bool m_reloadAfterLoad = false;
+};
+
+} // namespace sorvane

@@ -1,0 +1,270 @@
+#include "playback/Mpris.h"
+
+#include "platform/log/Log.h"
+#include "playback/MprisAdaptors.h"
+#include "playback/PlayerController.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sorvane {
+
+namespace {
+
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// Seconds to the bus's microseconds, defined for any double.
+qlonglong microseconds(double seconds)
+{
+    if (!(seconds > 0))
+        return 0;
+    const double us = seconds * 1e6;
+    if (us >= 9223372036854775807.0)
+        return std::numeric_limits<qlonglong>::max();
+    return static_cast<qlonglong>(us);
+}
+
+} // namespace
+
+// ---- service -----------------------------------------------------------------------------------
+
+MprisService::MprisService(PlayerController *player, const QString &serviceName, QObject *parent)
+    : QObject(parent), m_player(player), m_serviceName(serviceName)
+{
+    m_root = new MprisRootAdaptor(this);
+    m_playerAdaptor = new MprisPlayerAdaptor(this);
+    if (serviceName.isEmpty())
+        return;
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        log::write(QStringLiteral("[PlayerController] No session bus; media controls are off"));
+        return;
+    }
+    if (!bus.registerObject(objectPath(), this, QDBusConnection::ExportAdaptors)) {
+        log::write(QStringLiteral("[PlayerController] Media controls unavailable: object path taken"));
+        return;
+    }
+    if (!bus.registerService(serviceName)) {
+        bus.unregisterObject(objectPath());
+        log::write(QStringLiteral("[PlayerController] Media controls unavailable: ") + serviceName + QStringLiteral(" taken"));
+        return;
+    }
+    m_published = true;
+    m_sentMetadataKey = metadataKey();
+    m_sentStatus = playbackStatus();
+    m_sentVolume = volume();
+}
+
+MprisService::~MprisService()
+{
+    if (!m_published)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(m_serviceName);
+    bus.unregisterObject(objectPath());
+}
+
+QString MprisService::trackObjectPath(const QString &songId)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString segment;
+    const QByteArray bytes = songId.toUtf8();
+    segment.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
+            segment += QLatin1Char(c);
+        } else {
+            segment += QLatin1Char('_');
+            segment += QLatin1Char(hex[u >> 4]);
+            segment += QLatin1Char(hex[u & 15]);
+        }
+    }
+    if (segment.isEmpty())
+        segment = QStringLiteral("_");
+    return QStringLiteral("/app/sorvane/track/") + segment;
+}
+
+QVariantMap MprisService::metadata() const
+{
+    QVariantMap map;
+    if (!m_info) {
+        map.insert(QStringLiteral("mpris:trackid"),
+                   QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
+        return map;
+    }
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackObjectPath(m_info->songId))));
+    map.insert(QStringLiteral("mpris:length"), microseconds(m_info->duration));
+    map.insert(QStringLiteral("xesam:title"), m_info->title);
+    map.insert(QStringLiteral("xesam:artist"), QStringList{m_info->artist});
+    if (!m_info->album.isEmpty())
+        map.insert(QStringLiteral("xesam:album"), m_info->album);
+    if (!m_info->artwork.isEmpty())
+        map.insert(QStringLiteral("mpris:artUrl"), m_info->artwork.toString());
+    return map;
+}
+
+QStringList MprisService::metadataKey() const
+{
+    if (!m_info)
+        return {};
+    return {m_info->songId, m_info->title, m_info->artist, m_info->album,
+            QString::number(microseconds(m_info->duration)), m_info->artwork.toString()};
+}
+
+QString MprisService::playbackStatus() const
+{
+    if (!m_info)
+        return QStringLiteral("Stopped");
+    return m_info->rate > 0 ? QStringLiteral("Playing") : QStringLiteral("Paused");
+}
+
+double MprisService::volume() const
+{
+    if (!m_player)
+        return 1.0;
+    return std::clamp(m_player->volume() / 100.0, 0.0, 1.0);
+}
+
+qlonglong MprisService::position() const
+{
+    return m_player ? microseconds(m_player->currentTime()) : 0;
+}
+
+void MprisService::setNowPlaying(std::optional<NowPlayingInfo> info)
+{
+    m_info = std::move(info);
+    publishChanges();
+}
+
+void MprisService::setArtwork(const QUrl &fileUrl)
+{
+    if (!m_info)
+        return;
+    m_info->artwork = fileUrl;
+    publishChanges();
+}
+
+void MprisService::notifySeeked(double seconds)
+{
+    if (m_published)
+        emit m_playerAdaptor->Seeked(microseconds(seconds));
+}
+
+void MprisService::notifyVolumeChanged()
+{
+    publishChanges();
+}
+
+void MprisService::publishChanges()
+{
+    if (!m_published)
+        return;
+    QVariantMap changed;
+    const QStringList metaKey = metadataKey();
+    if (metaKey != m_sentMetadataKey) {
+        m_sentMetadataKey = metaKey;
+        changed.insert(QStringLiteral("Metadata"), metadata());
+    }
+    const QString status = playbackStatus();
+    if (status != m_sentStatus) {
+        m_sentStatus = status;
+        changed.insert(QStringLiteral("PlaybackStatus"), status);
+    }
+    const double vol = volume();
+    if (vol != m_sentVolume) {
+        m_sentVolume = vol;
+        changed.insert(QStringLiteral("Volume"), vol);
+    }
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(objectPath(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << kPlayerInterface << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+// ---- adaptors ----------------------------------------------------------------------------------
+
+MprisRootAdaptor::MprisRootAdaptor(MprisService *service) : QDBusAbstractAdaptor(service) {}
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), m_service(service) {}
+
+QString MprisPlayerAdaptor::playbackStatus() const { return m_service->playbackStatus(); }
+QVariantMap MprisPlayerAdaptor::metadata() const { return m_service->metadata(); }
+double MprisPlayerAdaptor::volume() const { return m_service->volume(); }
+qlonglong MprisPlayerAdaptor::position() const { return m_service->position(); }
+
+void MprisPlayerAdaptor::Play()
+{
+    if (PlayerController *p = m_service->player())
+        p->handleRemoteCommand(PlayerController::RemoteCommand::play);
+}
+
+void MprisPlayerAdaptor::Pause()
+{
+    if (PlayerController *p = m_service->player())
+        p->handleRemoteCommand(PlayerController::RemoteCommand::pause);
+}
+
+void MprisPlayerAdaptor::PlayPause()
+{
+    if (PlayerController *p = m_service->player())
+        p->togglePlayPause();
+}
+
+// There is no stopped state to go to: a stop pauses.
+void MprisPlayerAdaptor::Stop()
+{
+    Pause();
+}
+
+void MprisPlayerAdaptor::Next()
+{
+    if (PlayerController *p = m_service->player())
+        p->handleRemoteCommand(PlayerController::RemoteCommand::nextTrack);
+}
+
+void MprisPlayerAdaptor::Previous()
+{
+    if (PlayerController *p = m_service->player())
+        p->handleRemoteCommand(PlayerController::RemoteCommand::previousTrack);
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong Offset)
+{
+    PlayerController *p = m_service->player();
+    const auto &info = m_service->nowPlaying();
+    if (!p || !info)
+        return;
+    const double target = std::max(0.0, p->currentTime() + double(Offset) / 1e6);
+    // A seek past the end moves on, as the media-player interface asks.
+    if (info->duration > 0 && target > info->duration) {
+        p->handleRemoteCommand(PlayerController::RemoteCommand::nextTrack);
+        return;
+    }
+    p->handleRemoteCommand(PlayerController::RemoteCommand::changePlaybackPosition, target);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong Position)
+{
+    PlayerController *p = m_service->player();
+    const auto &info = m_service->nowPlaying();
+    // A request meant for another song, or outside this one, is ignored.
+    if (!p || !info || TrackId.path() != MprisService::trackObjectPath(info->songId) || Position < 0)
+        return;
+    const double seconds = double(Position) / 1e6;
+    if (info->duration > 0 && seconds > info->duration)
+        return;
+    p->handleRemoteCommand(PlayerController::RemoteCommand::changePlaybackPosition, seconds);
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString &) {}
+
+} // namespace sorvane

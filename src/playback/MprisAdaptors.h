@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusObjectPath>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace sorvane {
+
+class MprisService;
+
+// org.mpris.MediaPlayer2: who we are. The window cannot be raised or the app quit from here.
+class MprisRootAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(bool CanQuit READ canQuit)
+    Q_PROPERTY(bool CanRaise READ canRaise)
+    Q_PROPERTY(bool CanSetFullscreen READ canSetFullscreen)
+    Q_PROPERTY(bool Fullscreen READ fullscreen)
+    Q_PROPERTY(bool HasTrackList READ hasTrackList)
+    Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
+public:
+    explicit MprisRootAdaptor(MprisService *service);
+
+    bool canQuit() const { return false; }
+    bool canRaise() const { return false; }
+    bool canSetFullscreen() const { return false; }
+    bool fullscreen() const { return false; }
+    bool hasTrackList() const { return false; }
+    QString identity() const { return QStringLiteral("Sorvane"); }
+    QString desktopEntry() const { return QStringLiteral("sorvane"); }
+    QStringList supportedUriSchemes() const { return {}; }
+    QStringList supportedMimeTypes() const { return {}; }
+
+public slots:
+    void Raise() {}
+    void Quit() {}
+};
+
+// org.mpris.MediaPlayer2.Player: status, metadata and the transport commands.
+class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+    Q_PROPERTY(double Rate READ rate)
+    Q_PROPERTY(QVariantMap Metadata READ metadata)
+    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(double MinimumRate READ rate)
+    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(bool CanGoNext READ always)
+    Q_PROPERTY(bool CanGoPrevious READ always)
+    Q_PROPERTY(bool CanPlay READ always)
+    Q_PROPERTY(bool CanPause READ always)
+    Q_PROPERTY(bool CanSeek READ always)
+    Q_PROPERTY(bool CanControl READ always)
+public:
+    explicit MprisPlayerAdaptor(MprisService *service);
+
+    QString playbackStatus() const;
+    double rate() const { return 1.0; }
+    QVariantMap metadata() const;
+    double volume() const;
+    qlonglong position() const;
+    bool always() const { return true; }
+
+public slots:
+    void Play();
+    void Pause();
+    void PlayPause();
+    void Stop();
+    void Next();
+    void Previous();
+    void Seek(qlonglong Offset);
+    void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position);
+    void OpenUri(const QString &Uri);
+
+signals:
+    void Seeked(qlonglong Position);
+
+private:
+    MprisService *m_service;
+};
+
+} // namespace sorvane

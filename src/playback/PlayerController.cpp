@@ -1,0 +1,705 @@
+#include "playback/PlayerController.h"
+
+#include "platform/haptics/Haptics.h"
+
+#include "platform/audio/AudioSession.h"
+#include "platform/http/Http.h"
+#include "platform/log/Log.h"
+#include "playback/Mpris.h"
+#include "playback/YouTubeBridge.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace sorvane {
+
+namespace {
+
+// Whole seconds of a time, never negative, and defined for any double.
+qint64 wholeSeconds(double seconds)
+{
+    if (!(seconds > 0)) // negatives, zero and NaN
+        return 0;
+    if (seconds >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(seconds);
+}
+
+QString formatWhole(qint64 w)
+{
+    return QStringLiteral("%1:%2").arg(w / 60).arg(w % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A number for a script call: the shortest text that reads back exactly, never an exponent,
+// and ".0" on whole numbers so the page always sees a decimal (seekVid(0.0)).
+QString scriptNumber(double x)
+{
+    if (x == 0)
+        x = 0; // no "-0"
+    char buffer[400]; // the longest fixed form of a double is about 330 characters
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
+    if (ec != std::errc())
+        return QStringLiteral("0.0");
+    QString text = QString::fromLatin1(buffer, int(end - buffer));
+    if (!text.contains(QLatin1Char('.')))
+        text += QLatin1String(".0");
+    return text;
+}
+
+// The page takes an integer volume; the bridge clamps it to 0...100.
+int truncatedVolume(double volume)
+{
+    return static_cast<int>(std::clamp(std::trunc(volume), -1.0, 101.0));
+}
+
+QString artworkFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/now-playing");
+}
+
+// Checks that the bytes are an image and saves them; returns the file, or empty.
+QString saveArtwork(const QByteArray &bytes, const QString &songId)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || reader.read().isNull())
+        return {};
+    const QString folder = artworkFolder();
+    if (!QDir().mkpath(folder))
+        return {};
+    // Named by song so a media widget never shows one song's picture cached under another's name.
+    const QByteArray name = QCryptographicHash::hash(songId.toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name) + QLatin1Char('.') + QString::fromLatin1(format);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return {};
+    return path;
+}
+
+} // namespace
+
+QString formatPlaybackTime(double seconds)
+{
+    return formatWhole(wholeSeconds(seconds));
+}
+
+PlayerController::PlayerController(PlayerOptions options, QObject *parent)
+    : QObject(parent),
+      m_queue(new SongListModel(this)),
+      m_history(new SongListModel(this)),
+      m_bridge(new YouTubeBridge(options.page, this)),
+      m_resolver(options.resolver ? std::move(options.resolver) : CandidateResolver(&VideoResolver::candidates))
+{
+    // Failures here are of no consequence to playback and are ignored.
+    AudioSession &session = AudioSession::shared();
+    session.setCategory(AudioSession::Category::playback);
+    session.setActive(true);
+
+    const QPointer<PlayerController> self(this);
+    m_bridge->onStateChange = [self](int state) {
+        if (self)
+            self->handleState(state);
+    };
+    m_bridge->onTime = [self](double current, double duration) {
+        if (self)
+            self->handleTime(current, duration);
+    };
+    m_bridge->onError = [self](int code) {
+        if (self)
+            self->handleError(code);
+    };
+    // A volume chosen before the page could take it would otherwise be lost.
+    m_bridge->onReady = [self] {
+        if (self && self->m_volumeAssigned)
+            self->m_bridge->setVolume(truncatedVolume(self->m_volume));
+    };
+
+    m_sleepTimer.setInterval(1000);
+    connect(&m_sleepTimer, &QTimer::timeout, this, &PlayerController::sleepTimerTick);
+
+    m_mpris = new MprisService(this, options.mprisServiceName, this);
+}
+
+PlayerController::~PlayerController() = default;
+
+QString PlayerController::rawValue(RepeatMode mode)
+{
+    switch (mode) {
+    case off: return QStringLiteral("off");
+    case all: return QStringLiteral("all");
+    case one: return QStringLiteral("one");
+    }
+    return QStringLiteral("off");
+}
+
+std::optional<PlayerController::RepeatMode> PlayerController::repeatModeFromRawValue(const QString &raw)
+{
+    if (raw == QLatin1String("off"))
+        return off;
+    if (raw == QLatin1String("all"))
+        return all;
+    if (raw == QLatin1String("one"))
+        return one;
+    return std::nullopt;
+}
+
+// ---- published values ------------------------------------------------------------------------
+
+void PlayerController::setCurrent(const Song &song)
+{
+    if (m_current == song)
+        return;
+    m_current = song;
+    emit currentChanged();
+}
+
+void PlayerController::setPlaying(bool playing)
+{
+    if (m_isPlaying == playing)
+        return;
+    m_isPlaying = playing;
+    emit isPlayingChanged();
+}
+
+void PlayerController::setBuffering(bool buffering)
+{
+    if (m_isBuffering == buffering)
+        return;
+    m_isBuffering = buffering;
+    emit isBufferingChanged();
+}
+
+void PlayerController::setCurrentTime(double seconds)
+{
+    if (m_currentTime == seconds)
+        return;
+    m_currentTime = seconds;
+    emit currentTimeChanged();
+    updateDerived();
+}
+
+void PlayerController::setDuration(double seconds)
+{
+    if (m_duration == seconds)
+        return;
+    m_duration = seconds;
+    emit durationChanged();
+    updateDerived();
+}
+
+void PlayerController::setResolveFailed(bool failed)
+{
+    if (m_resolveFailed == failed)
+        return;
+    m_resolveFailed = failed;
+    emit resolveFailedChanged();
+}
+
+void PlayerController::setVolume(double volume)
+{
+    if (!std::isfinite(volume))
+        return;
+    m_volumeAssigned = true;
+    if (m_volume != volume) {
+        m_volume = volume;
+        emit volumeChanged();
+        m_mpris->notifyVolumeChanged();
+    }
+    m_bridge->setVolume(truncatedVolume(volume));
+}
+
+void PlayerController::setChromeHeight(double height)
+{
+    if (m_chromeHeight == height)
+        return;
+    m_chromeHeight = height;
+    emit chromeHeightChanged();
+}
+
+void PlayerController::setIsScrubbing(bool scrubbing)
+{
+    if (m_isScrubbing == scrubbing)
+        return;
+    m_isScrubbing = scrubbing;
+    emit isScrubbingChanged();
+}
+
+QVariant PlayerController::sleepTimerRemainingValue() const
+{
+    return m_sleepTimerRemaining ? QVariant(*m_sleepTimerRemaining) : QVariant();
+}
+
+void PlayerController::setSleepTimerRemaining(std::optional<double> remaining)
+{
+    if (m_sleepTimerRemaining == remaining)
+        return;
+    const std::optional<QString> oldLabel = sleepTimerLabel();
+    m_sleepTimerRemaining = remaining;
+    emit sleepTimerRemainingChanged();
+    if (sleepTimerLabel() != oldLabel)
+        emit sleepTimerLabelChanged();
+}
+
+double PlayerController::progress() const
+{
+    if (!(m_duration > 0))
+        return 0;
+    return std::min(m_currentTime / m_duration, 1.0);
+}
+
+QString PlayerController::remainingLabel() const
+{
+    return QChar(0x2212) + formatWhole(m_remainingWhole);
+}
+
+void PlayerController::updateDerived()
+{
+    const double progress = this->progress();
+    if (progress != m_progress) {
+        m_progress = progress;
+        emit progressChanged();
+    }
+    const qint64 remaining = wholeSeconds(m_duration - m_currentTime);
+    if (remaining != m_remainingWhole) {
+        m_remainingWhole = remaining;
+        emit remainingLabelChanged();
+    }
+}
+
+std::optional<QString> PlayerController::sleepTimerLabel() const
+{
+    if (!m_sleepTimerRemaining)
+        return std::nullopt;
+    return formatPlaybackTime(*m_sleepTimerRemaining);
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+void PlayerController::evaluate(const QString &script)
+{
+    m_bridge->evaluate(script);
+}
+
+void PlayerController::haptic(Haptic kind)
+{
+    if (haptics) {
+        haptics(kind);
+        return;
+    }
+    switch (kind) {
+    case Haptic::light:
+        Haptics::light();
+        break;
+    case Haptic::medium:
+        Haptics::medium();
+        break;
+    case Haptic::selection:
+        Haptics::selection();
+        break;
+    }
+}
+
+void PlayerController::play(const Song &song, const std::optional<QList<Song>> &queue, bool pushHistory)
+{
+    // The page goes on playing the previous video until the new id reaches it: silence it, and
+    // take nothing it reports until then as news of the new song.
+    if (m_current)
+        evaluate(QStringLiteral("pauseVid()"));
+    const quint64 serial = ++m_playSerial;
+    m_candidates.clear();
+    m_candidateIndex = 0;
+    m_pageHoldsOldVideo = true;
+    setIsScrubbing(false);
+
+    if (queue)
+        m_history->clear();
+    else if (pushHistory && m_current)
+        m_history->append(*m_current);
+
+    setCurrent(song);
+    setCurrentTime(0);
+    setDuration(double(song.duration));
+    setPlaying(true);
+    setBuffering(true);
+    setResolveFailed(false);
+
+    if (queue) {
+        QList<Song> upNext;
+        upNext.reserve(queue->size());
+        for (const Song &s : *queue)
+            if (s.id != song.id)
+                upNext.append(s);
+        if (m_shuffleOn)
+            std::shuffle(upNext.begin(), upNext.end(), *QRandomGenerator::global());
+        m_queue->assign(std::move(upNext));
+    }
+
+    if (onPlayed)
+        onPlayed(song);
+    if (serial != m_playSerial) // the hook started another song
+        return;
+
+    updateNowPlaying();
+
+    const QPointer<PlayerController> self(this);
+    m_resolver(song, this, [self, id = song.id, serial](const QStringList &ids) {
+        if (self)
+            self->applyCandidates(id, serial, ids);
+    });
+}
+
+void PlayerController::applyCandidates(const QString &songId, quint64 serial, const QStringList &list)
+{
+    // Only the latest play's list counts; a slower answer for an earlier play is dropped.
+    if (!m_current || m_current->id != songId || serial != m_playSerial)
+        return;
+    m_candidates = list;
+    m_candidateIndex = 0;
+    if (!list.isEmpty()) {
+        m_pageHoldsOldVideo = false;
+        m_bridge->load(list.first());
+        return;
+    }
+    enterFailedState();
+}
+
+void PlayerController::enterFailedState()
+{
+    setBuffering(false);
+    setPlaying(false);
+    setResolveFailed(true);
+    updateNowPlaying();
+}
+
+void PlayerController::handleState(int state)
+{
+    if (m_pageHoldsOldVideo)
+        return;
+    switch (state) {
+    case 0:
+        handleEnded();
+        break;
+    case 1:
+        setPlaying(true);
+        setBuffering(false);
+        updateNowPlaying();
+        break;
+    case 2:
+        setPlaying(false);
+        updateNowPlaying();
+        break;
+    case 3:
+        setBuffering(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void PlayerController::handleEnded()
+{
+    if (m_repeatMode == one && m_current) {
+        evaluate(QStringLiteral("seekVid(0.0)"));
+        evaluate(QStringLiteral("playVid()"));
+        // The desktop's position display would otherwise run on past the end.
+        m_mpris->notifySeeked(0);
+        return;
+    }
+    next(true);
+}
+
+void PlayerController::handleTime(double current, double duration)
+{
+    if (m_pageHoldsOldVideo || m_isScrubbing || !std::isfinite(current))
+        return;
+    setCurrentTime(current);
+    if (duration > 0 && duration != m_duration && std::isfinite(duration)) {
+        setDuration(duration);
+        updateNowPlaying();
+    }
+}
+
+void PlayerController::handleError(int)
+{
+    if (m_pageHoldsOldVideo)
+        return;
+    tryNextCandidate();
+}
+
+void PlayerController::tryNextCandidate()
+{
+    ++m_candidateIndex;
+    if (m_candidateIndex < m_candidates.size()) {
+        m_bridge->load(m_candidates.at(m_candidateIndex));
+        return;
+    }
+    setBuffering(false);
+    // With nothing queued, skipping would only restart the song that cannot play.
+    if (m_queue->isEmpty()) {
+        enterFailedState();
+        return;
+    }
+    next(false);
+}
+
+void PlayerController::next(bool automatic)
+{
+    if (!automatic)
+        haptic(Haptic::light);
+    if (!m_queue->isEmpty()) {
+        const Song song = m_queue->takeFirst();
+        play(song, std::nullopt, true);
+        return;
+    }
+    if (!automatic) {
+        evaluate(QStringLiteral("seekVid(0.0)"));
+        setCurrentTime(0);
+        updateNowPlaying(0.0);
+        return;
+    }
+    if (m_repeatMode == all && m_current) {
+        const Song song = *m_current;
+        play(song, std::nullopt, true);
+        return;
+    }
+    setPlaying(false);
+    setCurrentTime(0);
+    updateNowPlaying();
+}
+
+void PlayerController::previous()
+{
+    haptic(Haptic::light);
+    if (m_currentTime > 3.0 || m_history->isEmpty()) {
+        restart();
+        return;
+    }
+    const Song song = m_history->takeLast();
+    if (m_current)
+        m_queue->prepend(*m_current);
+    play(song, std::nullopt, false);
+}
+
+void PlayerController::restart()
+{
+    evaluate(QStringLiteral("seekVid(0.0)"));
+    setCurrentTime(0);
+    updateNowPlaying(0.0);
+    if (!m_isPlaying)
+        togglePlayPause();
+}
+
+void PlayerController::togglePlayPause()
+{
+    if (!m_current)
+        return;
+    haptic(Haptic::medium);
+    if (m_isPlaying)
+        evaluate(QStringLiteral("pauseVid()"));
+    else if (!m_pageHoldsOldVideo) // playing now would resume the previous song's video
+        evaluate(QStringLiteral("playVid()"));
+    setPlaying(!m_isPlaying);
+    updateNowPlaying();
+}
+
+void PlayerController::toggleShuffle()
+{
+    haptic(Haptic::selection);
+    m_shuffleOn = !m_shuffleOn;
+    emit shuffleOnChanged();
+    if (m_shuffleOn)
+        m_queue->shuffle(*QRandomGenerator::global());
+}
+
+void PlayerController::cycleRepeat()
+{
+    haptic(Haptic::selection);
+    m_repeatMode = m_repeatMode == off ? all : m_repeatMode == all ? one : off;
+    emit repeatModeChanged();
+}
+
+void PlayerController::addToQueue(const Song &song)
+{
+    if (m_queue->containsId(song.id))
+        return;
+    m_queue->append(song);
+}
+
+void PlayerController::seek(double seconds)
+{
+    if (!std::isfinite(seconds)) {
+        endScrub();
+        return;
+    }
+    setCurrentTime(seconds);
+    evaluate(QStringLiteral("seekVid(%1)").arg(scriptNumber(seconds)));
+    setIsScrubbing(false);
+    updateNowPlaying(seconds);
+}
+
+void PlayerController::endScrub()
+{
+    setIsScrubbing(false);
+}
+
+void PlayerController::changePlaybackPosition(double seconds)
+{
+    setCurrentTime(seconds);
+    evaluate(QStringLiteral("seekVid(%1)").arg(scriptNumber(seconds)));
+    updateNowPlaying(seconds);
+}
+
+bool PlayerController::handleRemoteCommand(RemoteCommand command, std::optional<double> position)
+{
+    switch (command) {
+    case RemoteCommand::play:
+        if (!m_isPlaying)
+            togglePlayPause();
+        return true;
+    case RemoteCommand::pause:
+        if (m_isPlaying)
+            togglePlayPause();
+        return true;
+    case RemoteCommand::nextTrack:
+        next(false);
+        return true;
+    case RemoteCommand::previousTrack:
+        previous();
+        return true;
+    case RemoteCommand::changePlaybackPosition:
+        if (!position || !std::isfinite(*position))
+            return false;
+        changePlaybackPosition(*position);
+        return true;
+    }
+    return false;
+}
+
+// ---- desktop now-playing information ------------------------------------------------------------
+
+void PlayerController::updateNowPlaying(std::optional<double> elapsed)
+{
+    if (!m_current) {
+        m_mpris->setNowPlaying(std::nullopt);
+        return;
+    }
+    const Song &song = *m_current;
+    NowPlayingInfo info;
+    info.songId = song.id;
+    info.title = song.title;
+    info.artist = song.artist;
+    info.album = song.album;
+    info.duration = m_duration > 0 ? m_duration : double(song.duration);
+    info.elapsed = elapsed.value_or(m_currentTime);
+    info.rate = m_isPlaying ? 1.0 : 0.0;
+    if (song.artworkURL) {
+        if (m_artworkSongId == song.id && m_artworkSongUrl == *song.artworkURL && !m_artworkFile.isEmpty())
+            info.artwork = m_artworkFile;
+        else
+            fetchArtwork(song);
+    }
+    m_mpris->setNowPlaying(info);
+    if (elapsed)
+        m_mpris->notifySeeked(*elapsed);
+}
+
+void PlayerController::fetchArtwork(const Song &song)
+{
+    const QUrl url = *song.artworkURL;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    // A refresh while the same picture is on its way does not ask for it again.
+    const QString key = song.id + QLatin1Char('\n') + url.toString();
+    if (m_artworkPending.contains(key))
+        return;
+    m_artworkPending.insert(key);
+
+    http::Request request;
+    request.url = url;
+    request.timeoutMs = 20000;
+    request.maxBodyBytes = 8 * 1024 * 1024;
+    const QPointer<PlayerController> self(this);
+    http::Client::send(request, this, [self, key, songId = song.id, url](const http::Response &response) {
+        if (!self)
+            return;
+        if (!response.answered() || response.body.isEmpty()) {
+            self->m_artworkPending.remove(key);
+            return;
+        }
+        // Decoding and writing the file are kept off the main thread.
+        auto *watcher = new QFutureWatcher<QString>(self);
+        QObject::connect(watcher, &QFutureWatcher<QString>::finished, self, [self, watcher, key, songId, url] {
+            watcher->deleteLater();
+            self->m_artworkPending.remove(key);
+            const QString path = watcher->result();
+            if (!path.isEmpty())
+                self->applyArtwork(songId, url, QUrl::fromLocalFile(path));
+        });
+        watcher->setFuture(QtConcurrent::run(saveArtwork, response.body, songId));
+    });
+}
+
+void PlayerController::applyArtwork(const QString &songId, const QUrl &source, const QUrl &fileUrl)
+{
+    if (!m_current || m_current->id != songId) {
+        if (fileUrl != m_artworkFile)
+            QFile::remove(fileUrl.toLocalFile());
+        return;
+    }
+    if (!m_artworkFile.isEmpty() && m_artworkFile != fileUrl)
+        QFile::remove(m_artworkFile.toLocalFile());
+    m_artworkSongId = songId;
+    m_artworkSongUrl = source;
+    m_artworkFile = fileUrl;
+    m_mpris->setArtwork(fileUrl);
+}
+
+// ---- sleep timer ---------------------------------------------------------------------------------
+
+void PlayerController::startSleepTimer(int minutes)
+{
+    cancelSleepTimer();
+    setSleepTimerRemaining(double(minutes) * 60.0);
+    m_sleepTimer.start();
+}
+
+void PlayerController::cancelSleepTimer()
+{
+    m_sleepTimer.stop();
+    setSleepTimerRemaining(std::nullopt);
+}
+
+void PlayerController::sleepTimerTick()
+{
+    if (!m_sleepTimerRemaining) {
+        m_sleepTimer.stop();
+        return;
+    }
+    if (*m_sleepTimerRemaining - 1 > 0) {
+        setSleepTimerRemaining(*m_sleepTimerRemaining - 1);
+        return;
+    }
+    setSleepTimerRemaining(std::nullopt);
+    m_sleepTimer.stop();
+    if (m_isPlaying)
+        togglePlayPause();
+}
+
+} // namespace sorvane

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "services/BackendRows.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace sorvane {
+
+// The client of the hosted backend: authentication under "/auth/v1", the "users" and
+// "libraries" rows under "/rest/v1" and avatar pictures under "/storage/v1".
+//
+// The session (access token, refresh token, expiry, e-mail) lives in this object's memory only;
+// no token is ever logged, stored or handed out. Everything runs on the main thread with
+// owner-bound completions (the owner must not be null) that are never called inline.
+//
+// Every call that reads or changes the session is tagged with the session generation, which
+// log-out and the start of each sign-in advance. An answer that arrives for an older
+// generation is dropped whole: it changes no field and its completion is not called, so a
+// late answer can neither revive a forgotten session nor hand one listener's rows to another.
+class FirebaseService : public QObject {
+public:
+    // The error of a failed authentication call; `message` is the text shown or logged.
+    // `transport` marks a call that got no HTTP answer (the message is then the transport's).
+    struct AuthError {
+        QString message;
+        bool transport = false;
+
+        QString description() const { return message; }
+        bool operator==(const AuthError &) const = default;
+    };
+
+    // A value on success, an error otherwise.
+    template <typename T = std::monostate>
+    struct Result {
+        std::variant<T, AuthError> outcome;
+
+        bool ok() const { return outcome.index() == 0; }
+        const T &value() const { return std::get<0>(outcome); }
+        const AuthError &error() const { return std::get<1>(outcome); }
+    };
+
+    template <typename T = std::monostate>
+    using Completion = std::function<void(const Result<T> &)>;
+
+    // The one client of the app, made on first use and never replaced.
+    static FirebaseService &shared();
+
+    explicit FirebaseService(QObject *parent = nullptr);
+    ~FirebaseService() override;
+
+    // Configuration, read on every request. The base address loses every leading and trailing
+    // "/" and " " (only those two characters); the key is used as given.
+    static QString supabaseURL();
+    static QString anonKey();
+
+    // What the app may know of the session without seeing a token.
+    bool hasAccessToken() const { return m_accessToken.has_value(); }
+    bool hasRefreshToken() const { return m_refreshToken.has_value(); }
+    std::optional<QString> email() const { return m_email; }
+    QDateTime tokenExpiry() const { return m_tokenExpiry; }
+    quint64 sessionGeneration() const { return m_generation; }
+
+    // Log-out: forgets the session and drops every answer still on its way.
+    void signOut();
+
+    // --- Authentication ------------------------------------------------------------------
+
+    // Creates the backend user and keeps whatever session the answer carries (none while the
+    // backend waits for the address to be confirmed). The result is the new user's id.
+    void signUp(const QString &email, const QString &password, const QObject *owner, Completion<QString> done);
+    void signIn(const QString &email, const QString &password, const QObject *owner, Completion<QString> done);
+    // Exchanges a Google ID token for a session. Never fails: a failure is logged.
+    void signInWithGoogle(const QString &idToken, const QObject *owner, std::function<void()> done);
+    void resendVerification(const QObject *owner, Completion<> done);
+    void recoverPassword(const QString &email, const QObject *owner, Completion<> done);
+    void updatePassword(const QString &newPassword, const QObject *owner, Completion<> done);
+    // Replaces the session through the refresh token. Calls that overlap share one request,
+    // because the backend accepts each refresh token once.
+    void refreshSession(const QObject *owner, std::function<void(bool)> done);
+
+    // The common step: POST/PUT of a JSON object to base + "/auth/v1/" + path (the path may
+    // carry its own query). The answer object on a 2xx status, else the backend's message.
+    void authRequest(const QString &path, const QJsonObject &body, bool authorized, const QByteArray &method,
+                     const QObject *owner, Completion<QJsonObject> done);
+
+    // Copies tokens, e-mail and expiry from a session answer, as one step.
+    void storeSession(const QJsonObject &answer);
+    // The listener-facing text of an error answer.
+    static QString errorMessage(const QJsonObject &answer);
+
+    // --- Tables and storage --------------------------------------------------------------
+    // These never fail loudly: problems are logged and the result is empty.
+
+    // The body of a 2xx answer, else nothing. Refreshes an expired session first and retries
+    // once after a 401 with the refreshed token.
+    void restRequest(const QUrl &url, const QByteArray &method, const std::optional<QByteArray> &body,
+                     bool preferMerge, const QObject *owner, std::function<void(std::optional<QByteArray>)> done);
+    // Inserts the row or merges it into the one with the same key. Sent only while a backend
+    // session is held: without one it would go out under the anonymous key alone.
+    void upsert(const QString &table, const QJsonObject &row, const QObject *owner, std::function<void()> done);
+    void fetchRow(const QString &table, const QString &email, const QObject *owner,
+                  std::function<void(std::optional<QJsonObject>)> done);
+    void fetchUserRow(const QString &email, const QObject *owner, std::function<void(std::optional<UserRow>)> done);
+    void fetchLibraryRow(const QString &email, const QObject *owner,
+                         std::function<void(std::optional<LibraryRow>)> done);
+    // Stores the JPEG as the listener's avatar; the result is its public address with a
+    // time stamp that changes at every upload. Needs a session.
+    void uploadAvatar(const QString &email, const QByteArray &jpeg, const QObject *owner,
+                      std::function<void(std::optional<QString>)> done);
+
+private:
+    struct RefreshFlight;
+    using RestDone = std::function<void(std::optional<QByteArray>)>;
+
+    quint64 beginSignIn();
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    void finishSignIn(const QString &email, quint64 generation, const Result<QJsonObject> &answer,
+                      const Completion<QString> &done);
+    void authRequestFor(quint64 generation, const QString &path, const QJsonObject &body, bool authorized,
+                        const QByteArray &method, const QObject *owner, Completion<QJsonObject> done);
+    void refreshFor(quint64 generation, const QObject *owner, std::function<void(bool)> done);
+    void restRequestFor(quint64 generation, const QUrl &url, const QByteArray &method,
+                        const std::optional<QByteArray> &body, bool preferMerge, const QObject *owner, RestDone done);
+    void sendRest(quint64 generation, const QUrl &url, const QByteArray &method, const std::optional<QByteArray> &body,
+                  bool preferMerge, bool isRetry, const QObject *owner, RestDone done);
+    void fetchRowFor(quint64 generation, const QString &table, const QString &email, const QObject *owner,
+                     std::function<void(std::optional<QJsonObject>)> done);
+
+    std::optional<QString> m_accessToken;
+    std::optional<QString> m_refreshToken;
+    QDateTime m_tokenExpiry;
+    std::optional<QString> m_email;
+    quint64 m_generation = 0;
+    std::shared_ptr<RefreshFlight> m_refresh;   // the refresh request in flight, if any
+};
+
+} // namespace sorvane

@@ -1,0 +1,322 @@
+#pragma once
+
+#include "model/Records.h"
+#include "state/Account.h"
+#include "state/PersistWriter.h"
+#include "state/ProfileResult.h"
+#include "state/RecordListModel.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sorvane {
+
+// An e-mail sign-up that the backend accepted and that waits for the address to be
+// confirmed. Memory only. The password is a plain member, not a property, so QML never
+// sees it.
+struct PendingSignup {
+    Q_GADGET
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString email MEMBER email CONSTANT)
+public:
+    QString name;
+    QString email;
+    QString password;
+
+    bool operator==(const PendingSignup &) const = default;
+};
+
+// What a backend mirror sends: the profile, the streak and the four mirrored lists, copied
+// at the moment the mirror was asked for.
+struct CloudSnapshot {
+    UserProfile profile;
+    qint64 listeningStreak = 0;
+    std::optional<QDateTime> lastListenedDate;
+    QList<Song> recentlyPlayed;
+    QList<Playlist> playlists;
+    QList<AlbumItem> savedAlbums;
+    QList<ArtistItem> followedArtists;
+};
+
+// The application's single state: session, onboarding, library, history and streak.
+//
+// Every persisted property writes its stored form back on every assignment (also when the
+// value did not change); the mirrored ones then call syncToCloud(). The writes go through a
+// background writer (PersistWriter) to the same settings file as SettingsStore::shared():
+// encoding a 10,000-song library takes about 100 ms and the settings file is rewritten whole
+// on each write, neither of which may run on the main thread during a like. flushPending()
+// (called at aboutToQuit and from the destructor) puts everything on disk.
+//
+// Lists reach QML as list models (RecordListModel) rather than QVariantLists: a like then
+// reports one changed row of `playlists` instead of handing QML a new list of every playlist
+// with all its songs. Each model property notifies on every assignment of its list, so a
+// binding that calls isLiked()/isAlbumSaved()/... can depend on it by reading the property,
+// e.g. `{ appState.playlists; return appState.isLiked(song) }`.
+//
+// All of it lives on the main thread.
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding WRITE setHasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
+    Q_PROPERTY(bool isLoggedIn READ isLoggedIn NOTIFY isLoggedInChanged)
+    Q_PROPERTY(sorvane::UserProfile user READ user NOTIFY userChanged)
+    Q_PROPERTY(QStringList selectedGenres READ selectedGenres WRITE setSelectedGenres NOTIFY selectedGenresChanged)
+    Q_PROPERTY(QStringList recentSearches READ recentSearches WRITE setRecentSearches NOTIFY recentSearchesChanged)
+    Q_PROPERTY(sorvane::RecordListModel *recentlyPlayed READ recentlyPlayedModel NOTIFY recentlyPlayedChanged)
+    Q_PROPERTY(sorvane::RecordListModel *playlists READ playlistsModel NOTIFY playlistsChanged)
+    Q_PROPERTY(sorvane::RecordListModel *savedAlbums READ savedAlbumsModel NOTIFY savedAlbumsChanged)
+    Q_PROPERTY(sorvane::RecordListModel *followedArtists READ followedArtistsModel NOTIFY followedArtistsChanged)
+    Q_PROPERTY(sorvane::RecordListModel *downloadedSongs READ downloadedSongsModel NOTIFY downloadedSongsChanged)
+    Q_PROPERTY(qint64 listeningStreak READ listeningStreak NOTIFY listeningStreakChanged)
+    Q_PROPERTY(QDateTime lastListenedDate READ lastListenedDateOrInvalid NOTIFY lastListenedDateChanged)
+    Q_PROPERTY(QVariant pendingVerification READ pendingVerificationVariant WRITE setPendingVerificationVariant NOTIFY pendingVerificationChanged)
+    Q_PROPERTY(bool needsProfileSetup READ needsProfileSetup NOTIFY needsProfileSetupChanged)
+
+public:
+    using PendingSignup = sorvane::PendingSignup;
+
+    // Stored keys.
+    static constexpr auto kSessionKey = "sorvane.session";
+    static constexpr auto kOnboardedKey = "sorvane.onboarded";
+    static constexpr auto kGenresKey = "sorvane.genres";
+    static constexpr auto kRecentSearchesKey = "sorvane.recentSearches";
+    static constexpr auto kRecentlyPlayedKey = "sorvane.recentlyPlayed";
+    static constexpr auto kPlaylistsKey = "sorvane.playlists";
+    static constexpr auto kSavedAlbumsKey = "sorvane.savedAlbums";
+    static constexpr auto kFollowedArtistsKey = "sorvane.followedArtists";
+    static constexpr auto kDownloadedSongsKey = "sorvane.downloadedSongs";
+    static constexpr auto kStreakKey = "sorvane.listeningStreak";
+    static constexpr auto kLastListenedKey = "sorvane.lastListenedDate";
+
+    // Caps of entered text, in user-perceived characters.
+    static constexpr int kEmailMax = 120;
+    static constexpr int kNameMax = 60;
+    static constexpr int kUsernameMax = 24;
+    static constexpr int kBioMax = 300;
+    static constexpr int kPlaylistNameMax = 60;
+    static constexpr int kSearchTermMax = 80;
+    static constexpr int kPasswordMin = 8;
+    static constexpr int kRecentSearchesMax = 10;
+    static constexpr int kRecentlyPlayedMax = 12;
+
+    static constexpr auto kLikedSongsName = "Liked songs";
+
+    // Loads every stored value and restores a saved session from the local account store
+    // (nothing reaches the backend). `accountStorePath` empty: the default location.
+    explicit AppState(const QString &accountStorePath = QString(), QObject *parent = nullptr);
+    ~AppState() override;
+
+    // ---- Published values ----
+    bool hasCompletedOnboarding() const { return m_onboarded; }
+    void setHasCompletedOnboarding(bool value);
+
+    bool isLoggedIn() const { return m_loggedIn; }
+    void setLoggedIn(bool value);
+
+    const UserProfile &user() const { return m_user; }
+    void setUser(const UserProfile &profile); // mirrored
+
+    QStringList selectedGenres() const { return m_genres; }
+    void setSelectedGenres(const QStringList &genres);
+
+    QStringList recentSearches() const { return m_recentSearches; }
+    void setRecentSearches(const QStringList &searches);
+
+    const QList<Song> &recentlyPlayed() const { return m_recentlyPlayed->items(); }
+    void setRecentlyPlayed(const QList<Song> &songs); // mirrored
+
+    const QList<Playlist> &playlists() const { return m_playlistList; }
+    void setPlaylists(const QList<Playlist> &playlists); // mirrored
+
+    const QList<AlbumItem> &savedAlbums() const { return m_savedAlbums->items(); }
+    void setSavedAlbums(const QList<AlbumItem> &albums); // mirrored
+
+    const QList<ArtistItem> &followedArtists() const { return m_followedArtists->items(); }
+    void setFollowedArtists(const QList<ArtistItem> &artists); // mirrored
+
+    const QList<Song> &downloadedSongs() const { return m_downloadedSongs->items(); }
+    void setDownloadedSongs(const QList<Song> &songs);
+
+    qint64 listeningStreak() const { return m_streak; }
+    void setListeningStreak(qint64 days); // mirrored
+
+    std::optional<QDateTime> lastListenedDate() const { return m_lastListened; }
+    void setLastListenedDate(const std::optional<QDateTime> &moment); // mirrored
+
+    std::optional<PendingSignup> pendingVerification() const { return m_pending; }
+    void setPendingVerification(const std::optional<PendingSignup> &pending);
+
+    // Signed in with no username yet: the profile set-up screen comes first.
+    bool needsProfileSetup() const { return m_loggedIn && m_user.username.isEmpty(); }
+
+    // QML views of the lists.
+    RecordListModel *recentlyPlayedModel() const { return m_recentlyPlayed; }
+    RecordListModel *playlistsModel() const { return m_playlists; }
+    RecordListModel *savedAlbumsModel() const { return m_savedAlbums; }
+    RecordListModel *followedArtistsModel() const { return m_followedArtists; }
+    RecordListModel *downloadedSongsModel() const { return m_downloadedSongs; }
+
+    // The library screen's first-appearance seeding assigns these from QML; entries that are
+    // not albums (artists) are skipped.
+    Q_INVOKABLE void assignSavedAlbums(const QVariantList &albums);
+    Q_INVOKABLE void assignFollowedArtists(const QVariantList &artists);
+
+    // ---- Library, history, streak ----
+    Q_INVOKABLE bool isDownloaded(const sorvane::Song &song) const;
+    Q_INVOKABLE void addDownload(const sorvane::Song &song);
+    Q_INVOKABLE void removeDownload(const sorvane::Song &song);
+
+    // The first playlist marked as liked songs, or a fresh unstored one when there is none.
+    Q_INVOKABLE sorvane::Playlist likedPlaylist() const;
+    Q_INVOKABLE bool isLiked(const sorvane::Song &song) const;
+    Q_INVOKABLE void toggleLike(const sorvane::Song &song);
+
+    Q_INVOKABLE bool isAlbumSaved(const sorvane::AlbumItem &album) const;
+    Q_INVOKABLE void toggleSaveAlbum(const sorvane::AlbumItem &album);
+
+    Q_INVOKABLE bool isFollowing(qint64 artistId) const;
+    Q_INVOKABLE void toggleFollow(const sorvane::ArtistItem &artist);
+
+    Q_INVOKABLE void createPlaylist(const QString &name);
+    Q_INVOKABLE void renamePlaylist(const QString &playlistId, const QString &name);
+    void renamePlaylist(const QUuid &playlistId, const QString &name);
+    Q_INVOKABLE void addSong(const sorvane::Song &song, const QString &playlistId);
+    void addSong(const Song &song, const QUuid &playlistId);
+
+    Q_INVOKABLE void addRecentSearch(const QString &term);
+    Q_INVOKABLE void removeRecentSearch(const QString &term);
+
+    // Called for every song the player starts.
+    void recordPlay(const Song &song);
+    void updateStreak();
+
+    // ---- Session and hooks for the account flows ----
+    // The local account store, or nullptr when it could not be opened.
+    AccountStore *accountStore() const { return m_accounts.get(); }
+    // "sorvane.session": the e-mail of the signed-in account.
+    void saveSession(const QString &email);
+    void forgetSession();
+
+    // Asks for a backend mirror of the current state; sends nothing while signed out.
+    // The mirroring is installed with setMirror(); without one nothing is sent.
+    void syncToCloud();
+    using Mirror = std::function<void(const CloudSnapshot &)>;
+    void setMirror(Mirror mirror);
+
+    // Puts every pending write on disk (blocks).
+    void flushPending();
+
+    // ---- Backend mirroring (AppStateMirror.cpp) ----
+
+    // ---- Sign-in and account flows (AppStateAuth.cpp) ----
+
+    // ---- Profile and password maintenance (AppStateProfile.cpp) ----
+    // They change the signed-in listener's local account and `user` together; every change
+    // of `user` asks for a mirror. The backend calls go through FirebaseService::shared().
+    // Asynchronous results belong to the sign-in that started them: one that arrives after a
+    // log-out or another sign-in is dropped and its completion is not called. Completions run
+    // later on the main thread, and only while `owner` lives; the work itself (the upload,
+    // the local password hash) does not depend on the owner.
+
+    // Profile set-up after the first sign-in: username and bio.
+    Q_INVOKABLE sorvane::ProfileResult completeProfile(const QString &username, const QString &bio);
+    // The profile editor's Save. A failed check or save changes nothing.
+    Q_INVOKABLE sorvane::ProfileResult updateProfile(const QString &name, const QString &username,
+                                                     const QString &bio);
+
+    // Changes the backend password, then the local account's hash with a new salt.
+    void changePassword(const QString &newPassword, const QObject *owner,
+                        std::function<void(const ProfileResult &)> done);
+    // QML: done(error), error being the text to show, empty on success.
+    Q_INVOKABLE void changePassword(const QString &newPassword, QObject *owner, const QJSValue &done);
+
+    // Stores JPEG bytes as the avatar; done(true) once the new address is the profile's.
+    void uploadAvatar(const QByteArray &jpeg, const QObject *owner, std::function<void(bool)> done);
+    // A picked picture: made into the avatar JPEG off the main thread (AvatarImage), then
+    // uploaded as above.
+    void uploadAvatarImage(const QByteArray &imageData, const QObject *owner,
+                           std::function<void(AvatarPictureOutcome)> done);
+    // QML, with the picked local file: done(stored, error), error being the text to show
+    // when the picture could not be used, else empty.
+    Q_INVOKABLE void uploadAvatarImage(const QUrl &file, QObject *owner, const QJSValue &done);
+
+    // The profile's and the local account's avatar address (http or https, or empty).
+    Q_INVOKABLE void updateAvatar(const QString &url);
+
+    // ---- Cleaning and validation of entered text ----
+    // Drops control, format, unassigned and surrogate code points.
+    static QString sanitized(const QString &text);
+    // sanitized, trimmed, then cut to `maximum` user-perceived characters.
+    static QString cleanText(const QString &text, int maximum);
+    static qsizetype characterCount(const QString &text);
+    // The cleaned, lower-cased address; nothing when it is longer than kEmailMax (a cut
+    // address would be somebody else's).
+    static std::optional<QString> cleanEmail(const QString &text);
+    static QString cleanUsername(const QString &text);
+    static bool isValidEmail(const QString &cleanedEmail);
+    static bool isValidUsername(const QString &cleanedUsername);
+    static bool isStrongPassword(const QString &password);
+
+signals:
+    void hasCompletedOnboardingChanged();
+    void isLoggedInChanged();
+    void userChanged();
+    void selectedGenresChanged();
+    void recentSearchesChanged();
+    void recentlyPlayedChanged();
+    void playlistsChanged();
+    void savedAlbumsChanged();
+    void followedArtistsChanged();
+    void downloadedSongsChanged();
+    void listeningStreakChanged();
+    void lastListenedDateChanged();
+    void pendingVerificationChanged();
+    void needsProfileSetupChanged();
+
+private:
+    void load();
+    void restoreSession();
+    void playlistsAssigned(bool reindex);
+    void reindexPlaylists();
+    template <typename Change> void withProfileSetupWatch(Change change);
+
+    QDateTime lastListenedDateOrInvalid() const { return m_lastListened.value_or(QDateTime()); }
+    QVariant pendingVerificationVariant() const;
+    void setPendingVerificationVariant(const QVariant &value);
+
+    bool m_onboarded = false;
+    bool m_loggedIn = false;
+    UserProfile m_user;
+    QStringList m_genres;
+    QStringList m_recentSearches;
+    QList<Playlist> m_playlistList;
+    RecordList<Song> *m_recentlyPlayed;
+    RecordList<Playlist> *m_playlists;
+    RecordList<AlbumItem> *m_savedAlbums;
+    RecordList<ArtistItem> *m_followedArtists;
+    RecordList<Song> *m_downloadedSongs;
+    qint64 m_streak = 0;
+    std::optional<QDateTime> m_lastListened;
+    std::optional<PendingSignup> m_pending;
+
+    // Id counts beside the lists, for constant-time membership tests.
+    qsizetype m_likedIndex = -1;       // first playlist with isLikedSongs
+    QHash<QString, int> m_likedIds;    // song ids in that playlist
+    QHash<QString, int> m_downloadIds;
+    QHash<qint64, int> m_albumIds;
+    QHash<qint64, int> m_artistIds;
+
+    std::unique_ptr<AccountStore> m_accounts;
+    Mirror m_mirror;
+    PersistWriter *m_writer;
+};
+
+} // namespace sorvane
+
+Q_DECLARE_METATYPE(sorvane::PendingSignup)

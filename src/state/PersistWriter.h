@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+
+template <typename T> class QFutureWatcher;
+
+namespace sorvane {
+
+class SettingsStore;
+
+// Writes settings keys on one background lane, so that encoding a large list and the
+// settings file's whole-file rewrite never run on the main thread.
+//
+// - A job captures the settings file of the moment it is queued (SettingsStore::shared()).
+// - Jobs run one at a time, oldest first; a queued job for a key is replaced by a newer one
+//   for the same key (only the latest value of a key matters), so a burst of changes costs
+//   at most one write in flight and one waiting per key.
+// - flush() blocks until everything queued is on disk; AppState calls it when the
+//   application is about to quit and when it is destroyed, so no change is lost.
+class PersistWriter : public QObject {
+    Q_OBJECT
+public:
+    using Job = std::function<void(SettingsStore &)>; // runs on the background lane
+
+    explicit PersistWriter(QObject *parent = nullptr);
+    ~PersistWriter() override;
+
+    void write(const QString &key, Job job);
+    void flush();
+    bool idle() const;
+
+private:
+    struct Pending {
+        QString path;
+        QString key;
+        Job job;
+    };
+    void startNext();
+    static void run(const Pending &pending);
+
+    QThreadPool m_lane;
+    QList<QString> m_order;          // slot ids, oldest first
+    QHash<QString, Pending> m_queued; // slot id (file + key) -> newest job
+    QFutureWatcher<void> *m_inFlight = nullptr;
+};
+
+} // namespace sorvane

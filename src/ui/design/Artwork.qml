@@ -1,0 +1,29 @@
+import QtQuick
+import Sorvane.Design
+
+// A cover over its tinted music-note placeholder. Without `size` it takes the space it is
+// given; the image (http(s) only) covers the placeholder once loaded, never before.
+ArtworkBase {
+    id: root
+    readonly property alias imageStatus: image.status
+
+    SmoothRect {
+        anchors.fill: parent
+        color: root.tint.bg
+        radius: root.clipRadius
+    }
+
+    Symbol {
+        anchors.centerIn: parent
+        name: "music.note"
+        size: root.glyphSize
+        color: root.tint.fg
+    }
+
+    PhaseImage {
+        id: image
+        anchors.fill: parent
+        source: root.url
+        radius: root.clipRadius
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane.Design
+
+// The outlined call-to-action; the whole capsule takes taps.
+PressableStyle {
+    id: root
+    property string title
+
+    pressedScale: 0.96
+    implicitWidth: label.implicitWidth + 48
+    implicitHeight: 52
+    Layout.fillWidth: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: "transparent"
+        border.width: 1
+        border.color: SorvanePalette.border
+        antialiasing: true
+    }
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: root.title
+        textFormat: Text.PlainText
+        font: Typography.bodyMedium
+        color: SorvanePalette.textPrimary
+    }
+}

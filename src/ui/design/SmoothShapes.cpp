@@ -1,0 +1,455 @@
+#include "SmoothShapes.h"
+
+#include "MusicRules.h"
+#include "Symbols.h"
+#include "platform/http/Http.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QImageReader>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace sorvane {
+namespace {
+
+// One corner in a frame where the edge arrives along `u` and leaves along `v`; the canonical
+// coordinates (a along u, b along v) are those of the top-right corner with y pointing down.
+struct CornerFrame {
+    QPointF c, u, v;
+    QPointF at(qreal a, qreal b) const { return c + a * u + b * v; }
+};
+
+void addContinuousCorner(QPainterPath &path, const CornerFrame &f, qreal r)
+{
+    path.lineTo(f.at(-1.52866483 * r, 0));
+    path.cubicTo(f.at(-1.08849323 * r, 0), f.at(-0.86840689 * r, 0), f.at(-0.63149399 * r, 0.07491100 * r));
+    path.cubicTo(f.at(-0.37282392 * r, 0.16905899 * r), f.at(-0.16906013 * r, 0.37282401 * r),
+                 f.at(-0.07491176 * r, 0.63149399 * r));
+    path.cubicTo(f.at(0, 0.86840701 * r), f.at(0, 1.08849299 * r), f.at(0, 1.52866483 * r));
+}
+
+void addCircularCorner(QPainterPath &path, const CornerFrame &f, qreal r)
+{
+    constexpr qreal k = 0.55228475;   // cubic approximation of a quarter circle
+    path.lineTo(f.at(-r, 0));
+    path.cubicTo(f.at(-r + k * r, 0), f.at(0, r - k * r), f.at(0, r));
+}
+
+constexpr qreal kSmoothing = 1.52866483;
+
+QCache<QUrl, QImage> &imageCache()
+{
+    static QCache<QUrl, QImage> cache(96 * 1024);   // cost in KiB
+    return cache;
+}
+
+qreal devicePixelRatio(const QQuickItem *item)
+{
+    return item->window() ? item->window()->effectiveDevicePixelRatio() : 1.0;
+}
+} // namespace
+
+QPainterPath continuousRoundedRect(const QRectF &rect, qreal radius, int corners)
+{
+    QPainterPath path;
+    if (rect.isEmpty())
+        return path;
+    const qreal limit = std::min(rect.width(), rect.height()) / 2;
+    qreal r = std::max<qreal>(0, radius);
+    if (r <= 0 || !(corners & AllCorners)) {
+        path.addRect(rect);
+        return path;
+    }
+    // A radius the smoothing cannot fit falls back to circular corners (a capsule at most).
+    const bool continuous = r * kSmoothing <= limit;
+    if (!continuous)
+        r = std::min(r, limit);
+    const qreal reach = continuous ? r * kSmoothing : r;
+
+    const QPointF tl = rect.topLeft(), tr = rect.topRight(), br = rect.bottomRight(), bl = rect.bottomLeft();
+    const CornerFrame frames[4] = {
+        {tr, {1, 0}, {0, 1}},
+        {br, {0, 1}, {-1, 0}},
+        {bl, {-1, 0}, {0, -1}},
+        {tl, {0, -1}, {1, 0}},
+    };
+    const int flags[4] = {TopRight, BottomRight, BottomLeft, TopLeft};
+
+    path.moveTo((corners & TopLeft) ? QPointF(tl.x() + reach, tl.y()) : tl);
+    for (int i = 0; i < 4; ++i) {
+        if (!(corners & flags[i])) {
+            path.lineTo(frames[i].c);
+            continue;
+        }
+        if (continuous)
+            addContinuousCorner(path, frames[i], r);
+        else
+            addCircularCorner(path, frames[i], r);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+// ---- SmoothRect
+
+SmoothRect::SmoothRect(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(this, &SmoothRect::shapeChanged, this, [this] { update(); });
+}
+
+void SmoothRect::paint(QPainter *painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF box = boundingRect();
+    if (m_color.alpha() > 0)
+        painter->fillPath(continuousRoundedRect(box, m_radius, m_corners), m_color);
+    if (m_borderWidth > 0 && m_borderColor.alpha() > 0) {
+        const qreal half = m_borderWidth / 2;
+        QPen pen(m_borderColor, m_borderWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->strokePath(continuousRoundedRect(box.adjusted(half, half, -half, -half),
+                                                  std::max<qreal>(0, m_radius - half), m_corners),
+                            pen);
+    }
+}
+
+void SmoothRect::setColor(const QColor &c)
+{
+    if (c == m_color)
+        return;
+    m_color = c;
+    emit shapeChanged();
+}
+
+void SmoothRect::setBorderColor(const QColor &c)
+{
+    if (c == m_borderColor)
+        return;
+    m_borderColor = c;
+    emit shapeChanged();
+}
+
+void SmoothRect::setBorderWidth(qreal w)
+{
+    if (qFuzzyCompare(w, m_borderWidth))
+        return;
+    m_borderWidth = w;
+    emit shapeChanged();
+}
+
+void SmoothRect::setRadius(qreal r)
+{
+    if (qFuzzyCompare(r, m_radius))
+        return;
+    m_radius = r;
+    emit shapeChanged();
+}
+
+void SmoothRect::setCorners(int c)
+{
+    if (c == m_corners)
+        return;
+    m_corners = c;
+    emit shapeChanged();
+}
+
+// ---- PhaseImage
+
+PhaseImage::PhaseImage(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(this, &PhaseImage::shapeChanged, this, [this] { update(); });
+}
+
+QImage PhaseImage::decode(const QByteArray &body)
+{
+    constexpr int kMaxSide = 4096;
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide))
+        reader.setScaledSize(size.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void PhaseImage::clearCache()
+{
+    imageCache().clear();
+}
+
+void PhaseImage::setSource(const QUrl &url)
+{
+    if (url == m_source)
+        return;
+    m_source = url;
+    emit sourceChanged();
+    if (isComponentComplete())
+        load();
+}
+
+void PhaseImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    load();
+}
+
+void PhaseImage::setStatus(Status status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void PhaseImage::load()
+{
+    const quint64 generation = ++m_generation;
+    m_image = {};
+    m_scaled = {};
+    update();
+    if (m_source.isEmpty()) {
+        setStatus(Null);
+        return;
+    }
+    if (!MusicRules::isLoadableImageUrl(m_source)) {
+        setStatus(Error);
+        return;
+    }
+    if (const QImage *cached = imageCache().object(m_source)) {
+        m_image = *cached;
+        setStatus(Ready);
+        return;
+    }
+    setStatus(Loading);
+    const QUrl url = m_source;
+    http::Request request;
+    request.url = url;
+    request.timeoutMs = 30000;
+    request.maxBodyBytes = 20 * 1024 * 1024;
+    http::Client::send(request, this, [this, generation, url](const http::Response &response) {
+        if (generation != m_generation)
+            return;
+        if (!response.ok()) {
+            setStatus(Error);
+            return;
+        }
+        auto *watcher = new QFutureWatcher<QImage>(this);
+        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation, url] {
+            watcher->deleteLater();
+            const QImage image = watcher->result();
+            if (generation != m_generation)
+                return;
+            if (image.isNull()) {
+                setStatus(Error);
+                return;
+            }
+            imageCache().insert(url, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+            m_image = image;
+            update();
+            setStatus(Ready);
+        });
+        watcher->setFuture(QtConcurrent::run(&PhaseImage::decode, response.body));
+    });
+}
+
+void PhaseImage::paint(QPainter *painter)
+{
+    if (m_image.isNull())
+        return;
+    const QRectF box = boundingRect();
+    if (box.isEmpty())
+        return;
+    const qreal dpr = devicePixelRatio(this);
+    const QSizeF target = box.size() * dpr;
+    const qreal scale = std::max(target.width() / m_image.width(), target.height() / m_image.height());
+    const QSize fitted(std::max(1, int(std::ceil(m_image.width() * scale))),
+                       std::max(1, int(std::ceil(m_image.height() * scale))));
+    if (m_scaled.size() != fitted)
+        m_scaled = m_image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // Aspect fill, centred; the brush keeps the rounded edge antialiased.
+    QBrush brush(m_scaled);
+    QTransform t;
+    t.translate(box.x() + (box.width() - fitted.width() / dpr) / 2, box.y() + (box.height() - fitted.height() / dpr) / 2);
+    t.scale(1 / dpr, 1 / dpr);
+    brush.setTransform(t);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->fillPath(continuousRoundedRect(box, m_radius, m_corners), brush);
+}
+
+void PhaseImage::setRadius(qreal r)
+{
+    if (qFuzzyCompare(r, m_radius))
+        return;
+    m_radius = r;
+    emit shapeChanged();
+}
+
+void PhaseImage::setCorners(int c)
+{
+    if (c == m_corners)
+        return;
+    m_corners = c;
+    emit shapeChanged();
+}
+
+// ---- GradientGlyph
+
+GradientGlyph::GradientGlyph(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+    , m_family(Symbols::family())
+{
+    setAntialiasing(true);
+}
+
+void GradientGlyph::changed()
+{
+    update();
+    emit glyphChanged();
+}
+
+void GradientGlyph::blur(QImage &image, qreal sigma)
+{
+    if (sigma <= 0 || image.isNull())
+        return;
+    const int half = int(std::ceil(sigma * 3));
+    QList<float> kernel(2 * half + 1);
+    float sum = 0;
+    for (int i = -half; i <= half; ++i) {
+        kernel[i + half] = std::exp(-(i * i) / float(2 * sigma * sigma));
+        sum += kernel[i + half];
+    }
+    for (float &k : kernel)
+        k /= sum;
+
+    const int w = image.width(), h = image.height();
+    QImage tmp(image.size(), image.format());
+    auto pass = [&](const QImage &src, QImage &dst, bool horizontal) {
+        for (int y = 0; y < h; ++y) {
+            auto *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                float a = 0, r = 0, g = 0, b = 0;
+                for (int k = -half; k <= half; ++k) {
+                    const int sx = horizontal ? std::clamp(x + k, 0, w - 1) : x;
+                    const int sy = horizontal ? y : std::clamp(y + k, 0, h - 1);
+                    const QRgb p = reinterpret_cast<const QRgb *>(src.constScanLine(sy))[sx];
+                    const float wk = kernel[k + half];
+                    a += qAlpha(p) * wk;
+                    r += qRed(p) * wk;
+                    g += qGreen(p) * wk;
+                    b += qBlue(p) * wk;
+                }
+                out[x] = qRgba(int(r + 0.5f), int(g + 0.5f), int(b + 0.5f), int(a + 0.5f));
+            }
+        }
+    };
+    pass(image, tmp, true);
+    pass(tmp, image, false);
+}
+
+void GradientGlyph::paint(QPainter *painter)
+{
+    if (m_glyph.isEmpty())
+        return;
+    QFont font(m_family);
+    font.setPixelSize(std::max(1, qRound(m_pixelSize)));
+    QPainterPath glyph;
+    glyph.addText(0, 0, font, m_glyph);
+    const QRectF ink = glyph.boundingRect();
+    const QRectF box = boundingRect();
+    glyph.translate(box.center() - ink.center());
+    const QRectF placed = glyph.boundingRect();
+
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (m_shadow.alpha() > 0 && m_shadowRadius > 0) {
+        const qreal dpr = devicePixelRatio(this);
+        QImage shadow((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        {
+            QPainter p(&shadow);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(dpr, dpr);
+            p.fillPath(glyph, m_shadow);
+        }
+        // A shadow's radius is its blur radius; the Gaussian's sigma is half of it.
+        blur(shadow, m_shadowRadius * dpr / 2);
+        shadow.setDevicePixelRatio(dpr);
+        painter->drawImage(box.topLeft(), shadow);
+    }
+    QLinearGradient gradient(placed.topLeft(), placed.bottomRight());
+    gradient.setColorAt(0, m_start);
+    gradient.setColorAt(1, m_end);
+    painter->fillPath(glyph, gradient);
+}
+
+void GradientGlyph::setGlyph(const QString &g)
+{
+    if (g == m_glyph)
+        return;
+    m_glyph = g;
+    changed();
+}
+
+void GradientGlyph::setFamily(const QString &f)
+{
+    if (f == m_family)
+        return;
+    m_family = f;
+    changed();
+}
+
+void GradientGlyph::setPixelSize(qreal s)
+{
+    if (qFuzzyCompare(s, m_pixelSize))
+        return;
+    m_pixelSize = s;
+    changed();
+}
+
+void GradientGlyph::setStartColor(const QColor &c)
+{
+    if (c == m_start)
+        return;
+    m_start = c;
+    changed();
+}
+
+void GradientGlyph::setEndColor(const QColor &c)
+{
+    if (c == m_end)
+        return;
+    m_end = c;
+    changed();
+}
+
+void GradientGlyph::setShadowColor(const QColor &c)
+{
+    if (c == m_shadow)
+        return;
+    m_shadow = c;
+    changed();
+}
+
+void GradientGlyph::setShadowRadius(qreal r)
+{
+    if (qFuzzyCompare(r, m_shadowRadius))
+        return;
+    m_shadowRadius = r;
+    changed();
+}
+
+} // namespace sorvane

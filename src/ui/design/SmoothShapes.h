@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QColor>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPainterPath>
+#include <QQuickPaintedItem>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvane {
+
+enum Corner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8, AllCorners = 15 };
+
+// A rounded rectangle with continuous (smooth) corners: each corner eases from the straight
+// edge into the curve over about 1.53 × radius instead of meeting a circular arc. Corners not
+// in `corners` stay square. A radius of half the short side or more gives a capsule.
+QPainterPath continuousRoundedRect(const QRectF &rect, qreal radius, int corners = AllCorners);
+
+// Fill and outline on a continuous rounded rectangle: cards, fields, tiles, placeholders.
+class SmoothRect : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY shapeChanged)
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY shapeChanged)
+    Q_PROPERTY(qreal borderWidth READ borderWidth WRITE setBorderWidth NOTIFY shapeChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY shapeChanged)
+    Q_PROPERTY(int corners READ corners WRITE setCorners NOTIFY shapeChanged)
+public:
+    explicit SmoothRect(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor &c);
+    QColor borderColor() const { return m_borderColor; }
+    void setBorderColor(const QColor &c);
+    qreal borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(qreal w);
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal r);
+    int corners() const { return m_corners; }
+    void setCorners(int c);
+
+signals:
+    void shapeChanged();
+
+private:
+    QColor m_color = Qt::transparent;
+    QColor m_borderColor = Qt::transparent;
+    qreal m_borderWidth = 0;
+    qreal m_radius = 0;
+    int m_corners = AllCorners;
+};
+
+// The content of an asynchronous image: once loaded, the image scaled to fill the frame
+// (aspect kept, overflow cut to the rounded shape); nothing while loading or after a failure.
+// Loads over http(s) only; decoded images are shared through a small in-memory cache.
+class PhaseImage : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY shapeChanged)
+    Q_PROPERTY(int corners READ corners WRITE setCorners NOTIFY shapeChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+public:
+    enum Status { Null, Loading, Ready, Error };
+    Q_ENUM(Status)
+
+    explicit PhaseImage(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+    QUrl source() const { return m_source; }
+    void setSource(const QUrl &url);
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal r);
+    int corners() const { return m_corners; }
+    void setCorners(int c);
+    Status status() const { return m_status; }
+
+    // Decodes an image body, shrinking anything beyond 4096 × 4096 pixels.
+    static QImage decode(const QByteArray &body);
+    static void clearCache();
+
+signals:
+    void sourceChanged();
+    void shapeChanged();
+    void statusChanged();
+
+protected:
+    void componentComplete() override;
+
+private:
+    void load();
+    void setStatus(Status status);
+
+    QUrl m_source;
+    qreal m_radius = 0;
+    int m_corners = AllCorners;
+    Status m_status = Null;
+    quint64 m_generation = 0;
+    QImage m_image;
+    QImage m_scaled;   // m_image fitted to the last painted pixel size
+};
+
+// A glyph filled with a diagonal gradient over a soft coloured shadow (the verified seal).
+class GradientGlyph : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString glyph READ glyph WRITE setGlyph NOTIFY glyphChanged)
+    Q_PROPERTY(QString family READ family WRITE setFamily NOTIFY glyphChanged)
+    Q_PROPERTY(qreal pixelSize READ pixelSize WRITE setPixelSize NOTIFY glyphChanged)
+    Q_PROPERTY(QColor startColor READ startColor WRITE setStartColor NOTIFY glyphChanged)
+    Q_PROPERTY(QColor endColor READ endColor WRITE setEndColor NOTIFY glyphChanged)
+    Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor NOTIFY glyphChanged)
+    Q_PROPERTY(qreal shadowRadius READ shadowRadius WRITE setShadowRadius NOTIFY glyphChanged)
+public:
+    explicit GradientGlyph(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+    QString glyph() const { return m_glyph; }
+    void setGlyph(const QString &g);
+    QString family() const { return m_family; }
+    void setFamily(const QString &f);
+    qreal pixelSize() const { return m_pixelSize; }
+    void setPixelSize(qreal s);
+    QColor startColor() const { return m_start; }
+    void setStartColor(const QColor &c);
+    QColor endColor() const { return m_end; }
+    void setEndColor(const QColor &c);
+    QColor shadowColor() const { return m_shadow; }
+    void setShadowColor(const QColor &c);
+    qreal shadowRadius() const { return m_shadowRadius; }
+    void setShadowRadius(qreal r);
+
+    // Gaussian blur of a premultiplied image in place (sigma in pixels).
+    static void blur(QImage &image, qreal sigma);
+
+signals:
+    void glyphChanged();
+
+private:
+    void changed();
+    QString m_glyph;
+    QString m_family;
+    qreal m_pixelSize = 12;
+    QColor m_start = Qt::white;
+    QColor m_end = Qt::white;
+    QColor m_shadow = Qt::transparent;
+    qreal m_shadowRadius = 0;
+};
+
+} // namespace sorvane

@@ -1,0 +1,203 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sorvane.Design
+
+// The song row of the whole app. A tap anywhere calls `action`; a long press (or a right
+// click) opens the menu: like, add to queue, download and share. `appState` answers the
+// download questions (isDownloaded, addDownload, removeDownload take the song).
+TrackRowBase {
+    id: root
+    property bool showsArtwork: false
+    property var action: null
+    property var addToQueueAction: null
+    property var toggleLikedAction: null
+    property QtObject appState: null
+    readonly property alias menu: menu
+
+    signal clicked()
+
+    function trigger() {
+        if (typeof action === "function")
+            action()
+        clicked()
+    }
+
+    function openMenu(x, y) {
+        const downloaded = appState ? !!appState.isDownloaded(song) : false
+        menu.entries = menuItems(typeof toggleLikedAction === "function",
+                                 typeof addToQueueAction === "function", downloaded)
+        menu.popup(root, x, y)
+    }
+
+    function runMenuAction(name) {
+        if (name === "toggleLiked" && typeof toggleLikedAction === "function")
+            toggleLikedAction()
+        else if (name === "addToQueue" && typeof addToQueueAction === "function")
+            addToQueueAction()
+        else if (name === "addDownload" && appState)
+            appState.addDownload(song)
+        else if (name === "removeDownload" && appState)
+            appState.removeDownload(song)
+        else if (name === "share")
+            share()
+    }
+
+    implicitWidth: 343
+    implicitHeight: row.implicitHeight + 18
+    Layout.fillWidth: true
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        pressAndHoldInterval: 500
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton)
+                root.openMenu(mouse.x, mouse.y)
+            else
+                root.trigger()
+        }
+        onPressAndHold: (mouse) => root.openMenu(mouse.x, mouse.y)
+    }
+
+    RowLayout {
+        id: row
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+
+        Text {
+            visible: root.hasNumber
+            Layout.preferredWidth: 18
+            text: root.numberText
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            font: Typography.caption
+            color: SorvanePalette.textTertiary
+        }
+
+        Artwork {
+            visible: root.showsArtwork
+            url: root.showsArtwork ? root.artworkURL : ""
+            key: root.songId
+            size: 52
+            cornerRadius: 12
+            glyphSize: 18
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 3
+
+            Text {
+                Layout.fillWidth: true
+                text: root.title
+                textFormat: Text.PlainText
+                font: Typography.body
+                color: root.isActive ? SorvanePalette.accent : SorvanePalette.textPrimary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            // The artist, truncated as needed, with the badge right after it.
+            Item {
+                id: artistLine
+                Layout.fillWidth: true
+                implicitHeight: artistText.implicitHeight
+
+                Text {
+                    id: artistText
+                    width: Math.min(implicitWidth, artistLine.width - (badge.visible ? badge.width + 4 : 0))
+                    text: root.artist
+                    textFormat: Text.PlainText
+                    font: Typography.caption
+                    color: SorvanePalette.textSecondary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                VerifiedBadge {
+                    id: badge
+                    x: artistText.width + 4
+                    anchors.verticalCenter: artistText.verticalCenter
+                    visible: root.artistVerified
+                    size: 9
+                }
+            }
+        }
+
+        Item { Layout.preferredWidth: 8 }
+
+        EqualizerBars {
+            visible: root.showsEqualizer
+            isAnimating: root.showsEqualizer
+        }
+
+        Text {
+            visible: root.showsDuration
+            text: root.durationText
+            textFormat: Text.PlainText
+            font: Typography.caption
+            color: SorvanePalette.textSecondary
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 0.5
+        antialiasing: true
+        color: SorvanePalette.border
+    }
+
+    Menu {
+        id: menu
+        property var entries: []
+
+        implicitWidth: 250
+        padding: 0
+        background: SmoothRect {
+            implicitWidth: 250
+            color: SorvanePalette.card
+            radius: 12
+            borderColor: SorvanePalette.border
+            borderWidth: 0.5
+        }
+
+        Instantiator {
+            model: menu.entries
+            delegate: MenuItem {
+                id: entry
+                required property var modelData
+                text: modelData.text
+                implicitHeight: 44
+                leftPadding: 16
+                rightPadding: 16
+                onTriggered: root.runMenuAction(modelData.action)
+                background: Rectangle {
+                    color: entry.highlighted ? SorvanePalette.surface : "transparent"
+                    radius: 12
+                }
+                contentItem: RowLayout {
+                    spacing: 12
+                    Text {
+                        Layout.fillWidth: true
+                        text: entry.text
+                        textFormat: Text.PlainText
+                        font: Typography.body
+                        color: SorvanePalette.textPrimary
+                        elide: Text.ElideRight
+                    }
+                    Symbol {
+                        name: entry.modelData.symbol
+                        size: 17
+                        color: SorvanePalette.textPrimary
+                    }
+                }
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvane {
+
+// The type scale: Inter at fixed pixel sizes, medium where the design says medium.
+class Typography : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString family READ family CONSTANT)
+    Q_PROPERTY(QFont title READ title CONSTANT)
+    Q_PROPERTY(QFont body READ body CONSTANT)
+    Q_PROPERTY(QFont bodyMedium READ bodyMedium CONSTANT)
+    Q_PROPERTY(QFont caption READ caption CONSTANT)
+    Q_PROPERTY(QFont micro READ micro CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    static QString family() { return QStringLiteral("Inter"); }
+    static QFont title();
+    static QFont body();
+    static QFont bodyMedium();
+    static QFont caption();
+    static QFont micro();
+
+    // The sizes screens use inline (15, 13 medium, 10 medium...), outside the scale.
+    Q_INVOKABLE static QFont sized(qreal pixelSize, int weight = QFont::Normal);
+};
+
+} // namespace sorvane

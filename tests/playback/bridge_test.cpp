@@ -1,0 +1,196 @@
+#include "playback/YouTubeBridge.h"
+
+#include "platform/endpoints/Endpoints.h"
+
+#include "FakeScriptHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class BridgeTest : public ::testing::Test {
+protected:
+    BridgeTest() : host(new FakeScriptHost), bridge(host)
+    {
+        bridge.onReady = [this] { events << "ready"; };
+        bridge.onStateChange = [this](int s) { events << QStringLiteral("state %1").arg(s); };
+        bridge.onTime = [this](double c, double d) { events << QStringLiteral("time %1 %2").arg(c).arg(d); };
+        bridge.onError = [this](int code) { events << QStringLiteral("error %1").arg(code); };
+    }
+
+    FakeScriptHost *host;
+    YouTubeBridge bridge;
+    QStringList events;
+};
+
+TEST_F(BridgeTest, OnlyTheLatestIdBeforeReadyIsLoaded)
+{
+    bridge.load("aaaaaaaaaaa");
+    bridge.load("bbbbbbbbbbb");
+    EXPECT_TRUE(host->scripts.isEmpty());
+    EXPECT_EQ(bridge.pendingVideoID, "bbbbbbbbbbb");
+
+    host->postReady();
+    EXPECT_TRUE(bridge.isReady);
+    EXPECT_FALSE(bridge.pendingVideoID.has_value());
+    EXPECT_EQ(host->scripts, QStringList{R"(loadVid("bbbbbbbbbbb"))"});
+    EXPECT_EQ(events, QStringList{"ready"});
+
+    // A second ready with nothing pending loads nothing and reports ready again.
+    host->postReady();
+    EXPECT_EQ(host->scripts.size(), 1);
+    EXPECT_EQ(events, (QStringList{"ready", "ready"}));
+
+    bridge.load("ccccccccccc");
+    EXPECT_EQ(host->lastScript(), R"(loadVid("ccccccccccc"))");
+}
+
+TEST_F(BridgeTest, IdsReachThePageOnlyAsStringLiterals)
+{
+    host->postReady();
+    const QString ids[] = {
+        "x');alert(1);('",
+        R"(x");alert(1);(")",
+        R"(\");alert(1);//)",
+        "</script><script>alert(1)</script>",
+        QString("a") + QChar(0x2028) + "alert(1)" + QChar(0x2029),
+        "line\nbreak\ttab",
+    };
+    for (const QString &id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        bridge.load(id);
+        const QString script = host->lastScript();
+        ASSERT_TRUE(script.startsWith("loadVid(\"") && script.endsWith("\")")) << script.toStdString();
+        const QString literal = script.mid(8, script.size() - 9);
+        // Nothing that could end the literal, the line or a script element survives raw.
+        EXPECT_FALSE(literal.contains(QChar(0x2028)) || literal.contains(QChar(0x2029)) || literal.contains('\n'));
+        EXPECT_FALSE(literal.contains("</"));
+        // And the literal reads back as exactly the id.
+        const QJsonDocument back = QJsonDocument::fromJson(("[" + literal + "]").toUtf8());
+        ASSERT_TRUE(back.isArray());
+        EXPECT_EQ(back.array().at(0).toString(), id);
+    }
+}
+
+TEST_F(BridgeTest, VolumeIsClamped)
+{
+    const std::pair<int, QString> cases[] = {
+        {150, "setVol(100)"}, {-5, "setVol(0)"}, {0, "setVol(0)"}, {100, "setVol(100)"}, {42, "setVol(42)"},
+    };
+    for (const auto &[volume, script] : cases) {
+        bridge.setVolume(volume);
+        EXPECT_EQ(host->lastScript(), script) << volume;
+    }
+}
+
+TEST_F(BridgeTest, MessagesAreDecodedWithFallbacks)
+{
+    const struct {
+        const char *name;
+        QVariant body;
+        QStringList expected;
+    } cases[] = {
+        {"state", QVariantMap{{"t", "state"}, {"v", 1}}, {"state 1"}},
+        {"state as a whole double", QVariantMap{{"t", "state"}, {"v", 2.0}}, {"state 2"}},
+        {"state missing v", QVariantMap{{"t", "state"}}, {"state -1"}},
+        {"state v text", QVariantMap{{"t", "state"}, {"v", "1"}}, {"state -1"}},
+        {"state v fraction", QVariantMap{{"t", "state"}, {"v", 1.5}}, {"state -1"}},
+        {"state v null", QVariantMap{{"t", "state"}, {"v", QVariant()}}, {"state -1"}},
+        {"error", QVariantMap{{"t", "error"}, {"v", 150}}, {"error 150"}},
+        {"error missing v", QVariantMap{{"t", "error"}}, {"error 0"}},
+        {"error v bool", QVariantMap{{"t", "error"}, {"v", true}}, {"error 0"}},
+        {"time", QVariantMap{{"t", "time"}, {"c", 12.5}, {"d", 200}}, {"time 12.5 200"}},
+        {"time missing d", QVariantMap{{"t", "time"}, {"c", 3.25}}, {"time 3.25 0"}},
+        {"time c text", QVariantMap{{"t", "time"}, {"c", "3"}, {"d", 10.0}}, {"time 0 10"}},
+        {"not a map", QVariantList{QVariantMap{{"t", "ready"}}}, {}},
+        {"text body", QVariant("ready"), {}},
+        {"numeric t", QVariantMap{{"t", 1}, {"v", 1}}, {}},
+        {"missing t", QVariantMap{{"v", 1}}, {}},
+        {"unknown t", QVariantMap{{"t", "progress"}, {"v", 1}}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        host->post(c.body);
+        EXPECT_EQ(events, c.expected);
+    }
+    EXPECT_FALSE(bridge.isReady);
+}
+
+TEST_F(BridgeTest, MessagesWithoutCallbacksAreHarmless)
+{
+    bridge.onReady = nullptr;
+    bridge.onStateChange = nullptr;
+    bridge.onTime = nullptr;
+    bridge.onError = nullptr;
+    host->postState(1);
+    host->postTime(1, 2);
+    host->postError(5);
+    host->postReady();
+    EXPECT_TRUE(bridge.isReady);
+}
+
+TEST_F(BridgeTest, FailedPageIsReloadedABoundedNumberOfTimesPerId)
+{
+    bridge.load("aaaaaaaaaaa");
+    EXPECT_EQ(host->reloads, 0); // a page still loading is left alone
+
+    host->finishLoad(false);
+    for (int i = 0; i < YouTubeBridge::kMaxReloads + 2; ++i)
+        bridge.load("aaaaaaaaaaa");
+    EXPECT_EQ(host->reloads, YouTubeBridge::kMaxReloads);
+
+    // Another song gets its own attempts.
+    bridge.load("bbbbbbbbbbb");
+    EXPECT_EQ(host->reloads, YouTubeBridge::kMaxReloads + 1);
+
+    host->finishLoad(true);
+    host->postReady();
+    EXPECT_EQ(host->lastScript(), R"(loadVid("bbbbbbbbbbb"))");
+}
+
+TEST_F(BridgeTest, PageLostAfterReadyKeepsIdsPendingUntilReadyAgain)
+{
+    host->postReady();
+    host->finishLoad(false); // e.g. the renderer died
+    EXPECT_FALSE(bridge.isReady);
+
+    bridge.load("aaaaaaaaaaa");
+    EXPECT_TRUE(host->scripts.isEmpty());
+    EXPECT_EQ(host->reloads, 1);
+
+    host->finishLoad(true);
+    host->postReady();
+    EXPECT_EQ(host->scripts, QStringList{R"(loadVid("aaaaaaaaaaa"))"});
+}
+
+TEST(PlayerPage, AddressesEnterThePageOnlyAsStringLiterals)
+{
+    Endpoints e = Endpoints::builtIn();
+    e.server = R"(https://a.test/</script><script>alert(1)</script>"@ORIGIN@)";
+    e.youtube = "https://b.test/'@ORIGIN@";
+    const QString html = playerPageHtml(e);
+
+    EXPECT_EQ(html.count("<script"), 1);
+    EXPECT_EQ(html.count("</script>"), 1);
+    EXPECT_FALSE(html.contains("@ORIGIN@") || html.contains("@IFRAME_API@"));
+
+    const auto literalAfter = [&](const QString &prefix, const QString &end) {
+        const qsizetype from = html.indexOf(prefix) + prefix.size();
+        const QString literal = html.mid(from, html.indexOf(end, from) - from);
+        return QJsonDocument::fromJson(("[" + literal + "]").toUtf8()).array().at(0).toString();
+    };
+    EXPECT_EQ(literalAfter("tag.src = ", ";\n"), e.youtube + "/iframe_api");
+    EXPECT_EQ(literalAfter("origin: ", ", widget_referrer"), e.server);
+    EXPECT_EQ(literalAfter("widget_referrer: ", " }"), e.server);
+}
+
+} // namespace

@@ -1,0 +1,562 @@
+#include "PlayerTestPage.h"
+#include "TestSupport.h"
+
+#include "playback/Mpris.h"
+#include "playback/PlayerController.h"
+#include "playback/YouTubeBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <limits>
+
+using namespace sorvane;
+using namespace sorvane::test;
+using Haptic = PlayerController::Haptic;
+using RepeatMode = PlayerController::RepeatMode;
+
+namespace {
+
+QString load(const QString &songId) { return QStringLiteral("loadVid(\"v-%1\")").arg(songId); }
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { rig.page->ready(); }
+
+    void setRepeat(RepeatMode mode)
+    {
+        while (player().repeatMode() != mode)
+            player().cycleRepeat();
+        rig.haptics.clear();
+    }
+
+    PlayerController &player() { return *rig.player; }
+    QStringList queueIds() { return ids(player().queue()->songs()); }
+    QStringList historyIds() { return ids(player().history()->songs()); }
+
+    PlayerRig rig;
+};
+
+} // namespace
+
+// ---- starting songs ------------------------------------------------------------------------------
+
+TEST_F(PlayerTest, PlayFromListQueuesTheRestInOrderAndStartsANewHistory)
+{
+    QList<Song> list = testSongs(10);
+    list.append(list[4]); // the tapped song twice: neither copy is queued
+    rig.playLoaded(testSong("x"));
+    rig.playLoaded(testSong("y"));
+    ASSERT_EQ(historyIds(), QStringList{"x"});
+    rig.takeScripts();
+
+    player().play(list[4], list);
+
+    EXPECT_EQ(player().current().id, "s5");
+    EXPECT_EQ(queueIds(), (QStringList{"s1", "s2", "s3", "s4", "s6", "s7", "s8", "s9", "s10"}));
+    EXPECT_TRUE(historyIds().isEmpty());
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_TRUE(player().isBuffering());
+    EXPECT_FALSE(player().resolveFailed());
+    EXPECT_EQ(player().currentTime(), 0);
+    EXPECT_EQ(player().duration(), 200);
+    EXPECT_EQ(rig.played, (QStringList{"x", "y", "s5"}));
+    ASSERT_EQ(rig.resolver.requests.size(), 1);
+    EXPECT_EQ(rig.resolver.requests[0].song.id, "s5");
+
+    rig.resolver.answer(0, {"a", "b"});
+    EXPECT_EQ(player().candidates(), (QStringList{"a", "b"}));
+    EXPECT_EQ(rig.takeScripts(), (QStringList{"pauseVid()", "loadVid(\"a\")"}));
+}
+
+TEST_F(PlayerTest, PlayWithoutQueueKeepsQueueAndRecordsHistoryOnlyWhenAsked)
+{
+    rig.playLoaded(testSong("a"), testSongs(3));
+    player().play(testSong("b"));
+    EXPECT_EQ(historyIds(), QStringList{"a"});
+    player().play(testSong("c"), std::nullopt, false);
+    EXPECT_EQ(historyIds(), QStringList{"a"});
+    EXPECT_EQ(queueIds(), (QStringList{"s1", "s2", "s3"}));
+}
+
+TEST_F(PlayerTest, ShufflePlaysAPermutationAndTurningItOffKeepsTheOrder)
+{
+    const QList<Song> list = testSongs(60);
+    player().toggleShuffle();
+    player().play(list[0], list);
+    QStringList shuffled = queueIds();
+    QStringList sorted = shuffled;
+    std::sort(sorted.begin(), sorted.end());
+    QStringList expected = ids(list.mid(1));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_NE(shuffled, ids(list.mid(1)));
+
+    QAbstractItemModelTester tester(player().queue(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    player().toggleShuffle(); // off: the shuffled order stays
+    EXPECT_EQ(queueIds(), shuffled);
+    player().toggleShuffle(); // on again: shuffled anew, in place
+    EXPECT_NE(queueIds(), shuffled);
+    EXPECT_EQ(player().current().id, "s1");
+    EXPECT_EQ(rig.haptics, (QList<Haptic>{Haptic::selection, Haptic::selection, Haptic::selection}));
+}
+
+TEST_F(PlayerTest, RepeatCyclesOffAllOneOffAndHasRawValues)
+{
+    QList<RepeatMode> seen;
+    for (int i = 0; i < 3; ++i) {
+        player().cycleRepeat();
+        seen.append(player().repeatMode());
+    }
+    EXPECT_EQ(seen, (QList<RepeatMode>{RepeatMode::all, RepeatMode::one, RepeatMode::off}));
+    EXPECT_EQ(PlayerController::rawValue(RepeatMode::all), "all");
+    EXPECT_EQ(PlayerController::repeatModeFromRawValue("one"), RepeatMode::one);
+    EXPECT_EQ(PlayerController::repeatModeFromRawValue("One"), std::nullopt);
+}
+
+// ---- end of song and skip --------------------------------------------------------------------------
+
+namespace {
+struct AdvanceCase {
+    const char *name;
+    RepeatMode repeat;
+    bool queued;      // one song waits in the queue
+    bool automatic;   // the page reports the end; otherwise the listener skips
+    const char *current;
+    QStringList history;
+    QStringList scripts;
+    bool playing;
+    double time;
+    QStringList played; // plays after the first
+    QList<Haptic> haptics;
+    QStringList queue = {};
+};
+void PrintTo(const AdvanceCase &c, std::ostream *os) { *os << c.name; }
+
+class AdvanceTest : public PlayerTest, public ::testing::WithParamInterface<AdvanceCase> {};
+
+const QStringList kReplay{"pauseVid()"};
+const QStringList kRestart{"seekVid(0.0)"};
+const QStringList kLoop{"seekVid(0.0)", "playVid()"};
+} // namespace
+
+TEST_P(AdvanceTest, MovesOnAsTheRepeatModeAndQueueSay)
+{
+    const AdvanceCase &c = GetParam();
+    setRepeat(c.repeat);
+    const QList<Song> list = c.queued ? QList<Song>{testSong("a"), testSong("b")} : QList<Song>{testSong("a")};
+    rig.playLoaded(list[0], list);
+    rig.page->time(42, 200);
+    rig.takeScripts();
+    rig.played.clear();
+
+    if (c.automatic)
+        rig.page->state(0);
+    else
+        player().next(false);
+
+    EXPECT_EQ(player().current().id, c.current);
+    EXPECT_EQ(historyIds(), c.history);
+    EXPECT_EQ(rig.takeScripts(), c.scripts);
+    EXPECT_EQ(player().isPlaying(), c.playing);
+    EXPECT_EQ(player().currentTime(), c.time);
+    EXPECT_EQ(rig.played, c.played);
+    EXPECT_EQ(rig.haptics, c.haptics);
+    EXPECT_EQ(queueIds(), c.queue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdvanceTest,
+    ::testing::Values(
+        //          name               repeat          queued auto   current hist   scripts   playing time played    haptics
+        AdvanceCase{"EndOffEmpty",     RepeatMode::off, false, true,  "a", {},    {},       false,  0,   {},       {}},
+        AdvanceCase{"EndAllEmpty",     RepeatMode::all, false, true,  "a", {"a"}, kReplay,  true,   0,   {"a"},    {}},
+        AdvanceCase{"EndOneEmpty",     RepeatMode::one, false, true,  "a", {},    kLoop,    true,   42,  {},       {}},
+        AdvanceCase{"EndOffQueued",    RepeatMode::off, true,  true,  "b", {"a"}, kReplay,  true,   0,   {"b"},    {}},
+        AdvanceCase{"EndAllQueued",    RepeatMode::all, true,  true,  "b", {"a"}, kReplay,  true,   0,   {"b"},    {}},
+        AdvanceCase{"EndOneQueued",    RepeatMode::one, true,  true,  "a", {},    kLoop,    true,   42,  {},       {},  {"b"}},
+        AdvanceCase{"SkipOffEmpty",    RepeatMode::off, false, false, "a", {},    kRestart, true,   0,   {},       {Haptic::light}},
+        AdvanceCase{"SkipAllEmpty",    RepeatMode::all, false, false, "a", {},    kRestart, true,   0,   {},       {Haptic::light}},
+        AdvanceCase{"SkipOneEmpty",    RepeatMode::one, false, false, "a", {},    kRestart, true,   0,   {},       {Haptic::light}},
+        AdvanceCase{"SkipOffQueued",   RepeatMode::off, true,  false, "b", {"a"}, kReplay,  true,   0,   {"b"},    {Haptic::light}},
+        AdvanceCase{"SkipAllQueued",   RepeatMode::all, true,  false, "b", {"a"}, kReplay,  true,   0,   {"b"},    {Haptic::light}},
+        AdvanceCase{"SkipOneQueued",   RepeatMode::one, true,  false, "b", {"a"}, kReplay,  true,   0,   {"b"},    {Haptic::light}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, SkipOnAnEmptyQueueLeavesAPausedSongPaused)
+{
+    rig.playLoaded(testSong("a"));
+    rig.page->state(2);
+    rig.page->time(30, 200);
+    rig.takeScripts();
+    player().next(false);
+    EXPECT_EQ(rig.takeScripts(), kRestart);
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_EQ(player().currentTime(), 0);
+}
+
+// ---- previous --------------------------------------------------------------------------------------
+
+namespace {
+struct PreviousCase {
+    const char *name;
+    double time;
+    bool withHistory;
+    bool playing;
+    const char *current;
+    QStringList queue;
+    QStringList history;
+    QStringList scripts;
+    QList<Haptic> haptics;
+};
+void PrintTo(const PreviousCase &c, std::ostream *os) { *os << c.name; }
+class PreviousTest : public PlayerTest, public ::testing::WithParamInterface<PreviousCase> {};
+} // namespace
+
+TEST_P(PreviousTest, GoesBackOnlyWithinTheFirstThreeSeconds)
+{
+    const PreviousCase &c = GetParam();
+    if (c.withHistory) {
+        rig.playLoaded(testSong("x"), QList<Song>{testSong("x")});
+        rig.playLoaded(testSong("y"));
+    }
+    rig.playLoaded(testSong("z"));
+    if (!c.playing)
+        rig.page->state(2);
+    rig.page->time(c.time, 200);
+    rig.takeScripts();
+    rig.haptics.clear();
+
+    player().previous();
+
+    EXPECT_EQ(player().current().id, c.current);
+    EXPECT_EQ(queueIds(), c.queue);
+    EXPECT_EQ(historyIds(), c.history);
+    EXPECT_EQ(rig.takeScripts(), c.scripts);
+    EXPECT_EQ(rig.haptics, c.haptics);
+    EXPECT_TRUE(player().isPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreviousTest,
+    ::testing::Values(
+        PreviousCase{"Early", 2.5, true, true, "y", {"z"}, {"x"}, kReplay, {Haptic::light}},
+        PreviousCase{"AtThree", 3.0, true, true, "y", {"z"}, {"x"}, kReplay, {Haptic::light}},
+        PreviousCase{"PastThree", 3.01, true, true, "z", {}, {"x", "y"}, kRestart, {Haptic::light}},
+        PreviousCase{"PausedNoHistory", 1.0, false, false, "z", {}, {}, kLoop, {Haptic::light, Haptic::medium}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- resolution and candidates ----------------------------------------------------------------------
+
+TEST_F(PlayerTest, OnlyTheLatestPlaysResolutionIsApplied)
+{
+    player().play(testSong("a"));
+    player().play(testSong("b"));
+    player().play(testSong("b")); // the same song again: only this play's list counts
+    ASSERT_EQ(rig.resolver.requests.size(), 3);
+    rig.takeScripts();
+
+    rig.resolver.answer(0, {"late-a"});
+    rig.resolver.answer(0, {"early-b"});
+    EXPECT_TRUE(rig.takeScripts().isEmpty());
+    EXPECT_TRUE(player().candidates().isEmpty());
+
+    rig.resolver.answer(0, {"b1"});
+    EXPECT_EQ(rig.takeScripts(), QStringList{"loadVid(\"b1\")"});
+    EXPECT_EQ(player().candidates(), QStringList{"b1"});
+}
+
+TEST_F(PlayerTest, ResolutionAfterThePlayerIsGoneDoesNothing)
+{
+    player().play(testSong("a"));
+    rig.player.reset();
+    rig.resolver.answer(0, {"a1"}); // must not touch freed memory
+    SUCCEED();
+}
+
+TEST_F(PlayerTest, PageErrorsFallThroughCandidatesThenSkipToTheQueue)
+{
+    player().play(testSong("a"), QList<Song>{testSong("a"), testSong("b")});
+    rig.resolver.answerLast({"c1", "c2"});
+    rig.page->state(3);
+    rig.takeScripts();
+
+    rig.page->error(150);
+    EXPECT_EQ(rig.takeScripts(), QStringList{"loadVid(\"c2\")"});
+    EXPECT_EQ(player().candidateIndex(), 1);
+    EXPECT_EQ(player().current().id, "a");
+
+    rig.page->error(150);
+    EXPECT_EQ(player().current().id, "b");
+    EXPECT_EQ(historyIds(), QStringList{"a"});
+    EXPECT_EQ(rig.haptics, QList<Haptic>{Haptic::light});
+    EXPECT_FALSE(player().resolveFailed());
+    EXPECT_TRUE(player().isBuffering()); // b is resolving
+}
+
+TEST_F(PlayerTest, WhenEveryCandidateFailsWithNothingQueuedTheSongEndsFailed)
+{
+    player().play(testSong("a"));
+    rig.resolver.answerLast({"c1"});
+    rig.page->state(1);
+    rig.takeScripts();
+
+    rig.page->error(100);
+
+    EXPECT_TRUE(player().resolveFailed());
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_FALSE(player().isBuffering());
+    EXPECT_EQ(player().current().id, "a");
+    EXPECT_TRUE(rig.takeScripts().isEmpty()); // no silent restart of a song that cannot play
+    EXPECT_EQ(player().mpris()->playbackStatus(), "Paused");
+}
+
+TEST_F(PlayerTest, AnEmptyResolutionIsTheFailedState)
+{
+    player().play(testSong("a"));
+    rig.resolver.answerLast({});
+    EXPECT_TRUE(player().resolveFailed());
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_FALSE(player().isBuffering());
+    EXPECT_EQ(player().mpris()->nowPlaying()->rate, 0.0);
+}
+
+// ---- the previous song's page reports ----------------------------------------------------------
+
+TEST_F(PlayerTest, PlayPausesTheOldVideoAndIgnoresItsReportsUntilTheNewIdIsSent)
+{
+    rig.playLoaded(testSong("a", 300), QList<Song>{testSong("a", 300)});
+    rig.page->time(100, 300);
+    rig.takeScripts();
+
+    player().play(testSong("b", 200));
+    EXPECT_EQ(rig.takeScripts(), QStringList{"pauseVid()"});
+    EXPECT_TRUE(player().candidates().isEmpty());
+
+    // What the page says now is about a's video.
+    rig.page->state(2);
+    rig.page->time(101, 300);
+    rig.page->error(150);
+    rig.page->state(0);
+    EXPECT_EQ(player().current().id, "b");
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_EQ(player().currentTime(), 0);
+    EXPECT_EQ(player().duration(), 200);
+    EXPECT_TRUE(rig.takeScripts().isEmpty());
+
+    // Pausing and resuming meanwhile must not bring a's video back.
+    player().togglePlayPause();
+    player().togglePlayPause();
+    EXPECT_EQ(rig.takeScripts(), QStringList{"pauseVid()"});
+
+    rig.resolver.answerLast({"b1"});
+    rig.page->time(1, 210);
+    EXPECT_EQ(player().currentTime(), 1);
+    EXPECT_EQ(player().duration(), 210);
+}
+
+// ---- scrubbing and seeking -----------------------------------------------------------------------------
+
+TEST_F(PlayerTest, ScrubbingHoldsTimeReportsUntilSeekEndScrubOrPlay)
+{
+    rig.playLoaded(testSong("a"));
+    rig.page->time(10, 200);
+
+    for (int way = 0; way < 3; ++way) {
+        player().setIsScrubbing(true);
+        rig.page->time(42, 250);
+        EXPECT_EQ(player().currentTime(), 10);
+        EXPECT_EQ(player().duration(), 200);
+        rig.takeScripts();
+        if (way == 0) {
+            player().seek(10);
+            EXPECT_EQ(rig.takeScripts(), QStringList{"seekVid(10.0)"});
+        } else if (way == 1) {
+            player().endScrub();
+            EXPECT_TRUE(rig.takeScripts().isEmpty());
+        } else {
+            rig.playLoaded(testSong("a"));
+        }
+        EXPECT_FALSE(player().isScrubbing());
+        rig.page->time(10, 200);
+        EXPECT_EQ(player().currentTime(), 10);
+    }
+}
+
+TEST_F(PlayerTest, SeekWritesTheShortestExactDecimalWithoutExponent)
+{
+    rig.playLoaded(testSong("a"));
+    const std::pair<double, const char *> cases[] = {
+        {100000, "seekVid(100000.0)"}, {12.5, "seekVid(12.5)"},   {0, "seekVid(0.0)"},
+        {-0.0, "seekVid(0.0)"},        {0.1, "seekVid(0.1)"},     {1e-7, "seekVid(0.0000001)"},
+        {1e21, "seekVid(1000000000000000000000.0)"},              {61.000000000000014, "seekVid(61.000000000000014)"},
+    };
+    for (const auto &[seconds, script] : cases) {
+        rig.takeScripts();
+        player().seek(seconds);
+        EXPECT_EQ(rig.takeScripts(), QStringList{script}) << seconds;
+        EXPECT_EQ(player().currentTime(), seconds);
+    }
+
+    player().setIsScrubbing(true);
+    player().seek(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(rig.takeScripts().isEmpty());
+    EXPECT_FALSE(player().isScrubbing());
+    EXPECT_FALSE(std::isnan(player().currentTime()));
+}
+
+// ---- time reports and derived values ------------------------------------------------------------
+
+TEST_F(PlayerTest, ATimeReportNotifiesOnlyWhatChanged)
+{
+    rig.playLoaded(testSong("a", 200));
+    rig.page->time(10.2, 200);
+    const auto before = player().mpris()->nowPlaying();
+
+    QSignalSpy time(&player(), &PlayerController::currentTimeChanged);
+    QSignalSpy duration(&player(), &PlayerController::durationChanged);
+    QSignalSpy progress(&player(), &PlayerController::progressChanged);
+    QSignalSpy remaining(&player(), &PlayerController::remainingLabelChanged);
+    QSignalSpy playing(&player(), &PlayerController::isPlayingChanged);
+    QSignalSpy buffering(&player(), &PlayerController::isBufferingChanged);
+
+    rig.page->time(10.6, 200); // same whole second left, same duration
+    EXPECT_EQ(time.count(), 1);
+    EXPECT_EQ(progress.count(), 1);
+    EXPECT_EQ(remaining.count(), 0);
+    EXPECT_EQ(duration.count(), 0);
+    EXPECT_EQ(playing.count() + buffering.count(), 0);
+    EXPECT_EQ(player().mpris()->nowPlaying(), before);
+
+    rig.page->time(10.6, 0); // nothing new at all
+    EXPECT_EQ(time.count() + progress.count() + remaining.count() + duration.count(), 2);
+
+    rig.page->time(11, 180);
+    EXPECT_EQ(duration.count(), 1);
+    EXPECT_EQ(remaining.count(), 1);
+    EXPECT_EQ(player().remainingLabel(), QString(QChar(0x2212)) + "2:49");
+    EXPECT_EQ(player().mpris()->nowPlaying()->duration, 180);
+}
+
+TEST(PlayerFormatting, PlaybackTimeAndProgress)
+{
+    const std::pair<double, const char *> cases[] = {
+        {59.9, "0:59"}, {61, "1:01"}, {-3, "0:00"}, {3600, "60:00"}, {0, "0:00"},
+        {std::numeric_limits<double>::quiet_NaN(), "0:00"}, {-std::numeric_limits<double>::infinity(), "0:00"},
+        {std::numeric_limits<double>::infinity(), "153722867280912930:07"}, {1e300, "153722867280912930:07"},
+    };
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(formatPlaybackTime(seconds), text) << seconds;
+
+    PlayerRig rig;
+    rig.page->ready();
+    EXPECT_EQ(rig.player->progress(), 0); // no duration yet
+    rig.playLoaded(testSong("a", 0));
+    rig.page->time(5, 0);
+    EXPECT_EQ(rig.player->progress(), 0);
+    rig.page->time(250, 200);
+    EXPECT_EQ(rig.player->progress(), 1);
+    EXPECT_EQ(rig.player->remainingLabel(), QString(QChar(0x2212)) + "0:00");
+}
+
+// ---- volume ------------------------------------------------------------------------------------------
+
+TEST(PlayerVolume, SentTruncatedAndAgainWhenThePageBecomesReady)
+{
+    PlayerRig rig;
+    rig.page->ready();
+    EXPECT_TRUE(rig.takeScripts().isEmpty()); // the initial volume is not sent
+
+    PlayerRig early;
+    early.player->setVolume(55.9);
+    EXPECT_EQ(early.player->volume(), 55.9);
+    early.takeScripts();
+    early.page->ready();
+    EXPECT_EQ(early.takeScripts(), QStringList{"setVol(55)"});
+
+    rig.player->setVolume(1e12);
+    rig.player->setVolume(-4);
+    rig.player->setVolume(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(rig.takeScripts(), (QStringList{"setVol(100)", "setVol(0)"}));
+    EXPECT_EQ(rig.player->volume(), -4);
+}
+
+// ---- queue ---------------------------------------------------------------------------------------------
+
+TEST_F(PlayerTest, QueueEditsAreFineGrainedAndKeepTheCurrentSong)
+{
+    QAbstractItemModelTester tester(player().queue(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(player().queue(), &QAbstractItemModel::modelReset);
+    QSignalSpy count(player().queue(), &SongListModel::countChanged);
+    const QList<Song> list = testSongs(6);
+
+    player().play(list[0], list);
+    EXPECT_EQ(queueIds(), (QStringList{"s2", "s3", "s4", "s5", "s6"}));
+
+    player().addToQueue(testSong("s3")); // already queued
+    player().addToQueue(testSong("s1")); // the current song may be queued
+    EXPECT_EQ(queueIds(), (QStringList{"s2", "s3", "s4", "s5", "s6", "s1"}));
+
+    player().moveQueue({0}, 3);
+    EXPECT_EQ(queueIds(), (QStringList{"s3", "s4", "s2", "s5", "s6", "s1"}));
+    player().moveQueue({5}, 0);
+    EXPECT_EQ(queueIds(), (QStringList{"s1", "s3", "s4", "s2", "s5", "s6"}));
+    player().moveQueue({0, 2, 5}, 4); // a scattered block in front of s5
+    EXPECT_EQ(queueIds(), (QStringList{"s3", "s2", "s1", "s4", "s6", "s5"}));
+    player().moveQueue({1, 2}, 6);
+    EXPECT_EQ(queueIds(), (QStringList{"s3", "s4", "s6", "s5", "s2", "s1"}));
+    player().moveQueue({9, -1}, 0); // rows that are not there
+    player().removeFromQueue({0, 2, 3, 7});
+    EXPECT_EQ(queueIds(), (QStringList{"s4", "s2", "s1"}));
+
+    EXPECT_EQ(player().current().id, "s1");
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(count.count(), 3);
+    EXPECT_EQ(player().queue()->count(), 3);
+}
+
+// ---- the desktop's commands ------------------------------------------------------------------------
+
+TEST_F(PlayerTest, RemoteCommandsMapToTheTransport)
+{
+    using C = PlayerController::RemoteCommand;
+    rig.playLoaded(testSong("a"), QList<Song>{testSong("a"), testSong("b")});
+    rig.page->time(50, 200);
+    rig.takeScripts();
+
+    EXPECT_TRUE(player().handleRemoteCommand(C::play)); // already playing: nothing
+    EXPECT_TRUE(rig.takeScripts().isEmpty());
+    EXPECT_TRUE(player().handleRemoteCommand(C::pause));
+    EXPECT_TRUE(player().handleRemoteCommand(C::pause));
+    EXPECT_EQ(rig.takeScripts(), QStringList{"pauseVid()"});
+    EXPECT_FALSE(player().isPlaying());
+
+    player().setIsScrubbing(true);
+    EXPECT_FALSE(player().handleRemoteCommand(C::changePlaybackPosition));
+    EXPECT_TRUE(player().handleRemoteCommand(C::changePlaybackPosition, 75.5));
+    EXPECT_EQ(rig.takeScripts(), QStringList{"seekVid(75.5)"});
+    EXPECT_EQ(player().currentTime(), 75.5);
+    EXPECT_TRUE(player().isScrubbing()); // a remote seek is no drag
+
+    EXPECT_TRUE(player().handleRemoteCommand(C::nextTrack));
+    EXPECT_EQ(player().current().id, "b");
+    EXPECT_TRUE(player().handleRemoteCommand(C::previousTrack));
+    EXPECT_EQ(player().current().id, "a");
+    EXPECT_EQ(rig.haptics, (QList<Haptic>{Haptic::medium, Haptic::light, Haptic::light}));
+}
+
+TEST(PlayerWithoutSessionBus, PlaysAndSaysSoInOneLine)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorvane-bus");
+    LogRecorder log;
+    PlayerRig rig(MprisService::defaultServiceName());
+    EXPECT_FALSE(rig.player->mpris()->isPublished());
+    rig.page->ready();
+    rig.playLoaded(testSong("a"));
+    EXPECT_TRUE(rig.player->isPlaying());
+    EXPECT_EQ(rig.player->mpris()->playbackStatus(), "Playing");
+    EXPECT_EQ(log.lines, QStringList{"[PlayerController] No session bus; media controls are off"});
+}

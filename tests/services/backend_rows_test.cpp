@@ -1,0 +1,147 @@
+#include "services/BackendRows.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <limits>
+
+using namespace sorvane;
+
+namespace {
+
+QJsonObject objectFrom(const char *text) { return QJsonDocument::fromJson(text).object(); }
+
+TEST(UserRowReading, Streak)
+{
+    const std::pair<const char *, qint64> cases[] = {
+        {R"({"streak":12})", 12},
+        {R"({"streak":12.0})", 12},
+        {R"({"streak":"12"})", 12},
+        {R"({"streak":"+7"})", 7},
+        {R"({"streak":"-3"})", -3},
+        {R"({"streak":"9223372036854775807"})", std::numeric_limits<qint64>::max()},
+        {R"({"streak":"-9223372036854775808"})", std::numeric_limits<qint64>::min()},
+        {R"({"streak":"9223372036854775808"})", 0},
+        {R"({"streak":12.5})", 0},
+        {R"({"streak":"12.5"})", 0},
+        {R"({"streak":"twelve"})", 0},
+        {R"({"streak":" 12"})", 0},
+        {R"({"streak":"+"})", 0},
+        {R"({"streak":""})", 0},
+        {R"({"streak":true})", 0},
+        {R"({"streak":null})", 0},
+        {"{}", 0},
+    };
+    for (const auto &[row, streak] : cases)
+        EXPECT_EQ(UserRow::fromRow(objectFrom(row)).streak, streak) << row;
+}
+
+TEST(UserRowReading, LastListenedAndTexts)
+{
+    const auto epoch = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); };
+    const std::pair<const char *, std::optional<QDateTime>> cases[] = {
+        {R"({"last_listened":1714564800.25})", epoch(1714564800250)},
+        {R"({"last_listened":1})", epoch(1000)},
+        {R"({"last_listened":0})", std::nullopt},
+        {R"({"last_listened":-5})", std::nullopt},
+        {R"({"last_listened":"1714564800"})", std::nullopt},
+        {R"({"last_listened":1e300})", std::nullopt},
+        {"{}", std::nullopt},
+    };
+    for (const auto &[row, date] : cases)
+        EXPECT_EQ(UserRow::fromRow(objectFrom(row)).lastListened, date) << row;
+
+    const UserRow full = UserRow::fromRow(
+        objectFrom(R"({"email":"a@x.com","name":"Ann","username":"ann","bio":"Hi","avatar_url":"https://p/a.jpg"})"));
+    EXPECT_EQ(full, (UserRow{"Ann", "ann", "Hi", 0, std::nullopt, "https://p/a.jpg"}));
+    const UserRow mistyped = UserRow::fromRow(objectFrom(R"({"name":1,"username":null,"bio":[],"avatar_url":{}})"));
+    EXPECT_EQ(mistyped, UserRow{});
+}
+
+TEST(LibraryRowReading, UnreadableColumnsAreAbsentNotEmpty)
+{
+    const QString songs = R"([{"id":"1","title":"T","artist":"A","album":"Al","duration":100,"genre":"Pop"}])";
+    const QString albums = R"([{"id":7,"title":"LP","artist":"A","year":"1999","trackCount":10}])";
+    const QString artists = R"([{"id":3,"name":"A","genre":"Pop"}])";
+    const QJsonObject good{{"email", "a@x.com"}, {"recently_played", songs}, {"playlists", "[]"},
+                           {"saved_albums", albums}, {"followed_artists", artists}};
+    const LibraryRow read = LibraryRow::fromRow(good);
+    ASSERT_TRUE(read.recentlyPlayed && read.playlists && read.savedAlbums && read.followedArtists);
+    EXPECT_EQ(read.recentlyPlayed->value(0).id, "1");
+    EXPECT_TRUE(read.playlists->isEmpty());
+    EXPECT_EQ(read.savedAlbums->value(0).id, 7);
+    EXPECT_EQ(read.followedArtists->value(0).name, "A");
+
+    // Each bad form of the "playlists" column leaves that column absent and the others read.
+    const QJsonValue badPlaylists[] = {
+        QJsonArray{},                                           // nested JSON instead of text
+        QString("not json"),
+        QString(R"({"id":"x"})"),                               // not a list
+        QString(R"([{"id":"not-a-uuid","name":"P","songs":[],"isLikedSongs":false}])"),
+        QJsonValue(QJsonValue::Null),
+        QJsonValue(QJsonValue::Undefined),                      // missing
+    };
+    for (const QJsonValue &bad : badPlaylists) {
+        QJsonObject row = good;
+        if (bad.isUndefined())
+            row.remove("playlists");
+        else
+            row.insert("playlists", bad);
+        const LibraryRow r = LibraryRow::fromRow(row);
+        EXPECT_EQ(r.playlists, std::nullopt) << QJsonDocument(row).toJson().toStdString();
+        EXPECT_EQ(r.recentlyPlayed, read.recentlyPlayed);
+        EXPECT_EQ(r.savedAlbums, read.savedAlbums);
+        EXPECT_EQ(r.followedArtists, read.followedArtists);
+    }
+}
+
+TEST(RowWriting, ColumnsAndTheirForms)
+{
+    UserRow profile{"Ann", "ann", "Hi", 5, std::nullopt, ""};
+    const QJsonObject without = backend::usersRow("a@x.com", profile);
+    EXPECT_EQ(without, (QJsonObject{{"email", "a@x.com"}, {"name", "Ann"}, {"username", "ann"}, {"bio", "Hi"},
+                                    {"streak", 5}, {"last_listened", 0}, {"avatar_url", ""}}));
+    EXPECT_TRUE(QJsonDocument(without).toJson(QJsonDocument::Compact).contains(R"("last_listened":0,)"));
+    profile.lastListened = QDateTime::fromMSecsSinceEpoch(1714564800250, Qt::UTC);
+    EXPECT_EQ(backend::usersRow("a@x.com", profile).value("last_listened").toDouble(), 1714564800.25);
+
+    Song s;
+    s.id = "1";
+    s.title = "AC/DC";
+    s.artworkURL = QUrl("https://img/x.jpg");
+    const QJsonObject library = backend::librariesRow("a@x.com", {s}, {}, {}, {});
+    EXPECT_EQ(library.keys(), (QStringList{"email", "followed_artists", "playlists", "recently_played", "saved_albums"}));
+    const QString text = library.value("recently_played").toString();
+    EXPECT_TRUE(text.contains(R"("AC\/DC")") && text.contains(R"(https:\/\/img\/x.jpg)")) << text.toStdString();
+    EXPECT_EQ(library.value("playlists"), "[]");
+    EXPECT_EQ(LibraryRow::fromRow(library).recentlyPlayed, QList<Song>{s});
+}
+
+TEST(AvatarName, ReadablePrefixAndAddressHash)
+{
+    const std::pair<const char *, const char *> prefixes[] = {
+        {"ann@x.com", "ann_x_com"},
+        {"A.b+c@X.com", "__b_c___com"},
+        {"\xF0\x9F\x8E\xB5@x.com", "__x_com"},   // one "_" per code point
+    };
+    const QRegularExpression shape("^([a-z0-9_]+)-([0-9a-f]{8})\\.jpg$");
+    for (const auto &[email, prefix] : prefixes) {
+        const QString address = QString::fromUtf8(email);
+        const auto match = shape.match(backend::avatarObjectName(address));
+        ASSERT_TRUE(match.hasMatch()) << backend::avatarObjectName(address).toStdString();
+        EXPECT_EQ(match.captured(1), prefix);
+        const QByteArray digest = QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
+        EXPECT_EQ(match.captured(2).toLatin1(), digest.left(8));
+    }
+
+    // Addresses that share a readable prefix get different objects.
+    QSet<QString> names;
+    for (const char *email : {"a.b@x.com", "a_b@x.com", "a+b@x.com", "A.b@x.com", "a-b@x.com"})
+        names.insert(backend::avatarObjectName(email));
+    EXPECT_EQ(names.size(), 5);
+}
+
+} // namespace

@@ -1,0 +1,437 @@
+// The shared components in a real window: theme-bound colours, buttons that refuse taps,
+// the secure field, artwork loading, the track row's menu, the equaliser and chrome padding.
+#include "DesignQmlHarness.h"
+
+#include "Palette.h"
+#include "ShareSheet.h"
+#include "SmoothShapes.h"
+#include "Symbols.h"
+#include "Theme.h"
+#include "TintPair.h"
+#include "Typography.h"
+
+#include "platform/endpoints/Endpoints.h"
+
+#include "FakeHttpServer.h"
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QSignalSpy>
+
+using namespace sorvane;
+using sorvane::test::DesignQmlHarness;
+
+namespace {
+QByteArray pngOf(QColor color, QSize size = {60, 60})
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void typeText(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+struct Components : ::testing::Test {
+    void SetUp() override
+    {
+        test::freshSettings();
+        ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+    }
+    void TearDown() override { ThemeManager::shared().setCurrent(SorvaneTheme::Dark); }
+    DesignQmlHarness qml;
+};
+} // namespace
+
+TEST_F(Components, BoundColoursFollowTheTheme)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Rectangle {
+    width: 100; height: 100
+    color: SorvanePalette.background
+    property color cardColor: SorvanePalette.card
+    property color accentColor: SorvanePalette.accent
+    property bool isOled: ThemeManager.current === SorvaneTheme.Oled
+    property string themeName: ThemeManager.currentName
+}
+)");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->property("color").value<QColor>(), QColor(11, 11, 13));
+
+    ThemeManager::shared().setCurrent(SorvaneTheme::Light);
+    EXPECT_EQ(root->property("color").value<QColor>(), QColor(245, 244, 242));
+    EXPECT_EQ(root->property("cardColor").value<QColor>(), QColor(255, 255, 255));
+
+    ThemeManager::shared().setCurrent(SorvaneTheme::Oled);
+    EXPECT_EQ(root->property("color").value<QColor>(), QColor(0, 0, 0));
+    EXPECT_EQ(root->property("cardColor").value<QColor>(), QColor(10, 10, 10));
+    EXPECT_EQ(root->property("accentColor").value<QColor>(), QColor(255, 90, 54));
+    EXPECT_TRUE(root->property("isOled").toBool());
+    EXPECT_EQ(root->property("themeName").toString(), "OLED");
+
+    // The theme reaches QML through the manager singleton too.
+    QQmlComponent setter(&qml.engine);
+    setter.setData("import QtQuick\nimport Sorvane.Design\nQtObject { Component.onCompleted: ThemeManager.current = SorvaneTheme.Light }",
+                   QUrl("qrc:/test/Setter.qml"));
+    std::unique_ptr<QObject> done(setter.create());
+    ASSERT_TRUE(done) << setter.errorString().toStdString();
+    EXPECT_EQ(ThemeManager::shared().current(), SorvaneTheme::Light);
+    EXPECT_EQ(root->property("color").value<QColor>(), QColor(245, 244, 242));
+}
+
+TEST_F(Components, PrimaryButtonIgnoresTapsWhileDisabledOrLoading)
+{
+    struct Case { bool enabled; bool loading; int taps; QColor fill; };
+    const Case cases[] = {
+        {true, false, 1, QColor(255, 90, 54)},
+        {false, false, 0, QColor(31, 31, 36)},
+        {true, true, 0, QColor(255, 90, 54)},   // loading keeps the accent fill
+        {false, true, 0, QColor(31, 31, 36)},
+    };
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Item {
+    width: 390; height: 200
+    property int actions: 0
+    property int clicks: 0
+    PrimaryButton {
+        objectName: "button"
+        width: 300; y: 20
+        title: "Continue"
+        action: function() { parent.actions++ }
+        onClicked: parent.clicks++
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *button = qml.find<QQuickItem>("button");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->height(), 52);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << " loading " << c.loading);
+        root->setProperty("actions", 0);
+        root->setProperty("clicks", 0);
+        button->setProperty("isEnabled", c.enabled);
+        button->setProperty("isLoading", c.loading);
+        QTest::qWait(300);   // colour animations settle
+        qml.click(button);
+        EXPECT_EQ(root->property("actions").toInt(), c.taps);
+        EXPECT_EQ(root->property("clicks").toInt(), c.taps);
+        auto *fill = qml.find<QQuickItem>("fill");
+        ASSERT_TRUE(fill);
+        EXPECT_EQ(fill->property("color").value<QColor>(), c.fill);
+        auto *spinner = qml.find<QQuickItem>("spinner");
+        ASSERT_TRUE(spinner);
+        EXPECT_EQ(spinner->isVisible(), c.loading);
+    }
+}
+
+TEST_F(Components, SecureFieldKeepsItsTextWhenRevealed)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Column {
+    width: 390
+    SorvaneField { objectName: "secure"; width: 390; placeholder: "Password"; isSecure: true }
+    SorvaneField { objectName: "plain"; width: 390; placeholder: "Email"; text: "a@b.c" }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *secure = qml.find<QQuickItem>("secure");
+    auto *plain = qml.find<QQuickItem>("plain");
+    ASSERT_TRUE(secure && plain);
+    EXPECT_EQ(secure->height(), 54);
+    auto *input = secure->property("input").value<QQuickItem *>();
+    auto *toggle = qml.find<QQuickItem>("revealToggle");
+    ASSERT_TRUE(input && toggle);
+    EXPECT_FALSE(plain->findChild<QQuickItem *>("revealToggle")->isVisible());   // no Show/Hide on a plain field
+
+    input->forceActiveFocus();
+    typeText(qml.window.get(), "hunter2");
+    EXPECT_EQ(secure->property("text").toString(), "hunter2");
+    EXPECT_FALSE(secure->property("revealed").toBool());
+    EXPECT_NE(input->property("displayText").toString(), "hunter2");   // masked
+    EXPECT_EQ(toggle->property("label").toString(), "Show");
+
+    qml.click(toggle);
+    EXPECT_TRUE(secure->property("revealed").toBool());
+    EXPECT_EQ(secure->property("text").toString(), "hunter2");
+    EXPECT_EQ(input->property("displayText").toString(), "hunter2");
+    EXPECT_EQ(toggle->property("label").toString(), "Hide");
+
+    input->forceActiveFocus();
+    typeText(qml.window.get(), "!");
+    qml.click(toggle);
+    EXPECT_FALSE(secure->property("revealed").toBool());
+    EXPECT_EQ(secure->property("text").toString(), "hunter2!");
+}
+
+TEST_F(Components, FieldOutlineFollowsTheError)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+SorvaneField { width: 390; placeholder: "Email" }
+)");
+    ASSERT_TRUE(root);
+    auto *outline = qml.find<QQuickItem>("outline");
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->property("borderColor").value<QColor>(), QColor(42, 42, 48));
+    root->setProperty("hasError", true);
+    QTest::qWait(400);
+    EXPECT_EQ(outline->property("borderColor").value<QColor>(), QColor(255, 90, 54));
+    EXPECT_EQ(outline->property("borderWidth").toReal(), 1.0);
+    root->setProperty("hasError", false);
+    QTest::qWait(100);   // fading back over 0.25 s
+    EXPECT_NE(outline->property("borderColor").value<QColor>(), QColor(42, 42, 48));
+    QTest::qWait(300);
+    EXPECT_EQ(outline->property("borderColor").value<QColor>(), QColor(42, 42, 48));
+}
+
+TEST_F(Components, ArtworkLoadsOverHttpOnly)
+{
+    test::FakeHttpServer server;
+    server.route("GET", "/art/a.png", test::FakeResponse{200, pngOf(Qt::red), {{"Content-Type", "image/png"}}});
+    server.route("GET", "/art/missing.png", test::FakeResponse{404, "nope", {{"Content-Type", "text/plain"}}});
+    server.route("GET", "/art/junk.png", test::FakeResponse{200, "not an image", {{"Content-Type", "image/png"}}});
+    PhaseImage::clearCache();
+
+    const QByteArray base = server.baseUrl().toUtf8();
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Row {
+    Artwork { objectName: "web"; size: 52; key: "1"; url: ")" + base + R"(/art/a.png" }
+    Artwork { objectName: "file"; size: 52; key: "1"; url: "file:///etc/hostname" }
+    Artwork { objectName: "missing"; size: 52; key: "1"; url: ")" + base + R"(/art/missing.png" }
+    Artwork { objectName: "junk"; size: 52; key: "1"; url: ")" + base + R"(/art/junk.png" }
+    Artwork { objectName: "none"; size: 52; key: "abc"; isCircle: true }
+}
+)");
+    ASSERT_TRUE(root);
+    auto status = [&](const char *name) { return qml.find<QQuickItem>(name)->property("imageStatus").toInt(); };
+    EXPECT_TRUE(test::waitUntil([&] { return status("web") == PhaseImage::Ready; }));
+    EXPECT_TRUE(test::waitUntil([&] { return status("missing") == PhaseImage::Error && status("junk") == PhaseImage::Error; }));
+    EXPECT_EQ(status("file"), PhaseImage::Error);
+    EXPECT_EQ(status("none"), PhaseImage::Null);
+    EXPECT_EQ(server.requestCount(), 3);   // the file address was never opened
+
+    auto *none = qml.find<QQuickItem>("none");
+    EXPECT_EQ(none->width(), 52);
+    EXPECT_EQ(none->property("clipRadius").toReal(), 26);
+    EXPECT_EQ(none->property("tint").value<TintPair>(), TintPair::forKey("abc"));
+
+    // The loaded cover is drawn over the placeholder; the failed one leaves the tint.
+    const QImage frame = qml.window->grabWindow();
+    EXPECT_EQ(frame.pixelColor(26, 26), QColor(Qt::red));
+    EXPECT_EQ(frame.pixelColor(52 * 2 + 4, 4), TintPair::forKey("1").bg);
+}
+
+TEST_F(Components, TrackRowMenuCallsTheStateAndShares)
+{
+    Endpoints e = Endpoints::builtIn();
+    e.server = "https://sorvane.test";
+    Endpoints::setCurrent(e);
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Column {
+    width: 390
+    property var calls: []
+    property int taps: 0
+    QtObject {
+        id: fakeState
+        property var downloaded: []
+        function isDownloaded(song) { return downloaded.indexOf(song.id) >= 0 }
+        function addDownload(song) { downloaded = downloaded.concat([song.id]); calls = calls.concat(["add " + song.id]) }
+        function removeDownload(song) { downloaded = []; calls = calls.concat(["remove " + song.id]) }
+    }
+    TrackRow {
+        objectName: "bare"
+        width: 390
+        song: ({ id: "42", title: "A", artist: "B", duration: 61 })
+        appState: fakeState
+        action: function() { taps++ }
+    }
+    TrackRow {
+        objectName: "full"
+        width: 390
+        song: ({ id: "7", title: "Song", artist: "drake ", duration: 200 })
+        number: 3
+        isLiked: true
+        appState: fakeState
+        toggleLikedAction: function() { calls = calls.concat(["like"]) }
+        addToQueueAction: function() { calls = calls.concat(["queue"]) }
+    }
+    property var shareLabel: TrackRow.shareLabel
+}
+)");
+    ASSERT_TRUE(root);
+    auto *bare = qml.find<QQuickItem>("bare");
+    auto *full = qml.find<QQuickItem>("full");
+    ASSERT_TRUE(bare && full);
+
+    qml.click(bare, {5, bare->height() / 2});   // empty space at the row's edge still taps
+    EXPECT_EQ(root->property("taps").toInt(), 1);
+    EXPECT_TRUE(full->property("artistVerified").toBool());
+    EXPECT_FALSE(bare->property("artistVerified").toBool());
+    EXPECT_EQ(full->property("numberText").toString(), "3");
+    EXPECT_EQ(root->property("shareLabel").toMap().value("text"), "Share");
+
+    auto texts = [](QQuickItem *row) {
+        QStringList out;
+        QObject *menu = row->property("menu").value<QObject *>();
+        for (const QVariant &entry : menu->property("entries").toList())
+            out.append(entry.toMap().value("text").toString());
+        return out;
+    };
+    QMetaObject::invokeMethod(bare, "openMenu", Q_ARG(QVariant, 10), Q_ARG(QVariant, 10));
+    EXPECT_EQ(texts(bare), (QStringList{"Download", "Share"}));
+    EXPECT_EQ(bare->property("menu").value<QObject *>()->property("count").toInt(), 2);
+    QMetaObject::invokeMethod(bare, "runMenuAction", Q_ARG(QVariant, "addDownload"));
+    QMetaObject::invokeMethod(full, "openMenu", Q_ARG(QVariant, 10), Q_ARG(QVariant, 10));
+    EXPECT_EQ(texts(full), (QStringList{"Remove from Liked", "Add to queue", "Download", "Share"}));
+    QMetaObject::invokeMethod(bare, "openMenu", Q_ARG(QVariant, 10), Q_ARG(QVariant, 10));
+    EXPECT_EQ(texts(bare), (QStringList{"Delete Download", "Share"}));
+    QMetaObject::invokeMethod(bare, "runMenuAction", Q_ARG(QVariant, "removeDownload"));
+    QMetaObject::invokeMethod(full, "runMenuAction", Q_ARG(QVariant, "toggleLiked"));
+    QMetaObject::invokeMethod(full, "runMenuAction", Q_ARG(QVariant, "addToQueue"));
+    EXPECT_EQ(root->property("calls").toStringList(), (QStringList{"add 42", "remove 42", "like", "queue"}));
+
+    QSignalSpy shared(&ShareSheet::shared(), &ShareSheet::didShare);
+    QMetaObject::invokeMethod(bare, "runMenuAction", Q_ARG(QVariant, "share"));
+    ASSERT_EQ(shared.count(), 1);
+    EXPECT_EQ(shared[0][0].toUrl(), QUrl("https://sorvane.test/#/song/42"));
+    EXPECT_EQ(shared[0][1].toString(), "A");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("A — B on Sorvane\nhttps://sorvane.test/#/song/42"));
+    Endpoints::setCurrent(Endpoints::builtIn());
+}
+
+TEST_F(Components, EqualizerRestsAtThirtyPercentUntilAnimating)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+EqualizerBars { }
+)");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->width(), 13);
+    EXPECT_EQ(root->height(), 14);
+    EXPECT_TRUE(root->property("phase").toBool());
+    QTest::qWait(400);
+    for (const QVariant &level : root->property("levels").toList())
+        EXPECT_DOUBLE_EQ(level.toDouble(), 0.3);
+    root->setProperty("isAnimating", true);
+    EXPECT_TRUE(test::waitUntil([&] { return root->property("levels").toList().value(0).toDouble() > 0.6; }, 2000));
+    root->setProperty("isAnimating", false);
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const QVariant &level : root->property("levels").toList())
+            if (std::abs(level.toDouble() - 0.3) > 1e-6)
+                return false;
+        return true;
+    }, 2000));
+}
+
+TEST_F(Components, ChromePaddingFollowsThePlayer)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Item {
+    property alias player: fakePlayer
+    QtObject { id: fakePlayer; property real chromeHeight: 90 }
+    SorvaneChromePaddingModifier { objectName: "withPlayer"; player: fakePlayer }
+    SorvaneChromePaddingModifier { objectName: "given"; chromeHeight: 164 }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *withPlayer = qml.find<QQuickItem>("withPlayer");
+    EXPECT_EQ(withPlayer->height(), 102);
+    root->property("player").value<QObject *>()->setProperty("chromeHeight", 164);   // mini player appeared
+    EXPECT_EQ(withPlayer->height(), 176);
+    EXPECT_EQ(qml.find<QQuickItem>("given")->height(), 176);
+}
+
+TEST_F(Components, MosaicShowsAGridOnlyForFourCovers)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Row {
+    PlaylistMosaic {
+        objectName: "grid"; width: 100; playlistKey: "p"
+        songs: [{id: "1", artworkURL: "https://a.test/1.jpg"}, {id: "2", artworkURL: "https://a.test/2.jpg"},
+                {id: "3", artworkURL: "https://a.test/3.jpg"}, {id: "4", artworkURL: "https://a.test/4.jpg"}]
+    }
+    PlaylistMosaic {
+        objectName: "gap"; width: 100; playlistKey: "p"
+        songs: [{id: "1", artworkURL: "https://a.test/1.jpg"}, {id: "2"}, {id: "3", artworkURL: "https://a.test/3.jpg"},
+                {id: "4", artworkURL: "https://a.test/4.jpg"}, {id: "5", artworkURL: "https://a.test/5.jpg"}]
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(qml.find<QQuickItem>("grid")->property("isGrid").toBool());
+    EXPECT_FALSE(qml.find<QQuickItem>("gap")->property("isGrid").toBool());
+    EXPECT_EQ(qml.find<QQuickItem>("grid")->height(), 100);   // kept square
+}
+
+TEST_F(Components, WindowPaletteFollowsTheTheme)
+{
+    WindowColorScheme scheme(ThemeManager::shared());
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(11, 11, 13));
+    ThemeManager::shared().setCurrent(SorvaneTheme::Light);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(245, 244, 242));
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::WindowText), QColor(26, 26, 29));
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), QColor(255, 90, 54));
+}
+
+TEST_F(Components, ScreensGetThePhaseImageFromArtwork)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Item {
+    width: 60; height: 60
+    Loader { objectName: "loader"; anchors.fill: parent; sourceComponent: Artwork.phaseImage }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *loader = qml.find<QQuickItem>("loader");
+    ASSERT_TRUE(loader);
+    auto *image = qobject_cast<PhaseImage *>(loader->property("item").value<QObject *>());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->status(), PhaseImage::Null);
+    image->setSource(QUrl("ftp://example.test/a.png"));
+    EXPECT_EQ(image->status(), PhaseImage::Error);
+}
+
+TEST(Fonts, InterHasRealMediumAndTheIconFontHasEverySymbol)
+{
+    const QFontInfo medium(Typography::bodyMedium());
+    EXPECT_EQ(medium.family(), "Inter");
+    EXPECT_EQ(medium.weight(), QFont::Medium);
+    EXPECT_EQ(medium.pixelSize(), 16);
+    EXPECT_EQ(QFontInfo(Typography::caption()).weight(), QFont::Normal);
+
+    QFont icons(Symbols::family());
+    EXPECT_EQ(QFontInfo(icons).family(), Symbols::family());
+    const QFontMetricsF metrics(icons);
+    for (const QString &name : Symbols::names())
+        EXPECT_TRUE(metrics.inFontUcs4(Symbols::codepoint(name))) << name.toStdString();
+}
