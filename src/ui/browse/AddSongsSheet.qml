@@ -25,7 +25,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.card
+        color: SorvanePalette.card
     }
 
     // Inline navigation bar.
@@ -41,7 +41,7 @@ Item {
             text: "Add songs"
             textFormat: Text.PlainText
             font: Typography.sized(17, Font.DemiBold)
-            color: Palette.textPrimary
+            color: SorvanePalette.textPrimary
         }
 
         PressableStyle {
@@ -59,7 +59,7 @@ Item {
                 text: "Done"
                 textFormat: Text.PlainText
                 font: Typography.sized(17, Font.DemiBold)
-                color: Palette.accent
+                color: SorvanePalette.accent
             }
         }
     }
@@ -126,7 +126,7 @@ Item {
                             text: row.title
                             textFormat: Text.PlainText
                             font: Typography.sized(15, Font.Normal)
-                            color: Palette.textPrimary
+                            color: SorvanePalette.textPrimary
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
@@ -135,7 +135,7 @@ Item {
                             text: row.artist
                             textFormat: Text.PlainText
                             font: Typography.sized(12, Font.Normal)
-                            color: Palette.textSecondary
+                            color: SorvanePalette.textSecondary
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
@@ -152,7 +152,7 @@ Item {
                             anchors.centerIn: parent
                             name: row.isAdded ? "checkmark.circle.fill" : "plus.circle"
                             size: 22
-                            color: row.isAdded ? Palette.success : Palette.accent
+                            color: row.isAdded ? SorvanePalette.success : SorvanePalette.accent
                         }
                     }
                 }

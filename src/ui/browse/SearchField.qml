@@ -25,7 +25,7 @@ Item {
 
     SmoothRect {
         anchors.fill: parent
-        color: Palette.surface
+        color: SorvanePalette.surface
         radius: 12
     }
 
@@ -33,7 +33,7 @@ Item {
         anchors.fill: parent
         radius: 12
         borderWidth: 1
-        borderColor: root.isFocused ? Palette.accent : "transparent"
+        borderColor: root.isFocused ? SorvanePalette.accent : "transparent"
         Behavior on borderColor {
             ColorAnimation { duration: Motion.quick; easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut }
         }
@@ -49,7 +49,7 @@ Item {
             name: "magnifyingglass"
             size: 15
             font.weight: Font.Medium
-            color: Palette.textTertiary
+            color: SorvanePalette.textTertiary
         }
 
         Item {
@@ -63,9 +63,9 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 clip: true
                 font: Typography.body
-                color: Palette.textPrimary
-                selectionColor: Palette.accent
-                selectedTextColor: Palette.background
+                color: SorvanePalette.textPrimary
+                selectionColor: SorvanePalette.accent
+                selectedTextColor: SorvanePalette.background
                 selectByMouse: true
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 EnterKey.type: Qt.EnterKeySearch
@@ -78,7 +78,7 @@ Item {
                 text: root.placeholder
                 textFormat: Text.PlainText
                 font: Typography.body
-                color: Palette.textTertiary
+                color: SorvanePalette.textTertiary
                 elide: Text.ElideRight
             }
         }
@@ -94,14 +94,14 @@ Item {
                 anchors.fill: parent
                 radius: width / 2
                 antialiasing: true
-                color: Palette.border
+                color: SorvanePalette.border
             }
             Symbol {
                 anchors.centerIn: parent
                 name: "xmark"
                 size: 11
                 font.weight: Font.Medium
-                color: Palette.textSecondary
+                color: SorvanePalette.textSecondary
             }
             MouseArea {
                 anchors.fill: parent

@@ -28,7 +28,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.card
+        color: SorvanePalette.card
     }
 
     ColumnLayout {
@@ -52,7 +52,7 @@ Item {
                     text: root.hasSong ? root.player.current.title : ""
                     textFormat: Text.PlainText
                     font: Typography.sized(15, Font.DemiBold)
-                    color: Palette.textPrimary
+                    color: SorvanePalette.textPrimary
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -62,7 +62,7 @@ Item {
                     text: root.hasSong ? root.player.current.artist : ""
                     textFormat: Text.PlainText
                     font: Typography.sized(12, Font.Normal)
-                    color: Palette.textSecondary
+                    color: SorvanePalette.textSecondary
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -73,8 +73,8 @@ Item {
                 systemName: "xmark"
                 size: 44
                 iconSize: 14
-                tint: Palette.textSecondary
-                background: Palette.surface
+                tint: SorvanePalette.textSecondary
+                background: SorvanePalette.surface
                 action: function() { root.closeRequested() }
             }
         }
@@ -86,7 +86,7 @@ Item {
             Spinner {
                 anchors.centerIn: parent
                 visible: lyrics.phase === LyricsModel.Loading
-                color: Palette.textSecondary
+                color: SorvanePalette.textSecondary
             }
 
             ListView {
@@ -135,7 +135,7 @@ Item {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: Typography.sized(24, Font.DemiBold)
-                        color: line.index === lyrics.currentIndex ? Palette.textPrimary : Palette.textTertiary
+                        color: line.index === lyrics.currentIndex ? SorvanePalette.textPrimary : SorvanePalette.textTertiary
                     }
 
                     MouseArea {
@@ -166,7 +166,7 @@ Item {
                     font: Typography.sized(20, Font.Medium)
                     lineHeightMode: Text.FixedHeight
                     lineHeight: Math.round(font.pixelSize * 1.2) + 10
-                    color: Palette.textSecondary
+                    color: SorvanePalette.textSecondary
                 }
             }
 
@@ -180,14 +180,14 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: "text.quote"
                     size: 34
-                    color: Palette.textTertiary
+                    color: SorvanePalette.textTertiary
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Lyrics aren't available for this song"
                     textFormat: Text.PlainText
                     font: Typography.sized(16, Font.Normal)
-                    color: Palette.textSecondary
+                    color: SorvanePalette.textSecondary
                 }
             }
         }

@@ -34,9 +34,9 @@ Item {
         const entries = []
         if (root.hasSong) {
             const liked = !!root.appState && !!root.appState.isLiked(root.player.current)
-            entries.push({ text: NowPlayingModel.likeLabel(liked), symbol: NowPlayingModel.likeSymbol(liked),
+            entries.push({ text: np.likeLabel(liked), symbol: np.likeSymbol(liked),
                            action: "like" })
-            entries.push({ text: NowPlayingModel.sleepTimerMenuLabel(root.player.sleepTimerLabel),
+            entries.push({ text: np.sleepTimerMenuLabel(root.player.sleepTimerLabel),
                            symbol: "moon.zzz", action: "sleepTimer" })
             entries.push({ text: "Share", symbol: "square.and.arrow.up", action: "share" })
         }
@@ -69,7 +69,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             anchors.bottomMargin: -root.height
-            color: Palette.background
+            color: SorvanePalette.background
         }
 
         // The dismiss drag: anywhere the controls do not take the touch.
@@ -122,7 +122,7 @@ Item {
                     systemName: "chevron.down"
                     size: 44
                     iconSize: 18
-                    tint: Palette.textSecondary
+                    tint: SorvanePalette.textSecondary
                     action: function() { root.closeRequested() }
                 }
                 Item { Layout.fillWidth: true }
@@ -140,7 +140,7 @@ Item {
                         anchors.centerIn: parent
                         name: "ellipsis"
                         size: 17
-                        color: Palette.textSecondary
+                        color: SorvanePalette.textSecondary
                     }
                 }
             }
@@ -205,7 +205,7 @@ Item {
                     font.family: "serif"
                     font.pixelSize: 30
                     font.weight: Font.Medium
-                    color: Palette.textPrimary
+                    color: SorvanePalette.textPrimary
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -215,7 +215,7 @@ Item {
                     text: root.hasSong ? root.player.current.artist : ""
                     textFormat: Text.PlainText
                     font: Typography.body
-                    color: Palette.textSecondary
+                    color: SorvanePalette.textSecondary
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -243,7 +243,7 @@ Item {
                         text: np.elapsedLabel
                         textFormat: Text.PlainText
                         font: Typography.caption
-                        color: Palette.textTertiary
+                        color: SorvanePalette.textTertiary
                     }
                     Item { Layout.fillWidth: true }
                     Text {
@@ -251,7 +251,7 @@ Item {
                         text: root.player ? root.player.remainingLabel : ""
                         textFormat: Text.PlainText
                         font: Typography.caption
-                        color: Palette.textTertiary
+                        color: SorvanePalette.textTertiary
                     }
                 }
             }
@@ -266,7 +266,7 @@ Item {
                     systemName: "shuffle"
                     size: 44
                     iconSize: 19
-                    tint: root.player && root.player.shuffleOn ? Palette.accent : Palette.textPrimary
+                    tint: root.player && root.player.shuffleOn ? SorvanePalette.accent : SorvanePalette.textPrimary
                     action: function() { root.player.toggleShuffle() }
                 }
                 Item { Layout.fillWidth: true }
@@ -274,7 +274,7 @@ Item {
                     systemName: "backward.fill"
                     size: 44
                     iconSize: 22
-                    tint: Palette.textPrimary
+                    tint: SorvanePalette.textPrimary
                     action: function() { root.player.previous() }
                 }
                 Item { Layout.fillWidth: true }
@@ -292,12 +292,12 @@ Item {
                         anchors.fill: parent
                         radius: width / 2
                         antialiasing: true
-                        color: Palette.accent
+                        color: SorvanePalette.accent
                     }
                     Spinner {
                         anchors.centerIn: parent
                         visible: playButton.buffering
-                        color: Palette.background
+                        color: SorvanePalette.background
                     }
                     Symbol {
                         objectName: "playGlyph"
@@ -306,7 +306,7 @@ Item {
                         visible: !playButton.buffering
                         name: playButton.playing ? "pause.fill" : "play.fill"
                         size: 26
-                        color: Palette.background
+                        color: SorvanePalette.background
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -314,7 +314,7 @@ Item {
                     systemName: "forward.fill"
                     size: 44
                     iconSize: 22
-                    tint: Palette.textPrimary
+                    tint: SorvanePalette.textPrimary
                     action: function() { root.player.next(false) }
                 }
                 Item { Layout.fillWidth: true }
@@ -323,7 +323,7 @@ Item {
                     systemName: np.repeatSymbol
                     size: 44
                     iconSize: 19
-                    tint: np.repeatActive ? Palette.accent : Palette.textTertiary
+                    tint: np.repeatActive ? SorvanePalette.accent : SorvanePalette.textTertiary
                     action: function() { root.player.cycleRepeat() }
                 }
             }
@@ -336,7 +336,7 @@ Item {
                 text: "Couldn't find a playable source for this song"
                 textFormat: Text.PlainText
                 font: Typography.caption
-                color: Palette.accent
+                color: SorvanePalette.accent
                 wrapMode: Text.Wrap
             }
 
@@ -366,7 +366,7 @@ Item {
                         text: "Lyrics"
                         textFormat: Text.PlainText
                         font: Typography.sized(13, Font.Medium)
-                        color: Palette.textSecondary
+                        color: SorvanePalette.textSecondary
                     }
                 }
 
@@ -389,7 +389,7 @@ Item {
                         text: "Queue"
                         textFormat: Text.PlainText
                         font: Typography.sized(13, Font.Medium)
-                        color: Palette.textSecondary
+                        color: SorvanePalette.textSecondary
                     }
                 }
             }
@@ -404,9 +404,9 @@ Item {
         padding: 0
         background: SmoothRect {
             implicitWidth: 270
-            color: Palette.card
+            color: SorvanePalette.card
             radius: 12
-            borderColor: Palette.border
+            borderColor: SorvanePalette.border
             borderWidth: 0.5
         }
 
@@ -421,7 +421,7 @@ Item {
                 rightPadding: 16
                 onTriggered: root.runMenuAction(modelData.action)
                 background: Rectangle {
-                    color: entry.highlighted ? Palette.surface : "transparent"
+                    color: entry.highlighted ? SorvanePalette.surface : "transparent"
                     radius: 12
                 }
                 contentItem: RowLayout {
@@ -431,13 +431,13 @@ Item {
                         text: entry.text
                         textFormat: Text.PlainText
                         font: Typography.body
-                        color: Palette.textPrimary
+                        color: SorvanePalette.textPrimary
                         elide: Text.ElideRight
                     }
                     Symbol {
                         name: entry.modelData.symbol
                         size: 17
-                        color: Palette.textPrimary
+                        color: SorvanePalette.textPrimary
                     }
                 }
             }

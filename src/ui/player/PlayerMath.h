@@ -61,6 +61,7 @@ public:
     Q_INVOKABLE static double fractionAt(double x, double width) { return playermath::fractionAt(x, width); }
     Q_INVOKABLE static double volumeAt(double x, double width) { return playermath::volumeAt(x, width); }
     Q_INVOKABLE static double fillWidth(double fraction, double width) { return playermath::fillWidth(fraction, width); }
+    Q_INVOKABLE static bool dragBegins(double dx, double dy) { return playermath::dragBegins(dx, dy); }
     Q_INVOKABLE static double knobOffset(double fraction, double width, double knob)
     {
         return playermath::knobOffset(fraction, width, knob);

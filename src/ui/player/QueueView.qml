@@ -30,7 +30,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.card
+        color: SorvanePalette.card
     }
 
     ColumnLayout {
@@ -43,7 +43,7 @@ Item {
             implicitWidth: 36
             implicitHeight: 5
             radius: 2.5
-            color: Palette.border
+            color: SorvanePalette.border
         }
 
         Text {
@@ -52,7 +52,7 @@ Item {
             text: "Queue"
             textFormat: Text.PlainText
             font: Typography.title
-            color: Palette.textPrimary
+            color: SorvanePalette.textPrimary
         }
 
         ColumnLayout {
@@ -68,7 +68,7 @@ Item {
             SmoothRect {
                 Layout.fillWidth: true
                 implicitHeight: 44 + 20
-                color: Palette.accentDeep
+                color: SorvanePalette.accentDeep
                 radius: 12
 
                 RowLayout {
@@ -94,7 +94,7 @@ Item {
                             text: root.hasSong ? root.player.current.title : ""
                             textFormat: Text.PlainText
                             font: Typography.sized(15, Font.Medium)
-                            color: Palette.accent
+                            color: SorvanePalette.accent
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
@@ -103,7 +103,7 @@ Item {
                             text: root.hasSong ? root.player.current.artist : ""
                             textFormat: Text.PlainText
                             font: Typography.sized(12, Font.Normal)
-                            color: Palette.textSecondary
+                            color: SorvanePalette.textSecondary
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
@@ -133,7 +133,7 @@ Item {
                 text: root.queueCount + " songs"
                 textFormat: Text.PlainText
                 font: Typography.caption
-                color: Palette.textSecondary
+                color: SorvanePalette.textSecondary
             }
         }
 
@@ -152,7 +152,7 @@ Item {
                     text: "Your queue is empty"
                     textFormat: Text.PlainText
                     font: Typography.body
-                    color: Palette.textSecondary
+                    color: SorvanePalette.textSecondary
                 }
                 PressableStyle {
                     objectName: "browseMusic"
@@ -168,7 +168,7 @@ Item {
                         text: "Browse music"
                         textFormat: Text.PlainText
                         font: Typography.sized(14, Font.Medium)
-                        color: Palette.accent
+                        color: SorvanePalette.accent
                     }
                 }
             }
@@ -187,7 +187,7 @@ Item {
                 property int dragFrom: -1
                 property real dragOffset: 0
                 readonly property int dragTo: dragFrom < 0 ? -1
-                    : QueueEditor.dropPosition(dragFrom, dragOffset, root.rowHeight, count)
+                    : editor.dropPosition(dragFrom, dragOffset, root.rowHeight, count)
 
                 delegate: Item {
                     id: row
@@ -227,7 +227,7 @@ Item {
                         Rectangle {
                             anchors.fill: parent
                             visible: row.dragged
-                            color: Palette.surface
+                            color: SorvanePalette.surface
                             opacity: 0.9
                         }
 
@@ -237,7 +237,7 @@ Item {
                             anchors.right: parent.right
                             anchors.top: parent.top
                             height: 0.5
-                            color: Palette.border
+                            color: SorvanePalette.border
                         }
                         Rectangle {
                             anchors.left: parent.left
@@ -245,7 +245,7 @@ Item {
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom
                             height: 0.5
-                            color: Palette.border
+                            color: SorvanePalette.border
                         }
 
                         // Delete confirmation, uncovered when the remove control is tapped.
@@ -263,7 +263,7 @@ Item {
 
                             Rectangle {
                                 anchors.fill: parent
-                                color: Palette.accent
+                                color: SorvanePalette.accent
                             }
                             Text {
                                 anchors.centerIn: parent
@@ -291,7 +291,7 @@ Item {
                                     anchors.fill: parent
                                     radius: width / 2
                                     antialiasing: true
-                                    color: Palette.accent
+                                    color: SorvanePalette.accent
                                     rotation: row.confirming ? -90 : 0
                                     Behavior on rotation { NumberAnimation { duration: 200 } }
 
@@ -327,7 +327,7 @@ Item {
                                     text: row.title
                                     textFormat: Text.PlainText
                                     font: Typography.sized(15, Font.Normal)
-                                    color: Palette.textPrimary
+                                    color: SorvanePalette.textPrimary
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                 }
@@ -336,7 +336,7 @@ Item {
                                     text: row.artist
                                     textFormat: Text.PlainText
                                     font: Typography.sized(12, Font.Normal)
-                                    color: Palette.textSecondary
+                                    color: SorvanePalette.textSecondary
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                 }
@@ -354,7 +354,7 @@ Item {
                                     spacing: 4
                                     Repeater {
                                         model: 3
-                                        Rectangle { width: 18; height: 2; radius: 1; color: Palette.textTertiary }
+                                        Rectangle { width: 18; height: 2; radius: 1; color: SorvanePalette.textTertiary }
                                     }
                                 }
 
@@ -376,7 +376,7 @@ Item {
                                     }
                                     onReleased: {
                                         const from = list.dragFrom
-                                        const destination = QueueEditor.dropDestination(from, list.dragOffset,
+                                        const destination = editor.dropDestination(from, list.dragOffset,
                                                                                         root.rowHeight, list.count)
                                         list.dragFrom = -1
                                         list.dragOffset = 0
@@ -409,7 +409,7 @@ Item {
                 anchors.fill: parent
                 radius: height / 2
                 borderWidth: 1
-                borderColor: Palette.border
+                borderColor: SorvanePalette.border
             }
             Row {
                 anchors.centerIn: parent
@@ -418,14 +418,14 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "plus"
                     size: 15
-                    color: Palette.textSecondary
+                    color: SorvanePalette.textSecondary
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Add to queue"
                     textFormat: Text.PlainText
                     font: Typography.sized(15, Font.Medium)
-                    color: Palette.textPrimary
+                    color: SorvanePalette.textPrimary
                 }
             }
         }

@@ -21,7 +21,7 @@ Item {
         width: root.width
         height: 4
         radius: 2
-        color: Palette.surface
+        color: SorvanePalette.surface
     }
 
     Rectangle {
@@ -29,7 +29,7 @@ Item {
         width: PlayerMath.fillWidth(root.fraction, root.width)
         height: 4
         radius: 2
-        color: Palette.accent
+        color: SorvanePalette.accent
     }
 
     Rectangle {
@@ -40,7 +40,7 @@ Item {
         height: 12
         radius: 6
         antialiasing: true
-        color: Palette.accent
+        color: SorvanePalette.accent
     }
 
     MouseArea {

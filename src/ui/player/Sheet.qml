@@ -58,7 +58,7 @@ Item {
         SmoothRect {
             anchors.fill: parent
             anchors.bottomMargin: -12
-            color: Palette.card
+            color: SorvanePalette.card
             radius: 12
         }
 

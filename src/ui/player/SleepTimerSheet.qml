@@ -23,7 +23,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Palette.card
+        color: SorvanePalette.card
     }
 
     ColumnLayout {
@@ -36,7 +36,7 @@ Item {
             implicitWidth: 36
             implicitHeight: 5
             radius: 2.5
-            color: Palette.border
+            color: SorvanePalette.border
         }
 
         RowLayout {
@@ -48,7 +48,7 @@ Item {
                 text: "Sleep timer"
                 textFormat: Text.PlainText
                 font: Typography.title
-                color: Palette.textPrimary
+                color: SorvanePalette.textPrimary
             }
             Item { Layout.fillWidth: true }
             Text {
@@ -57,7 +57,7 @@ Item {
                 text: root.player ? root.player.sleepTimerLabel : ""
                 textFormat: Text.PlainText
                 font: Typography.bodyMedium
-                color: Palette.accent
+                color: SorvanePalette.accent
             }
         }
 
@@ -86,13 +86,13 @@ Item {
                             text: option.modelData.label
                             textFormat: Text.PlainText
                             font: Typography.body
-                            color: Palette.textPrimary
+                            color: SorvanePalette.textPrimary
                         }
                         Item { Layout.fillWidth: true }
                         Symbol {
                             name: "moon.zzz"
                             size: 14
-                            color: Palette.textTertiary
+                            color: SorvanePalette.textTertiary
                         }
                     }
 
@@ -102,7 +102,7 @@ Item {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         height: 0.5
-                        color: Palette.border
+                        color: SorvanePalette.border
                     }
                 }
             }
@@ -122,14 +122,14 @@ Item {
                 anchors.fill: parent
                 radius: height / 2
                 borderWidth: 1
-                borderColor: Palette.accent
+                borderColor: SorvanePalette.accent
             }
             Text {
                 anchors.centerIn: parent
                 text: "Cancel timer"
                 textFormat: Text.PlainText
                 font: Typography.bodyMedium
-                color: Palette.accent
+                color: SorvanePalette.accent
             }
         }
 

@@ -22,7 +22,7 @@ Item {
         Symbol {
             name: "speaker.fill"
             size: 10
-            color: Palette.textTertiary
+            color: SorvanePalette.textTertiary
         }
 
         Item {
@@ -35,7 +35,7 @@ Item {
                 width: bar.width
                 height: 4
                 radius: 2
-                color: Palette.surface
+                color: SorvanePalette.surface
             }
 
             Rectangle {
@@ -43,7 +43,7 @@ Item {
                 width: PlayerMath.fillWidth(root.volume / 100, bar.width)
                 height: 4
                 radius: 2
-                color: Palette.textTertiary
+                color: SorvanePalette.textTertiary
             }
 
             Rectangle {
@@ -54,7 +54,7 @@ Item {
                 height: 10
                 radius: 5
                 antialiasing: true
-                color: Palette.textPrimary
+                color: SorvanePalette.textPrimary
             }
 
             MouseArea {
@@ -68,7 +68,7 @@ Item {
         Symbol {
             name: "speaker.wave.2.fill"
             size: 10
-            color: Palette.textTertiary
+            color: SorvanePalette.textTertiary
         }
     }
 }

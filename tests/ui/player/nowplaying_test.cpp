@@ -156,7 +156,7 @@ TEST(SleepTimerSheet, ChooseAndCancelGiveAMediumImpactTellThePlayerAndClose)
     SleepTimerModel sheet;
     sheet.setPlayer(rig.player.get());
     QSignalSpy dismissed(&sheet, &SleepTimerModel::dismissRequested);
-    Haptics::Recorder haptics;
+    Haptics::clearRecorded();
     EXPECT_FALSE(sheet.running());
 
     sheet.choose(60);
@@ -174,6 +174,6 @@ TEST(SleepTimerSheet, ChooseAndCancelGiveAMediumImpactTellThePlayerAndClose)
     EXPECT_FALSE(rig.player->sleepTimerRunning());
     EXPECT_EQ(dismissed.size(), 3);
 
-    const Haptics::Event medium{Haptics::Kind::medium};
-    EXPECT_EQ(haptics.events, (QList<Haptics::Event>{medium, medium, medium}));
+    using F = Haptics::Feedback;
+    EXPECT_EQ(Haptics::recorded(), (QList<F>{F::Medium, F::Medium, F::Medium}));
 }

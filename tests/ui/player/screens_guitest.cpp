@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 
 #include <memory>
@@ -60,13 +62,18 @@ protected:
 
         rig.page->ready();
         engine.addImportPath("qrc:/qt/qml");
-        window.resize(390, 844);
-        window.setColor(Qt::black);
+        // Offscreen has no GL context: draw with the software renderer there.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        windowHolder = std::make_unique<QQuickWindow>();
+        windowHolder->resize(390, 844);
+        windowHolder->setColor(Qt::black);
     }
 
     void TearDown() override
     {
         view.reset();
+        windowHolder.reset();
     }
 
     static Song song(const QString &id, const QString &title, const QString &artist, qint64 duration = 215)
@@ -102,43 +109,64 @@ protected:
                 ADD_FAILURE() << e.toString().toStdString();
             return nullptr;
         }
-        view->setParentItem(window.contentItem());
-        view->setSize(window.size());
-        window.show();
+        view->setParentItem(windowHolder->contentItem());
+        view->setSize(windowHolder->size());
+        windowHolder->show();
         settle();
         return view.get();
     }
 
     void settle(int ms = 700) { QTest::qWait(ms); }
 
-    template <typename T = QQuickItem>
-    T *find(const char *name)
+    // Items by name through the visual tree too: list and repeater rows are not QObject children.
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
     {
-        return view->findChild<T *>(QString::fromLatin1(name));
+        if (item->objectName() == name)
+            out.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out);
+    }
+
+    // Top to bottom on screen.
+    QList<QQuickItem *> findAll(const char *name, QQuickItem *under = nullptr)
+    {
+        QList<QQuickItem *> out;
+        collect(under ? under : view.get(), QString::fromLatin1(name), out);
+        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        return out;
+    }
+
+    QQuickItem *find(const char *name)
+    {
+        const QList<QQuickItem *> all = findAll(name);
+        EXPECT_FALSE(all.isEmpty()) << name;
+        return all.isEmpty() ? nullptr : all.first();
     }
 
     void snapshot(const QString &name)
     {
         const QString dir = QCoreApplication::applicationDirPath() + "/../artifacts";
         QDir().mkpath(dir);
-        const QImage image = window.grabWindow();
+        const QImage image = windowHolder->grabWindow();
         EXPECT_FALSE(image.isNull());
         image.save(dir + "/" + name + ".png");
     }
 
     void drag(QPoint from, int dy)
     {
-        QTest::mousePress(&window, Qt::LeftButton, {}, from);
+        QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 10; ++step)
-            QTest::mouseMove(&window, from + QPoint(0, dy * step / 10));
-        QTest::mouseRelease(&window, Qt::LeftButton, {}, from + QPoint(0, dy));
+            QTest::mouseMove(windowHolder.get(), from + QPoint(0, dy * step / 10));
+        QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, from + QPoint(0, dy));
     }
 
     FakeHttpServer server;
     PlayerRig rig;
     FakeAppState appState;
     QQmlEngine engine;
-    QQuickWindow window;
+    std::unique_ptr<QQuickWindow> windowHolder;
     std::unique_ptr<QQuickItem> view;
 };
 
@@ -166,11 +194,24 @@ TEST_F(ScreensTest, NowPlayingShowsThePlayerAndClosesOnALongEnoughDrag)
     drag(onArtwork, 141);
     EXPECT_EQ(closed.size(), 1);
 
+    ASSERT_TRUE(show("NowPlayingView"));
     rig.player->togglePlayPause();
     settle();
     snapshot("nowplaying_paused");
     EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
-    EXPECT_DOUBLE_EQ(find("artwork")->parentItem()->scale(), 0.86);
+    QQuickItem *art = find("artwork")->parentItem();
+    EXPECT_TRUE(waitUntil([&] { return qAbs(art->scale() - 0.86) < 0.001; })) << art->scale();
+}
+
+TEST_F(ScreensTest, ASongWithoutASourceShowsTheNoticeAndKeepsItsControls)
+{
+    rig.player->play(song("9", "Unfindable", "Nobody"));
+    rig.resolver.answerLast({});
+    ASSERT_TRUE(show("NowPlayingView"));
+    snapshot("nowplaying_failed");
+    EXPECT_TRUE(find("failureNotice")->isVisible());
+    EXPECT_TRUE(find("bottomRow")->isVisible());
+    EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
 }
 
 TEST_F(ScreensTest, ScrubbingOnTheBarSeeksWhereTheFingerLifts)
@@ -181,11 +222,11 @@ TEST_F(ScreensTest, ScrubbingOnTheBarSeeksWhereTheFingerLifts)
     const QPointF left = bar->mapToScene(QPointF(0, bar->height() / 2));
     rig.takeScripts();
 
-    QTest::mousePress(&window, Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width() / 4), 0));
-    QTest::mouseMove(&window, left.toPoint() + QPoint(int(bar->width() / 2), 0));
+    QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width() / 4), 0));
+    QTest::mouseMove(windowHolder.get(), left.toPoint() + QPoint(int(bar->width() / 2), 0));
     EXPECT_TRUE(rig.player->isScrubbing());
     EXPECT_EQ(find("elapsed")->property("text").toString(), "1:02");
-    QTest::mouseRelease(&window, Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width()), 0));
+    QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width()), 0));
 
     EXPECT_FALSE(rig.player->isScrubbing());
     EXPECT_EQ(rig.player->currentTime(), 215);
@@ -200,7 +241,6 @@ TEST_F(ScreensTest, WithNoSongOnlyTheHeaderIsShown)
     EXPECT_FALSE(find("bottomRow")->isVisible());
     EXPECT_FALSE(find("scrubber")->isVisible());
     QMetaObject::invokeMethod(screen, "openMenu");
-    EXPECT_EQ(find("menuButton") != nullptr, true);
     EXPECT_EQ(screen->property("menu").value<QObject *>()->property("count").toInt(), 0);
 }
 
@@ -243,28 +283,23 @@ TEST_F(ScreensTest, QueueSheet)
     // Delete the second row through its controls.
     QQuickItem *list = find("queueList");
     ASSERT_TRUE(list);
-    QList<QQuickItem *> removes = list->findChildren<QQuickItem *>("removeControl");
-    ASSERT_FALSE(removes.isEmpty());
-    std::sort(removes.begin(), removes.end(), [](QQuickItem *a, QQuickItem *b) {
-        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
-    });
-    QTest::mouseClick(&window, Qt::LeftButton, {}, removes[1]->mapToScene({11, 11}).toPoint());
+    const QList<QQuickItem *> removes = findAll("removeControl", list);
+    ASSERT_EQ(removes.size(), 4);
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, removes[1]->mapToScene({11, 11}).toPoint());
     settle(300);
     snapshot("queue_delete");
     QQuickItem *confirm = nullptr;
-    for (QQuickItem *item : list->findChildren<QQuickItem *>("deleteButton"))
+    for (QQuickItem *item : findAll("deleteButton", list))
         if (item->isVisible())
             confirm = item;
     ASSERT_TRUE(confirm);
-    QTest::mouseClick(&window, Qt::LeftButton, {}, confirm->mapToScene({40, confirm->height() / 2}).toPoint());
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, confirm->mapToScene({40, confirm->height() / 2}).toPoint());
     EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"2", "4", "5"}));
 
     // Drag the first row's handle down past the other two.
     settle(300);
-    QList<QQuickItem *> handles = list->findChildren<QQuickItem *>("dragHandle");
-    std::sort(handles.begin(), handles.end(), [](QQuickItem *a, QQuickItem *b) {
-        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
-    });
+    const QList<QQuickItem *> handles = findAll("dragHandle", list);
+    ASSERT_EQ(handles.size(), 3);
     drag(handles[0]->mapToScene({11, 22}).toPoint(), 2 * 64);
     EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"4", "5", "2"}));
 
@@ -275,7 +310,8 @@ TEST_F(ScreensTest, QueueSheet)
     EXPECT_EQ(find("songCount")->property("text").toString(), "0 songs");
     EXPECT_TRUE(find("emptyNote")->isVisible());
     QQuickItem *browse = find("browseMusic");
-    QTest::mouseClick(&window, Qt::LeftButton, {}, browse->mapToScene({browse->width() / 2, 16}).toPoint());
+    ASSERT_TRUE(browse);
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, browse->mapToScene({browse->width() / 2, 16}).toPoint());
     EXPECT_FALSE(screen->property("showQueue").toBool());
     EXPECT_EQ(rig.player->current().id, "1");
 }
@@ -293,13 +329,10 @@ TEST_F(ScreensTest, AddSongsFromTheQueue)
     ASSERT_TRUE(waitUntil([&] { return sheet->property("model").value<QObject *>()->property("count").toInt() == 4; }));
     settle(300);
 
-    QList<QQuickItem *> picks = sheet->findChildren<QQuickItem *>("pickButton");
-    std::sort(picks.begin(), picks.end(), [](QQuickItem *a, QQuickItem *b) {
-        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
-    });
+    const QList<QQuickItem *> picks = findAll("pickButton", qobject_cast<QQuickItem *>(sheet));
     ASSERT_EQ(picks.size(), 4);
-    QTest::mouseClick(&window, Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
-    QTest::mouseClick(&window, Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
     settle(300);
     snapshot("addsongs");
     EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"2", "3", "4", "5", "501"}));
@@ -312,8 +345,8 @@ TEST_F(ScreensTest, LyricsSheet)
     ASSERT_TRUE(screen);
     screen->setProperty("showLyrics", true);
     ASSERT_TRUE(waitUntil([&] {
-        QObject *model = find<QObject>("syncedList");
-        return model && find("syncedList")->isVisible();
+        const QList<QQuickItem *> lists = findAll("syncedList");
+        return !lists.isEmpty() && lists.first()->isVisible();
     }));
     settle();
     snapshot("lyrics");
@@ -333,7 +366,8 @@ TEST_F(ScreensTest, SleepTimerSheet)
     EXPECT_FALSE(find("cancelTimer")->isVisible());
 
     QQuickItem *hour = find("option60");
-    QTest::mouseClick(&window, Qt::LeftButton, {}, hour->mapToScene({100, 26}).toPoint());
+    ASSERT_TRUE(hour);
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, hour->mapToScene({100, 26}).toPoint());
     EXPECT_EQ(rig.player->sleepTimerRemaining(), 3600.0);
     EXPECT_FALSE(screen->property("showSleepTimer").toBool());
 
