@@ -15,7 +15,8 @@ Item {
     signal focusChange(bool focused)
     signal submit()
 
-    function clearText() { input.text = "" }
+    // Through the input itself, not an assignment: an owner's binding of `text` stays in place.
+    function clearText() { input.clear() }
 
     implicitWidth: 343
     implicitHeight: 54
@@ -86,6 +87,7 @@ Item {
         // Tested on the raw text: a single blank already shows it.
         Item {
             id: clearButton
+            objectName: "clearButton"
             visible: input.text.length > 0
             implicitWidth: 20
             implicitHeight: 20

@@ -187,10 +187,20 @@ TEST_F(ScreensTest, NowPlayingShowsThePlayerAndClosesOnALongEnoughDrag)
 
     QSignalSpy closed(screen, SIGNAL(closeRequested()));
     const QPoint onArtwork(195, 300);
+    QObject *model = screen->property("model").value<QObject *>();
+
+    // Under the minimum distance the screen does not move at all.
+    QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, onArtwork);
+    QTest::mouseMove(windowHolder.get(), onArtwork + QPoint(0, 9));
+    EXPECT_EQ(model->property("dragOffset").toDouble(), 0);
+    QTest::mouseMove(windowHolder.get(), onArtwork + QPoint(0, 30));
+    EXPECT_EQ(model->property("dragOffset").toDouble(), 30);
+    QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, onArtwork + QPoint(0, 30));
+
     drag(onArtwork, 140);
     settle();
     EXPECT_EQ(closed.size(), 0);
-    EXPECT_EQ(screen->property("model").value<QObject *>()->property("dragOffset").toDouble(), 0);
+    EXPECT_EQ(model->property("dragOffset").toDouble(), 0);
     drag(onArtwork, 141);
     EXPECT_EQ(closed.size(), 1);
 
@@ -231,6 +241,18 @@ TEST_F(ScreensTest, ScrubbingOnTheBarSeeksWhereTheFingerLifts)
     EXPECT_FALSE(rig.player->isScrubbing());
     EXPECT_EQ(rig.player->currentTime(), 215);
     EXPECT_EQ(rig.takeScripts(), QStringList{"seekVid(215.0)"});
+
+    // The volume bar writes the player's volume on every change of its drag.
+    QQuickItem *knob = findAll("knob", find("volumeBar")).value(0);
+    ASSERT_TRUE(knob);
+    QQuickItem *track = knob->parentItem();
+    const QPoint start = track->mapToScene({0, 10}).toPoint();
+    QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, start + QPoint(int(track->width() / 2), 0));
+    EXPECT_NEAR(rig.player->volume(), 50, 1);
+    QTest::mouseMove(windowHolder.get(), start + QPoint(-40, 0));
+    EXPECT_EQ(rig.player->volume(), 0);
+    QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, start + QPoint(-40, 0));
+    EXPECT_EQ(rig.takeScripts().last(), "setVol(0)");
 }
 
 TEST_F(ScreensTest, WithNoSongOnlyTheHeaderIsShown)
