@@ -448,6 +448,7 @@ Item {
 
     Sheet {
         id: queueSheet
+        objectName: "queueSheet"
         open: root.showQueue
         onClosed: root.showQueue = false
         content: Component { QueueView { player: root.player } }
@@ -455,6 +456,7 @@ Item {
 
     Sheet {
         id: lyricsSheet
+        objectName: "lyricsSheet"
         open: root.showLyrics
         onClosed: root.showLyrics = false
         content: Component { LyricsView { player: root.player } }
@@ -462,6 +464,7 @@ Item {
 
     Sheet {
         id: sleepTimerSheet
+        objectName: "sleepTimerSheet"
         open: root.showSleepTimer
         medium: true
         onClosed: root.showSleepTimer = false

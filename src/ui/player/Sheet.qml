@@ -75,13 +75,14 @@ Item {
             function onCloseRequested() { root.close() }
         }
 
-        // The top strip takes a downward drag to close, as on a phone.
+        // The middle of the top edge, where the grabber sits, takes a downward drag to close, as
+        // on a phone; the corners stay free for the content's own buttons.
         MouseArea {
             id: grab
-            anchors.left: parent.left
-            anchors.right: parent.right
+            anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
-            height: 24
+            width: 120
+            height: 18
             property real startY: 0
             onPressed: (mouse) => startY = mapToItem(root, mouse.x, mouse.y).y
             onPositionChanged: (mouse) => root.dragY = mapToItem(root, mouse.x, mouse.y).y - startY

@@ -392,6 +392,9 @@ TEST_F(ScreensTest, SleepTimerSheet)
     QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, hour->mapToScene({100, 26}).toPoint());
     EXPECT_EQ(rig.player->sleepTimerRemaining(), 3600.0);
     EXPECT_FALSE(screen->property("showSleepTimer").toBool());
+    QQuickItem *sheet = find("sleepTimerSheet");
+    EXPECT_TRUE(waitUntil([&] { return !sheet->property("contentItem").value<QObject *>(); }))
+        << "a closed sheet keeps nothing";
 
     screen->setProperty("showSleepTimer", true);
     settle();
