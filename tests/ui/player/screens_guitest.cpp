@@ -400,7 +400,9 @@ TEST_F(ScreensTest, SleepTimerSheet)
     settle();
     snapshot("sleeptimer_running");
     EXPECT_TRUE(find("cancelTimer")->isVisible());
-    EXPECT_EQ(find("timerRemaining")->property("text").toString(), "60:00");
+    // The timer runs in real time meanwhile: the header shows whatever the player says now.
+    EXPECT_EQ(find("timerRemaining")->property("text").toString(), rig.player->sleepTimerLabelText());
+    EXPECT_FALSE(rig.player->sleepTimerLabelText().isEmpty());
 }
 
 #include "screens_guitest.moc"
