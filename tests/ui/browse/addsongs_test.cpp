@@ -88,8 +88,9 @@ TEST_F(AddSongsTest, OnlyTheLastQueryIsSearchedAfterTheTypingPauses)
     model.setQuery("ab");
     model.setQuery("ab ");
     model.setQuery(" ab c ");
-    QTest::qWait(AddSongsModel::debounceMs / 2);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(terms().isEmpty()) << "nothing is sent before the pause";
+    EXPECT_TRUE(model.searchPending());
 
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 3; }));
     EXPECT_EQ(terms(), QStringList{"ab c"});

@@ -14,7 +14,7 @@ using namespace sorvane::test;
 
 namespace {
 
-class NowPlayingTest : public ::testing::Test {
+class NowPlayingScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -30,7 +30,7 @@ protected:
 
 } // namespace
 
-TEST_F(NowPlayingTest, ReleasedScrubSeeksToTheFractionOfAtLeastOneSecond)
+TEST_F(NowPlayingScreenTest, ReleasedScrubSeeksToTheFractionOfAtLeastOneSecond)
 {
     struct Case {
         qint64 catalogueDuration;
@@ -68,7 +68,7 @@ TEST_F(NowPlayingTest, ReleasedScrubSeeksToTheFractionOfAtLeastOneSecond)
     }
 }
 
-TEST_F(NowPlayingTest, CancelledScrubEndsWithoutSeeking)
+TEST_F(NowPlayingScreenTest, CancelledScrubEndsWithoutSeeking)
 {
     rig.playLoaded(testSong("s", 200));
     player().handleTime(30, 200);
@@ -86,7 +86,7 @@ TEST_F(NowPlayingTest, CancelledScrubEndsWithoutSeeking)
     EXPECT_EQ(player().currentTime(), 31) << "time reports count again";
 }
 
-TEST_F(NowPlayingTest, DragFurtherThan140PointsCloses)
+TEST_F(NowPlayingScreenTest, DragFurtherThan140PointsCloses)
 {
     QSignalSpy dismissed(&model, &NowPlayingModel::dismissRequested);
 
@@ -110,7 +110,7 @@ TEST_F(NowPlayingTest, DragFurtherThan140PointsCloses)
     EXPECT_EQ(model.dragOffset(), 141) << "the cover closes from where it was";
 }
 
-TEST_F(NowPlayingTest, MenuAndRepeatTexts)
+TEST_F(NowPlayingScreenTest, MenuAndRepeatTexts)
 {
     EXPECT_EQ(NowPlayingModel::likeLabel(true), "Remove from Liked songs");
     EXPECT_EQ(NowPlayingModel::likeSymbol(true), "heart.fill");

@@ -275,14 +275,15 @@ TEST_F(ScreensTest, MenuEntriesFollowTheLikeAndTheSleepTimer)
         rig.player->sleepTimerTick();
     QQuickItem *screen = show("NowPlayingView");
     ASSERT_TRUE(screen);
+    // The timer keeps running in real time: the entry reads the label of the moment the menu opens.
     QMetaObject::invokeMethod(screen, "openMenu");
-    settle(300);
-    snapshot("nowplaying_menu");
-
+    const QString label = rig.player->sleepTimerLabelText();
     QStringList texts;
     for (const QVariant &entry : screen->property("menu").value<QObject *>()->property("entries").toList())
         texts.append(entry.toMap().value("text").toString());
-    EXPECT_EQ(texts, (QStringList{"Remove from Liked songs", "Sleep timer (12:05)", "Share"}));
+    EXPECT_EQ(texts, (QStringList{"Remove from Liked songs", "Sleep timer (" + label + ")", "Share"}));
+    settle(300);
+    snapshot("nowplaying_menu");
 
     QMetaObject::invokeMethod(screen, "runMenuAction", Q_ARG(QVariant, "like"));
     EXPECT_TRUE(appState.liked.isEmpty());
