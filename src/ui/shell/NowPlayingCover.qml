@@ -1,6 +1,7 @@
 import QtQuick
 import Sorvane.App
 import Sorvane.Design
+import Sorvane.Player
 
 // The full-screen cover that presents the now-playing screen: it slides up over everything
 // while open and is dropped once closed, so each opening starts the screen afresh.
@@ -29,8 +30,10 @@ Item {
                 easing.bezierCurve: Motion.easeInOut
             }
         }
-        sourceComponent: NowPlayingPlaceholder {
-            onDismiss: root.dismissed()
+        sourceComponent: NowPlayingView {
+            player: PlayerController
+            appState: AppState
+            onCloseRequested: root.dismissed()
         }
     }
 }
