@@ -2,28 +2,25 @@
 
 #include "state/AppState.h"
 
-#include <QTimer>
-
 namespace sorvane::AccountCalls {
 
-// Interim bodies until the account operations join AppState: every backend-bound call fails
-// the way it does without a backend session.
-
-std::optional<QString> updateProfile(AppState &, const QString &, const QString &, const QString &)
+std::optional<QString> updateProfile(AppState &state, const QString &name, const QString &username, const QString &bio)
 {
-    return QStringLiteral("The account database is unavailable");
+    const ProfileResult result = state.updateProfile(name, username, bio);
+    if (result.ok())
+        return std::nullopt;
+    return result.error();
 }
 
-void changePassword(AppState &, const QString &, const QObject *owner, Done done)
+void changePassword(AppState &state, const QString &password, const QObject *owner, Done done)
 {
-    QTimer::singleShot(0, owner, [done = std::move(done)] { done(QStringLiteral("Not signed in")); });
+    state.changePassword(password, owner, [done = std::move(done)](const ProfileResult &result) {
+        done(result.ok() ? std::nullopt : std::optional<QString>(result.error()));
+    });
 }
 
-void uploadAvatar(AppState &, const QByteArray &, const QObject *owner, std::function<void(bool)> done)
-{
-    QTimer::singleShot(0, owner, [done = std::move(done)] { done(false); });
-}
-
+// Interim until the account flows join AppState: the same steps as their log-out, without
+// the backend client's tokens (nothing holds them yet).
 void logOut(AppState &state)
 {
     state.forgetSession();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -21,8 +20,6 @@ using Done = std::function<void(std::optional<QString> error)>;
 std::optional<QString> updateProfile(AppState &state, const QString &name, const QString &username, const QString &bio);
 // Asynchronous; `done` runs later on the main thread unless `owner` is gone by then.
 void changePassword(AppState &state, const QString &password, const QObject *owner, Done done);
-// Asynchronous; true when a new avatar address was stored.
-void uploadAvatar(AppState &state, const QByteArray &jpeg, const QObject *owner, std::function<void(bool)> done);
 void logOut(AppState &state);
 
 } // namespace AccountCalls

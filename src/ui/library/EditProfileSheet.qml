@@ -33,7 +33,7 @@ LibrarySheet {
         id: picker
         title: "Choose a photo"
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.heic)"]
-        onAccepted: editor.pickPhoto(selectedFile, Screen.devicePixelRatio)
+        onAccepted: editor.pickPhoto(selectedFile)
     }
 
     // The top bar: "Cancel", the title, "Save".

@@ -5,63 +5,13 @@
 
 #include "platform/haptics/Haptics.h"
 
-#include <QBuffer>
+#include "state/AvatarImage.h"
+
 #include <QFile>
 #include <QFutureWatcher>
-#include <QImage>
-#include <QImageReader>
-#include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cmath>
-
 namespace sorvane {
-
-// ---- AvatarPicture ----
-
-QSizeF AvatarPicture::targetSize(const QSizeF &imageSize)
-{
-    const qreal longer = std::max(imageSize.width(), imageSize.height());
-    if (longer <= 0)
-        return {};
-    const qreal f = std::min(kMaxSide / longer, qreal(1));
-    return imageSize * f;
-}
-
-std::optional<QByteArray> AvatarPicture::jpegFrom(const QByteArray &data, qreal screenScale)
-{
-    QImage image;
-    if (!image.loadFromData(data) || image.isNull())
-        return std::nullopt;
-    const qreal scale = screenScale > 0 ? screenScale : 1;
-    const QSizeF target = targetSize(image.size()) * scale;
-    const QSize pixels(std::max(1, int(std::lround(target.width()))), std::max(1, int(std::lround(target.height()))));
-
-    QImage drawn(pixels, QImage::Format_RGB32);
-    drawn.fill(Qt::white);   // JPEG has no transparency; see-through parts come out white
-    {
-        QPainter painter(&drawn);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), image);
-    }
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    if (!drawn.save(&buffer, "JPEG", kJpegQuality) || out.isEmpty())
-        return std::nullopt;
-    return out;
-}
-
-std::optional<QByteArray> AvatarPicture::jpegFromFile(const QString &path, qreal screenScale)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
-        return std::nullopt;
-    const QByteArray data = file.read(kMaxFileBytes + 1);
-    if (data.size() > kMaxFileBytes)
-        return std::nullopt;
-    return jpegFrom(data, screenScale);
-}
 
 // ---- EditProfileModel ----
 
@@ -141,42 +91,39 @@ void EditProfileModel::setUploading(bool uploading)
     emit isUploadingChanged();
 }
 
-void EditProfileModel::pickPhoto(const QUrl &file, qreal screenScale)
+void EditProfileModel::pickPhoto(const QUrl &file)
 {
     if (file.isEmpty() || !m_state)
         return;
     setUploading(true);
     AppState *state = m_state;
     const QPointer<EditProfileModel> sheet(this);
-    if (!file.isLocalFile()) {
-        QMetaObject::invokeMethod(this, [this] { pictureEnded(false); }, Qt::QueuedConnection);
-        return;
-    }
-    // Decoding and scaling a camera photo takes long enough to stall a frame: it runs on a
-    // worker, and the watcher belongs to the state so the work outlives the sheet.
-    auto *watcher = new QFutureWatcher<std::optional<QByteArray>>(state);
+    const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    // Reading a camera photo can take a frame or more: a worker reads it, and the watcher
+    // belongs to the state so the work outlives the sheet.
+    auto *watcher = new QFutureWatcher<QByteArray>(state);
     QObject::connect(watcher, &QFutureWatcherBase::finished, state, [watcher, state, sheet] {
-        const std::optional<QByteArray> jpeg = watcher->result();
+        const QByteArray data = watcher->result();
         watcher->deleteLater();
-        if (!jpeg) {
+        // The upload's own result is not shown: a failed one leaves the old avatar.
+        state->uploadAvatarImage(data, state, [sheet](AvatarPictureOutcome outcome) {
             if (sheet)
-                sheet->pictureEnded(false);
-            return;
-        }
-        // The result of the upload is not shown: a failed one leaves the old avatar.
-        AccountCalls::uploadAvatar(*state, *jpeg, state, [sheet](bool) {
-            if (sheet)
-                sheet->pictureEnded(true);
+                sheet->pictureEnded(outcome != AvatarPictureOutcome::Unreadable);
         });
     });
-    watcher->setFuture(QtConcurrent::run(&AvatarPicture::jpegFromFile, file.toLocalFile(), screenScale));
+    watcher->setFuture(QtConcurrent::run([path]() -> QByteArray {
+        QFile picked(path);
+        if (path.isEmpty() || !picked.open(QIODevice::ReadOnly) || picked.size() > AvatarImage::kMaxInputBytes)
+            return {};
+        return picked.read(AvatarImage::kMaxInputBytes);
+    }));
 }
 
-void EditProfileModel::pictureEnded(bool hadPicture)
+void EditProfileModel::pictureEnded(bool readable)
 {
     setUploading(false);
-    if (!hadPicture)
-        setError(QString::fromLatin1(kPictureError));
+    if (!readable)
+        setError(unreadableImageText());
 }
 
 // ---- ChangePasswordModel ----

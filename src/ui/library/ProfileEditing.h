@@ -2,33 +2,14 @@
 
 #include "state/AppState.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QSizeF>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace sorvane {
-
-// The picture sent as a new avatar: at most 512 points on its longer side (never enlarged),
-// drawn at the screen's scale and encoded as JPEG at quality 0.8.
-namespace AvatarPicture {
-
-inline constexpr qreal kMaxSide = 512;
-inline constexpr int kJpegQuality = 80;
-// Picked files larger than this are not read.
-inline constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
-
-QSizeF targetSize(const QSizeF &imageSize);
-// Nothing when the data is no image or the encoding fails.
-std::optional<QByteArray> jpegFrom(const QByteArray &data, qreal screenScale);
-// Reads a local file (within the size cap) and makes the picture from it.
-std::optional<QByteArray> jpegFromFile(const QString &path, qreal screenScale);
-
-} // namespace AvatarPicture
 
 // The profile editing sheet: the three fields filled from the profile, Save through
 // AppState's profile edit, and the avatar upload that starts as soon as a photo is picked.
@@ -45,7 +26,6 @@ class EditProfileModel : public QObject {
     Q_PROPERTY(QString initialLetter READ initialLetter NOTIFY nameChanged)
 
 public:
-    static constexpr auto kPictureError = "Couldn't load that image";
 
     explicit EditProfileModel(QObject *parent = nullptr);
 
@@ -66,9 +46,9 @@ public:
     Q_INVOKABLE void prefill();
     // Saves the fields as typed; true when the sheet may close, else the error is shown.
     Q_INVOKABLE bool save();
-    // A photo was picked: converts and uploads it in the background. The work belongs to the
-    // state, not to the sheet, so closing the sheet neither stops nor undoes it.
-    Q_INVOKABLE void pickPhoto(const QUrl &file, qreal screenScale = 1);
+    // A photo was picked: read, converted and uploaded in the background. The work belongs to
+    // the state, not to the sheet, so closing the sheet neither stops nor undoes it.
+    Q_INVOKABLE void pickPhoto(const QUrl &file);
 
 signals:
     void appStateChanged();
@@ -81,7 +61,7 @@ signals:
 private:
     void setError(const QString &message);
     void setUploading(bool uploading);
-    void pictureEnded(bool hadPicture);
+    void pictureEnded(bool readable);
 
     QPointer<AppState> m_state;
     QString m_name;
