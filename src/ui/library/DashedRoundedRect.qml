@@ -10,7 +10,6 @@ Shape {
     readonly property real r: Math.min(radius, width / 2, height / 2) - inset
 
     antialiasing: true
-    preferredRendererType: Shape.CurveRenderer
 
     ShapePath {
         strokeColor: root.color

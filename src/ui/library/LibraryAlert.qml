@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Sorvane.Design
 
@@ -30,7 +31,7 @@ Popup {
         close()
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     dim: true
     closePolicy: Popup.NoAutoClose
@@ -39,7 +40,7 @@ Popup {
     width: 280
     padding: 0
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
 
     enter: Transition {
         NumberAnimation { property: "scale"; from: 1.1; to: 1; duration: 200; easing.type: Easing.OutCubic }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Sorvane.Design
 
 // A sheet rising from the bottom edge over a dimmed window. `detents` lists the heights it
@@ -17,7 +18,7 @@ Popup {
     readonly property real windowHeight: parent ? parent.height : 0
     readonly property real restingHeight: detent === "medium" ? Math.round(windowHeight * 0.5) : windowHeight - 10
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -31,7 +32,7 @@ Popup {
         SpringAnimation { spring: Motion.chrome.spring; damping: Motion.chrome.damping; epsilon: 0.5 }
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
 
     enter: Transition {
         NumberAnimation { property: "offset"; from: sheet.restingHeight; to: 0; duration: 320; easing.type: Easing.OutCubic }

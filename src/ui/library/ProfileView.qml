@@ -81,6 +81,7 @@ Item {
         contentWidth: width
         contentHeight: content.implicitHeight + 8 + 20 + chromePadding.padding
         boundsBehavior: Flickable.StopAtBounds
+        clip: true
         ScrollBar.vertical: ScrollBar {}
 
         SorvaneChromePaddingModifier { id: chromePadding; player: root.player; visible: false }
@@ -106,14 +107,14 @@ Item {
                     size: 96
                 }
 
-                ColumnLayout {
+                Column {
                     Layout.fillWidth: true
                     spacing: 4
 
                     Text {
                         objectName: "profileName"
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.maximumWidth: parent.width
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
                         text: root.user.name !== undefined ? root.user.name : ""
                         textFormat: Text.PlainText
                         font: Typography.title
@@ -122,26 +123,32 @@ Item {
                     }
                     Text {
                         objectName: "profileHandle"
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.maximumWidth: parent.width
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
                         text: vm.handle
                         textFormat: Text.PlainText
                         font: Typography.caption
                         color: SorvanePalette.textTertiary
                         elide: Text.ElideRight
                     }
-                    Text {
-                        objectName: "profileBio"
-                        visible: text.length > 0
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.topMargin: 2
-                        Layout.preferredWidth: Math.min(280, implicitWidth)
-                        text: root.user.bio !== undefined ? root.user.bio : ""
-                        textFormat: Text.PlainText
-                        font: Typography.caption
-                        color: SorvanePalette.textSecondary
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
+                    Item {
+                        visible: bio.text.length > 0
+                        width: parent.width
+                        height: bio.height + 2
+
+                        Text {
+                            id: bio
+                            objectName: "profileBio"
+                            y: 2
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: Math.min(280, parent.width)
+                            text: root.user.bio !== undefined ? root.user.bio : ""
+                            textFormat: Text.PlainText
+                            font: Typography.caption
+                            color: SorvanePalette.textSecondary
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                        }
                     }
                 }
 

@@ -84,6 +84,7 @@ Item {
             contentWidth: width
             contentHeight: column.implicitHeight + 8 + 30 + chromePadding.padding
             boundsBehavior: Flickable.StopAtBounds
+            clip: true
 
             SorvaneChromePaddingModifier { id: chromePadding; player: root.player; visible: false }
 
@@ -247,30 +248,37 @@ Item {
                 }
 
                 // Footer.
-                ColumnLayout {
+                Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 16
-                    spacing: 8
+                    implicitHeight: footer.implicitHeight
 
-                    TextLink {
-                        visible: VersionInfo.hasWebAddress
-                        Layout.alignment: Qt.AlignHCenter
-                        text: VersionInfo.domainName
-                        color: SorvanePalette.accent
-                        action: function() { VersionInfo.openWebsite() }
-                    }
-                    Row {
-                        Layout.alignment: Qt.AlignHCenter
-                        spacing: 12
+                    Column {
+                        id: footer
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 8
 
-                        TextLink { text: "Terms of Service"; action: function() { VersionInfo.openTerms() } }
-                        Text {
-                            text: "•"
-                            textFormat: Text.PlainText
-                            font: Typography.caption
-                            color: SorvanePalette.border
+                        TextLink {
+                            objectName: "footerWebsite"
+                            visible: VersionInfo.hasWebAddress
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: VersionInfo.domainName
+                            color: SorvanePalette.accent
+                            action: function() { VersionInfo.openWebsite() }
                         }
-                        TextLink { text: "Privacy Policy"; action: function() { VersionInfo.openPrivacy() } }
+                        Row {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            spacing: 12
+
+                            TextLink { text: "Terms of Service"; action: function() { VersionInfo.openTerms() } }
+                            Text {
+                                text: "•"
+                                textFormat: Text.PlainText
+                                font: Typography.caption
+                                color: SorvanePalette.border
+                            }
+                            TextLink { text: "Privacy Policy"; action: function() { VersionInfo.openPrivacy() } }
+                        }
                     }
                 }
             }
