@@ -105,6 +105,13 @@ public:
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, item->mapToScene(local).toPoint());
     }
 
+    // Types Latin-1 text into the focused item, key by key.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window.get(), c.toLatin1());
+    }
+
     // Scrolls the flickable that holds `item` so the item is in view.
     void reveal(QQuickItem *item)
     {
