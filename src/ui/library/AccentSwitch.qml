@@ -1,7 +1,8 @@
 import QtQuick
 import Sorvane.Design
 
-// An on/off switch tinted with the accent colour; a tap flips `checked` and emits toggled().
+// An on/off switch tinted with the accent colour. A tap asks for the other value through
+// toggled(on); the owner stores it and `checked` follows, so the switch never drifts from it.
 Item {
     id: root
     property bool checked: false
@@ -12,8 +13,7 @@ Item {
     activeFocusOnTab: true
 
     function flip() {
-        checked = !checked
-        toggled(checked)
+        toggled(!checked)
     }
     Keys.onSpacePressed: flip()
 
