@@ -19,13 +19,24 @@ void changePassword(AppState &state, const QString &password, const QObject *own
     });
 }
 
-// Interim until the account flows join AppState: the same steps as their log-out, without
-// the backend client's tokens (nothing holds them yet).
-void logOut(AppState &state)
+namespace {
+
+// AppState's own log-out once the account flows provide it; until then the same steps without
+// the backend client's tokens.
+template <typename State>
+void logOutOf(State &state)
 {
-    state.forgetSession();
-    state.setUser(UserProfile());
-    state.setLoggedIn(false);
+    if constexpr (requires { state.logOut(); }) {
+        state.logOut();
+    } else {
+        state.forgetSession();
+        state.setUser(UserProfile());
+        state.setLoggedIn(false);
+    }
 }
+
+} // namespace
+
+void logOut(AppState &state) { logOutOf(state); }
 
 } // namespace sorvane::AccountCalls
