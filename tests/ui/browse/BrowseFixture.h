@@ -131,16 +131,18 @@ private:
             }
             QJsonArray results;
             const qint64 base = qint64(qHash(term) % 100000) * 100;
+            // Like the service, never more than the limit asked for.
+            const int limit = r.query("limit").toInt();
             if (entity == "song") {
-                for (int i = 1; i <= songCount; ++i)
+                for (int i = 1; i <= std::min(songCount, limit); ++i)
                     results.append(track(base + i, term + " " + QString::number(i), term + " band", base, 150 + 13 * i));
             } else if (entity == "musicArtist") {
-                for (int i = 1; i <= artistCount; ++i)
+                for (int i = 1; i <= std::min(artistCount, limit); ++i)
                     results.append(QJsonObject{{"wrapperType", "artist"}, {"artistId", base + i},
                                                {"artistName", term + " artist " + QString::number(i)},
                                                {"primaryGenreName", "Rock"}});
             } else if (entity == "album") {
-                for (int i = 1; i <= albumCount; ++i)
+                for (int i = 1; i <= std::min(albumCount, limit); ++i)
                     results.append(album(base + i, term + " album " + QString::number(i), term + " band"));
             }
             response.body = answer(results);
