@@ -35,12 +35,18 @@ public:
         window = std::make_unique<QQuickWindow>();
         window->resize(width, height);
         fixture.rig.player->setChromeHeight(0);
+        // A binding that throws or a type that does not resolve is a fault of the screen.
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                warnings.append(e.toString());
+        });
     }
 
     ~BrowseQmlHarness()
     {
         delete root;
         window.reset();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
     }
 
     QQuickItem *load(const QByteArray &qml)
@@ -93,6 +99,7 @@ public:
     }
 
     BrowseFixture &fixture;
+    QStringList warnings;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *root = nullptr;
