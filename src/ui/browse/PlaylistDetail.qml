@@ -190,18 +190,18 @@ Item {
         onAccepted: detail.rename(root.newName)
     }
 
-    // The add-songs sheet, over the whole screen while it is open; every pick goes to the end
-    // of this playlist.
-    Loader {
+    // The add-songs sheet; every pick goes to the end of this playlist, whether or not it is
+    // already there (the state then keeps it once).
+    BrowseSheet {
         id: addSongsSheet
         objectName: "addSongsSheet"
         anchors.fill: parent
-        active: root.showAddSongs
-        source: "AddSongsSheet.qml"
-        onLoaded: item.focus = true
+        open: root.showAddSongs
+        onDismissed: root.showAddSongs = false
+        content: Loader { source: "AddSongsSheet.qml" }
     }
     Connections {
-        target: addSongsSheet.item
+        target: addSongsSheet.contentItem ? addSongsSheet.contentItem.item : null
         ignoreUnknownSignals: true
         function onAdd(song) { detail.addSong(song) }
         function onCloseRequested() { root.showAddSongs = false }

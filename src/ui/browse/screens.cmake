@@ -9,6 +9,7 @@ set(BROWSE_SCREENS_QML
   PlayCircle.qml
   SongRow.qml
   BrowseList.qml
+  BrowseSheet.qml
   DetailHero.qml
   DetailActions.qml
   OverflowMenu.qml

@@ -39,7 +39,9 @@ TEST(BrowseScreens, SearchShowsResultsAndATapPlaysThemAsTheQueue)
     ASSERT_TRUE(view);
     ASSERT_TRUE(visibleItem(view, "browseGrid"));
 
-    QQuickItem *input = h.find<QQuickItem>("searchInput");
+    auto *field = view->property("field").value<QQuickItem *>();
+    ASSERT_TRUE(field);
+    auto *input = field->property("input").value<QQuickItem *>();
     ASSERT_TRUE(input);
     h.click(input);
     ASSERT_TRUE(input->hasActiveFocus());
