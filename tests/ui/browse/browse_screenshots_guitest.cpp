@@ -3,6 +3,7 @@
 #include "BrowseQmlHarness.h"
 
 #include "DetailRoute.h"
+#include "Theme.h"
 #include "model/Records.h"
 
 using namespace sorvane;
@@ -133,4 +134,31 @@ TEST(BrowseScreenshots, DetailScreens)
         settle();
         EXPECT_TRUE(h.saveShot(screen.name)) << screen.name;
     }
+}
+
+TEST(BrowseScreenshots, LoadingAndLightTheme)
+{
+    BrowseFixture f;
+    seed(f);
+    f.server.route("GET", "/lookup", FakeResponse{200, "{}", {{"Content-Type", "application/json"}}, 5000});
+    AlbumItem album;
+    album.id = 12;
+    album.title = "A very long album title that wraps onto more than two lines of the hero";
+    album.artist = "The Quiet Hours";
+    {
+        BrowseQmlHarness h(f);
+        h.engine.rootContext()->setContextProperty("testRoute", QVariant::fromValue(DetailRoute::forAlbum(album)));
+        ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\n"
+                           "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }"));
+        settle(800);
+        EXPECT_TRUE(h.saveShot("browse-album-loading"));
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Light);
+    {
+        BrowseQmlHarness h(f);
+        ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nHomeTab { appState: testState; player: testPlayer }"));
+        settle();
+        EXPECT_TRUE(h.saveShot("browse-home-light"));
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
