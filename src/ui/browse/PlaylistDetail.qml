@@ -198,12 +198,9 @@ Item {
         anchors.fill: parent
         open: root.showAddSongs
         onDismissed: root.showAddSongs = false
-        content: Loader { source: "AddSongsSheet.qml" }
-    }
-    Connections {
-        target: addSongsSheet.contentItem ? addSongsSheet.contentItem.item : null
-        ignoreUnknownSignals: true
-        function onAdd(song) { detail.addSong(song) }
-        function onCloseRequested() { root.showAddSongs = false }
+        content: AddSongsSheet {
+            onAdd: (song) => detail.addSong(song)
+            onCloseRequested: root.showAddSongs = false
+        }
     }
 }

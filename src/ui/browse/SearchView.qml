@@ -41,7 +41,7 @@ Rectangle {
             color: SorvanePalette.textPrimary
         }
 
-        QueryField {
+        SearchField {
             id: field
             objectName: "searchField"
             Layout.leftMargin: 20

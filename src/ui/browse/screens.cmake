@@ -20,7 +20,6 @@ set(BROWSE_SCREENS_QML
   HomeView.qml
   MixCard.qml
   SearchView.qml
-  QueryField.qml
   ArtistTile.qml
   PlaylistRow.qml
   SearchBrowseGrid.qml

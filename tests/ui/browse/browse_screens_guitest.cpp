@@ -27,6 +27,14 @@ QQuickItem *visibleItem(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+QStringList titles(const QList<Song> &songs)
+{
+    QStringList out;
+    for (const Song &s : songs)
+        out.append(s.title);
+    return out;
+}
+
 } // namespace
 
 TEST(BrowseScreens, SearchShowsResultsAndATapPlaysThemAsTheQueue)
@@ -192,4 +200,36 @@ TEST(BrowseScreens, RadioStationCardStartsPlayback)
     EXPECT_TRUE(f.rig.player->current().title.startsWith("Folk "));
     EXPECT_FALSE(visibleItem(folk, "stationSpinner"));
     EXPECT_EQ(f.searches("song").size(), 1);
+}
+
+TEST(BrowseScreens, AddSongsRowOpensTheSheetAndPicksGoToThePlaylist)
+{
+    BrowseFixture f;
+    f.state->createPlaylist("Drives");
+    const Playlist playlist = f.state->playlists().last();
+    BrowseQmlHarness h(f);
+    h.engine.rootContext()->setContextProperty("testRoute", QVariant::fromValue(DetailRoute::forPlaylist(playlist.id)));
+    QQuickItem *view = h.load("import QtQuick\nimport Sorvane.Browse\n"
+                              "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
+    ASSERT_TRUE(view);
+    QQuickItem *row = visibleItem(view, "addSongsRow");
+    ASSERT_TRUE(row);
+    h.click(row);
+
+    auto *sheet = h.find<QQuickItem>("addSongsSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("contentItem").value<QQuickItem *>() != nullptr; }));
+    QObject *songs = sheet->property("contentItem").value<QQuickItem *>()->property("model").value<QObject *>();
+    songs->setProperty("query", "drive");
+    ASSERT_TRUE(waitUntil([&] { return songs->property("count").toInt() > 2; }));
+    QMetaObject::invokeMethod(songs, "pick", Q_ARG(int, 1));
+    QMetaObject::invokeMethod(songs, "pick", Q_ARG(int, 1));   // already there: kept once
+    QMetaObject::invokeMethod(songs, "pick", Q_ARG(int, 0));
+    EXPECT_EQ(titles(f.state->playlists().last().songs), (QStringList{"drive 2", "drive 1"}));
+
+    // "Done" closes the sheet; the screen shows the additions at once.
+    QMetaObject::invokeMethod(sheet->property("contentItem").value<QQuickItem *>(), "closeRequested");
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    QObject *detail = modelOf(view->property("screen").value<QQuickItem *>());
+    EXPECT_EQ(detail->property("summary").toString().left(19), "Playlist · 2 songs ");
 }

@@ -136,6 +136,25 @@ TEST(BrowseScreenshots, DetailScreens)
     }
 }
 
+TEST(BrowseScreenshots, AddSongsSheetOverAPlaylist)
+{
+    BrowseFixture f;
+    seed(f);
+    BrowseQmlHarness h(f);
+    h.engine.rootContext()->setContextProperty(
+        "testRoute", QVariant::fromValue(DetailRoute::forPlaylist(f.state->playlists().last().id)));
+    QQuickItem *view = h.load("import QtQuick\nimport Sorvane.Browse\n"
+                              "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
+    ASSERT_TRUE(view);
+    view->property("screen").value<QQuickItem *>()->setProperty("showAddSongs", true);
+    settle(600);
+    auto *sheet = h.find<QQuickItem>("addSongsSheet")->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(sheet);
+    sheet->property("model").value<QObject *>()->setProperty("query", "night");
+    settle();
+    EXPECT_TRUE(h.saveShot("browse-playlist-addsongs"));
+}
+
 TEST(BrowseScreenshots, LoadingAndLightTheme)
 {
     BrowseFixture f;
