@@ -143,18 +143,20 @@ TEST_F(EndToEnd, SignUpSearchAndListen)
     ASSERT_EQ(search->objectName(), "searchTab");
     type(find(search, "searchField"), "Porchlight");
 
-    QQuickItem *list = find(search, "searchResults");
-    ASSERT_TRUE(list);
-    ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() > 0; }, 5000)) << "no search results";
     QQuickItem *first = nullptr;
-    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
-    ASSERT_TRUE(first);
-    const QString wanted = first->property("songId").toString();
+    ASSERT_TRUE(waitUntil([&] { return (first = findIn(search, "songResult-0")) && first->isVisible(); }, 8000))
+        << "no search results";
+    int shown = 0;
+    while (findIn(search, QStringLiteral("songResult-%1").arg(shown)))
+        ++shown;
+    const QString wanted = first->property("song").value<Song>().id;
+    ASSERT_FALSE(wanted.isEmpty());
     tap(first);
 
     PlayerController &player = *app->player();
     EXPECT_EQ(player.current().id, wanted);
-    EXPECT_EQ(player.queue()->count(), list->property("count").toInt() - 1);
+    // The results are the queue.
+    EXPECT_EQ(player.queue()->count(), shown - 1);
     // The page loads the stand-in's player, plays the tone and reports its time.
     ASSERT_TRUE(waitUntil([&] { return player.isPlaying() && !player.isBuffering(); }, 30000))
         << "the page never reported playing";

@@ -1,6 +1,8 @@
 import QtQuick
 import Sorvane.App
+import Sorvane.Browse
 import Sorvane.Design
+import Sorvane.Library
 import Sorvane.Shell
 
 // The signed-in listener's screen: the selected tab's root, the floating bottom chrome (mini
@@ -32,11 +34,11 @@ Item {
         anchors.fill: parent
         sourceComponent: [homeTab, searchTab, libraryTab, radioTab, profileTab][root.tab]
     }
-    Component { id: homeTab; HomeTab {} }
-    Component { id: searchTab; SearchTab {} }
-    Component { id: libraryTab; LibraryTab {} }
-    Component { id: radioTab; RadioTab {} }
-    Component { id: profileTab; ProfileTab {} }
+    Component { id: homeTab; HomeTab { appState: AppState; player: PlayerController } }
+    Component { id: searchTab; SearchTab { appState: AppState; player: PlayerController } }
+    Component { id: libraryTab; LibraryTab { appState: AppState; player: PlayerController } }
+    Component { id: radioTab; RadioTab { appState: AppState; player: PlayerController } }
+    Component { id: profileTab; ProfileTab { appState: AppState; player: PlayerController } }
 
     // 2. The bottom chrome, floating over the tab screens.
     Item {

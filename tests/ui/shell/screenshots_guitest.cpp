@@ -36,16 +36,18 @@ QByteArray coverPng()
     return png;
 }
 
-// Share of pixels that differ between two images of one size.
-double differingShare(const QImage &a, const QImage &b)
+// Share of pixels that differ between two images of one size, in rows [top, bottom).
+double differingShare(const QImage &a, const QImage &b, int top = 0, int bottom = -1)
 {
     if (a.size() != b.size() || a.isNull())
         return 1;
+    if (bottom < 0)
+        bottom = a.height();
     qint64 differing = 0;
-    for (int y = 0; y < a.height(); ++y)
+    for (int y = top; y < bottom; ++y)
         for (int x = 0; x < a.width(); ++x)
             differing += a.pixel(x, y) != b.pixel(x, y);
-    return double(differing) / (double(a.width()) * a.height());
+    return double(differing) / (double(a.width()) * (bottom - top));
 }
 
 } // namespace
@@ -89,10 +91,12 @@ TEST(Screenshots, MainViewInEachTheme)
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 
-    // The themes look different, and a current song adds the mini player.
+    // The themes look different; a current song puts the mini player above the tab bar, which
+    // stays where it was.
     EXPECT_GT(differingShare(shots["dark-0"], shots["light-0"]), 0.5);
     EXPECT_GT(differingShare(shots["dark-0"], shots["oled-0"]), 0.3);
-    const double miniPlayerShare = differingShare(shots["dark-0"], shots["dark-1"]);
-    EXPECT_GT(miniPlayerShare, 0.01);
-    EXPECT_LT(miniPlayerShare, 0.2) << "a song should change only the chrome";
+    const int h = shots["dark-0"].height();
+    const int tabBar = int(rig.mainTabView()->property("tabBar").value<QQuickItem *>()->height());
+    EXPECT_GT(differingShare(shots["dark-0"], shots["dark-1"], h - tabBar - 74, h - tabBar - 10), 0.3);
+    EXPECT_LT(differingShare(shots["dark-0"], shots["dark-1"], h - tabBar + 12, h - 20), 0.1);
 }

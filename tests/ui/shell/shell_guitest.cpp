@@ -1,6 +1,7 @@
 // The window, root view, main tab view and mini player, driven through their items.
 #include "ShellTestRig.h"
 
+#include "AccountCalls.h"
 #include "PlayerHostItem.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST_F(ShellTest, SwitchingTabsStartsTheOtherTabAfresh)
     selectTab("Search");
     QPointer<QQuickItem> search = tabRoot(main);
     ASSERT_TRUE(search);
-    QObject *field = search->property("field").value<QObject *>();
+    QQuickItem *field = ShellTestRig::findIn(search, "searchField");
     ASSERT_TRUE(field);
     field->setProperty("text", "moths");
 
@@ -148,7 +149,8 @@ TEST_F(ShellTest, SwitchingTabsStartsTheOtherTabAfresh)
     selectTab("Home");
     EXPECT_TRUE(waitUntil([&] { return search.isNull(); }, 1000)) << "the search tab outlived the switch";
     selectTab("Search");
-    QObject *fresh = tabRoot(main)->property("field").value<QObject *>();
+    QQuickItem *fresh = ShellTestRig::findIn(tabRoot(main), "searchField");
+    ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->property("text").toString(), "");
 }
 
@@ -161,7 +163,8 @@ TEST_F(ShellTest, LoggingOutAndBackInLandsOnHomeWithTheCoverClosed)
     ASSERT_TRUE(host);
     EXPECT_EQ(host->bridge(), rig.player().bridge());
 
-    rig.tapCenter(rig.find("profileLogOut"));
+    // What the settings screen's log-out calls.
+    AccountCalls::logOut(rig.state());
     ASSERT_TRUE(rig.settle());
     EXPECT_FALSE(rig.state().isLoggedIn());
     EXPECT_EQ(rig.currentScreen()->objectName(), "authFlow");
@@ -178,7 +181,7 @@ TEST_F(ShellTest, LoggingOutAndBackInLandsOnHomeWithTheCoverClosed)
     main->setProperty("showNowPlaying", true);
 
     // Out with the cover open and another tab selected, then in again.
-    InterimAccounts::logOut(&rig.state());
+    AccountCalls::logOut(rig.state());
     ASSERT_TRUE(rig.settle());
     rig.signInFully();
     ASSERT_TRUE(rig.settle());
@@ -297,7 +300,7 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
     // The listener is logged out mid-drag: the whole main tab view goes.
     QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
     ASSERT_TRUE(rig.player().isScrubbing());
-    InterimAccounts::logOut(&rig.state());
+    AccountCalls::logOut(rig.state());
     EXPECT_TRUE(waitUntil([&] { return !rig.player().isScrubbing(); }, 1000));
     QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, QPoint(5, 5));
     rig.page->time(9, 200);

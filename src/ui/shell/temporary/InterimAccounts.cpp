@@ -42,14 +42,4 @@ QString InterimAccounts::signIn(QObject *appState, const QString &name, const QS
     return {};
 }
 
-void InterimAccounts::logOut(QObject *appState)
-{
-    auto *state = qobject_cast<AppState *>(appState);
-    if (!state)
-        return;
-    state->forgetSession();
-    state->setUser(UserProfile());
-    state->setLoggedIn(false);
-}
-
 } // namespace sorvane

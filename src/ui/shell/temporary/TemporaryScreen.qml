@@ -1,15 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
-import Sorvane.App
 import Sorvane.Design
 
-// Scaffold of the interim screens: a titled, scrolling column on the page colour, clear of
-// the bottom chrome when `chromePadded`.
+// Scaffold of the interim screens: a titled, scrolling column on the page colour.
 Rectangle {
     id: root
     property string title
     property string subtitle
-    property bool chromePadded: false
     default property alias content: column.data
 
     color: SorvanePalette.background
@@ -17,7 +14,7 @@ Rectangle {
     Flickable {
         anchors.fill: parent
         contentWidth: width
-        contentHeight: body.implicitHeight + 32 + (root.chromePadded ? padding.padding : 24)
+        contentHeight: body.implicitHeight + 56
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
@@ -51,11 +48,5 @@ Rectangle {
                 spacing: 12
             }
         }
-    }
-
-    SorvaneChromePaddingModifier {
-        id: padding
-        visible: false
-        player: PlayerController
     }
 }
