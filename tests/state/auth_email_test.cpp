@@ -378,12 +378,14 @@ TEST_F(AuthEmailTest, AnAnswerThatComesAfterAnotherSignInIsDropped)
     AuthTask *ann = s.logIn(kAnn, kPassword, &screen);
 
     ASSERT_FALSE(s.signInWithApple(AppleIDCredential{"001.bob", QString("bob@example.com"), {}, {}}));
+    const quint64 session = service.sessionGeneration();
     finished(ann);
     EXPECT_TRUE(ann->isDropped());
     EXPECT_FALSE(ann->result());
     EXPECT_TRUE(ann->errorText().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return requests("POST", "/auth/v1/token").size() == 1; }));
-    QTest::qWait(300); // the backend's late answer arrives
+    // The backend's late answer arrives, and the session it brought is let go.
+    ASSERT_TRUE(waitUntil([&] { return service.sessionGeneration() > session; }));
+    QTest::qWait(50);
 
     EXPECT_EQ(s.user().email, "bob@example.com");
     EXPECT_FALSE(s.findAccountByEmail(kAnn)) << "the overtaken sign-in made no account";

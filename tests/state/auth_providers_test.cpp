@@ -286,8 +286,11 @@ TEST_F(AuthProvidersTest, AGoogleSignInOvertakenByAnotherSignInIsDropped)
     ASSERT_TRUE(waitUntil([&] { return requests("POST", "/auth/v1/token").size() == 1; }));
 
     ASSERT_FALSE(s.signInWithApple(AppleIDCredential{"001.bob", QString("bob@example.com"), {}, {}}));
+    const quint64 session = service.sessionGeneration();
     finished(ann);
-    QTest::qWait(300); // the backend's late session arrives
+    // The backend's late session arrives and is let go.
+    ASSERT_TRUE(waitUntil([&] { return service.sessionGeneration() > session; }));
+    QTest::qWait(50);
 
     EXPECT_TRUE(ann->isDropped());
     EXPECT_EQ(s.user().email, "bob@example.com");

@@ -223,13 +223,13 @@ TEST_F(MirrorTest, APullOvertakenByLogOutAppliesNothing)
     AppState &s = start();
     backend.addConfirmedUser(kAnn, kPassword);
     backend.putRow("libraries", QJsonObject{{"email", kAnn}, {"saved_albums", "[]"}});
-    backend.setDelay("/rest/v1/libraries", 200);
+    backend.setDelay("/rest/v1/libraries", 400);
     ASSERT_TRUE(finished(s.logIn(kAnn, kPassword, &screen))->result());
     ASSERT_TRUE(s.cloudMirror()->isMuted()) << "the pull still waits for the library row";
 
     s.logOut();
     s.setSavedAlbums({sampleAlbum(2)});
-    QTest::qWait(400);
+    QTest::qWait(700); // past the row's answer
 
     EXPECT_EQ(s.savedAlbums(), QList<AlbumItem>{sampleAlbum(2)});
     EXPECT_FALSE(s.isLoggedIn());
