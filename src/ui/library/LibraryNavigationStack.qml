@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Sorvane.Design
 import Sorvane.Library
+import Sorvane.Browse
 
 // A tab's navigation stack: its root screen, the pages pushed over it, and the page that
 // shows each detail route.
@@ -10,11 +11,30 @@ StackView {
     property QtObject appState: null
     property QtObject player: null
 
-    // The one place that turns a detail route into its page. Routes are
+    // The one place that turns a detail route into its page. Routes are DetailRoute values or
     // { kind: "playlist", playlistId }, { kind: "artist", artist } and { kind: "album", album }.
+    function detailRoute(route) {
+        if (route && route.isValid !== undefined)
+            return route
+        switch (route ? route.kind : "") {
+        case "playlist": return DetailRoutes.playlist(route.playlistId)
+        case "artist": return DetailRoutes.artist(route.artist)
+        case "album": return DetailRoutes.album(route.album)
+        case "mix": return DetailRoutes.mix(route.mix)
+        }
+        return null
+    }
+
     function detailPage(route) {
-        return { component: detailPlaceholder,
-                 properties: { route: route, appState: stack.appState, player: stack.player } }
+        return { component: detailView,
+                 properties: { route: detailRoute(route), appState: stack.appState, player: stack.player } }
+    }
+
+    // Detail screens open further routes (an album's artist) through their navigator.
+    function openRoute(route) {
+        const r = detailRoute(route)
+        if (r && r.isValid)
+            pushRoute(r)
     }
 
     function pushRoute(route) {
@@ -34,7 +54,7 @@ StackView {
     background: Rectangle { color: SorvanePalette.background }
 
     Component {
-        id: detailPlaceholder
-        DetailPlaceholder {}
+        id: detailView
+        DetailView {}
     }
 }

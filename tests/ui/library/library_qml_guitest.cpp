@@ -1,5 +1,6 @@
 // The library screen as the listener uses it, over a real state and player: what it shows,
 // the filters, the layout and sort choices, the new-playlist alert and opening a playlist.
+#include "DetailRoute.h"
 #include "LibraryQmlHarness.h"
 #include "LibraryScreensData.h"
 
@@ -227,11 +228,11 @@ TEST_F(LibraryScreenTest, TilesPushTheirRoutesOntoTheTabsStack)
     qml.click(ofType(qml, "LibraryPlaylistTile").first());
     qml.settle(600);
     EXPECT_EQ(tab->property("depth").toInt(), 2);
-    QQuickItem *page = qml.named("detailPlaceholder");
+    auto *page = tab->property("currentItem").value<QQuickItem *>();
     ASSERT_TRUE(page);
-    const QVariantMap route = page->property("route").toMap();
-    EXPECT_EQ(route["kind"].toString(), "playlist");
-    EXPECT_EQ(route["playlistId"].toString(), s.playlists().first().idText());
+    const auto route = page->property("route").value<sorvane::DetailRoute>();
+    EXPECT_EQ(route.kindName(), "playlist");
+    EXPECT_EQ(route.playlistIdText(), s.playlists().first().idText());
 
     QMetaObject::invokeMethod(tab, "back");
     qml.settle(600);
@@ -241,9 +242,9 @@ TEST_F(LibraryScreenTest, TilesPushTheirRoutesOntoTheTabsStack)
     qml.settle();
     qml.click(ofType(qml, "LibraryArtistRow").first());
     qml.settle(600);
-    page = qml.named("detailPlaceholder");
+    page = tab->property("currentItem").value<QQuickItem *>();
     ASSERT_TRUE(page);
-    const QVariantMap artistRoute = page->property("route").toMap();
-    EXPECT_EQ(artistRoute["kind"].toString(), "artist");
-    EXPECT_EQ(artistRoute["artist"].value<ArtistItem>().id, 42);
+    const auto artistRoute = page->property("route").value<sorvane::DetailRoute>();
+    EXPECT_EQ(artistRoute.kindName(), "artist");
+    EXPECT_EQ(artistRoute.artist.id, 42);
 }
