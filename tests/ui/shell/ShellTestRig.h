@@ -3,7 +3,7 @@
 #include "PlayerTestPage.h"
 #include "SorvaneApp.h"
 #include "TestSupport.h"
-#include "temporary/InterimAccounts.h"
+#include "state/Account.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -141,10 +141,18 @@ inline QQuickItem *ShellTestRig::findIn(QQuickItem *from, const QString &objectN
 inline void ShellTestRig::signInFully(const QString &username)
 {
     state().setHasCompletedOnboarding(true);
-    InterimAccounts::signIn(&state(), QStringLiteral("Listener"), QStringLiteral("listener@example.com"),
-                            QStringLiteral("password1"));
-    if (!username.isEmpty())
-        state().completeProfile(username, QString());
+    // A local account, signed into the way every sign-in ends.
+    const QString email = QStringLiteral("listener@example.com");
+    AccountRef account = state().findAccountByEmail(email);
+    if (!account) {
+        const QString salt = Account::makeSalt();
+        account = std::make_shared<Account>(email, QStringLiteral("Listener"), username, QString(),
+                                            Account::hashPassword(QStringLiteral("password1"), salt), salt,
+                                            std::nullopt, QStringLiteral("email"), QDateTime::currentDateTimeUtc());
+        state().accountStore()->insert(account);
+        (void)state().accountStore()->save();
+    }
+    state().completeLogin(account);
 }
 
 inline bool ShellTestRig::settle(int timeoutMs)

@@ -2,16 +2,21 @@ import QtQuick
 import QtQuick.Layouts
 import Sorvane.App
 import Sorvane.Design
-import Sorvane.Shell
 
-// Interim sign-in: sign up (or in) with name, e-mail and password.
+// Interim sign-in: sign up, or log in, with e-mail and password.
 TemporaryScreen {
     id: root
     objectName: "authFlow"
+    property bool isLoading: false
     property string errorMessage
 
-    function submit() {
-        root.errorMessage = InterimAccounts.signIn(AppState, name.text, email.text, password.text)
+    function run(task) {
+        isLoading = true
+        errorMessage = ""
+        task.finished.connect(function() {
+            root.isLoading = false
+            root.errorMessage = task.error
+        })
     }
 
     title: "Sorvane"
@@ -33,7 +38,7 @@ TemporaryScreen {
         objectName: "authPassword"
         placeholder: "Password"
         isSecure: true
-        onAccepted: root.submit()
+        onAccepted: signUp.trigger()
     }
     Text {
         Layout.fillWidth: true
@@ -45,8 +50,18 @@ TemporaryScreen {
         color: SorvanePalette.accent
     }
     PrimaryButton {
+        id: signUp
         objectName: "authSignUp"
         title: "Sign Up"
-        action: function() { root.submit() }
+        isLoading: root.isLoading
+        action: function() { root.run(AppState.signUp(name.text, email.text, password.text, root)) }
+    }
+    SecondaryButton {
+        objectName: "authLogIn"
+        title: "Log In"
+        action: function() {
+            if (!root.isLoading)
+                root.run(AppState.logIn(email.text, password.text, root))
+        }
     }
 }
