@@ -1,7 +1,6 @@
 #include "SorvaneApp.h"
 
 #include "platform/endpoints/Endpoints.h"
-#include "platform/log/Log.h"
 #include "platform/urls/UrlDelivery.h"
 
 #include <QGuiApplication>
