@@ -3,6 +3,7 @@
 #include "model/Records.h"
 #include "state/Account.h"
 #include "state/PersistWriter.h"
+#include "state/ProfileResult.h"
 #include "state/RecordListModel.h"
 
 #include <QDateTime>
@@ -216,6 +217,37 @@ public:
     // ---- Sign-in and account flows (AppStateAuth.cpp) ----
 
     // ---- Profile and password maintenance (AppStateProfile.cpp) ----
+    // They change the signed-in listener's local account and `user` together; every change
+    // of `user` asks for a mirror. The backend calls go through FirebaseService::shared().
+    // Asynchronous results belong to the sign-in that started them: one that arrives after a
+    // log-out or another sign-in is dropped and its completion is not called. Completions run
+    // later on the main thread, and only while `owner` lives; the work itself (the upload,
+    // the local password hash) does not depend on the owner.
+
+    // Profile set-up after the first sign-in: username and bio.
+    Q_INVOKABLE sorvane::ProfileResult completeProfile(const QString &username, const QString &bio);
+    // The profile editor's Save. A failed check or save changes nothing.
+    Q_INVOKABLE sorvane::ProfileResult updateProfile(const QString &name, const QString &username,
+                                                     const QString &bio);
+
+    // Changes the backend password, then the local account's hash with a new salt.
+    void changePassword(const QString &newPassword, const QObject *owner,
+                        std::function<void(const ProfileResult &)> done);
+    // QML: done(error), error being the text to show, empty on success.
+    Q_INVOKABLE void changePassword(const QString &newPassword, QObject *owner, const QJSValue &done);
+
+    // Stores JPEG bytes as the avatar; done(true) once the new address is the profile's.
+    void uploadAvatar(const QByteArray &jpeg, const QObject *owner, std::function<void(bool)> done);
+    // A picked picture: made into the avatar JPEG off the main thread (AvatarImage), then
+    // uploaded as above.
+    void uploadAvatarImage(const QByteArray &imageData, const QObject *owner,
+                           std::function<void(AvatarPictureOutcome)> done);
+    // QML, with the picked local file: done(stored, error), error being the text to show
+    // when the picture could not be used, else empty.
+    Q_INVOKABLE void uploadAvatarImage(const QUrl &file, QObject *owner, const QJSValue &done);
+
+    // The profile's and the local account's avatar address (http or https, or empty).
+    Q_INVOKABLE void updateAvatar(const QString &url);
 
     // ---- Cleaning and validation of entered text ----
     // Drops control, format, unassigned and surrogate code points.

@@ -1,0 +1,280 @@
+// Profile set-up and edits, the password change and the avatar.
+
+#include "state/AppState.h"
+
+#include "platform/log/Log.h"
+#include "services/FirebaseService.h"
+#include "state/AvatarImage.h"
+
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace sorvane {
+
+ProfileError ProfileError::of(Kind kind)
+{
+    switch (kind) {
+    case Kind::WeakPassword:
+        return {kind, QStringLiteral("Password must be at least 8 characters")};
+    case Kind::InvalidUsername:
+        return {kind, QStringLiteral("Usernames are 3–24 characters: lowercase letters, numbers, dots, underscores")};
+    case Kind::UsernameTaken:
+        return {kind, QStringLiteral("That username is taken")};
+    case Kind::StoreUnavailable:
+        return {kind, QStringLiteral("The account database is unavailable")};
+    case Kind::SaveFailed:
+    case Kind::Backend:
+        break;
+    }
+    return {kind, QString()}; // these carry the store's or the backend's message
+}
+
+namespace {
+
+FirebaseService &backendClient() { return FirebaseService::shared(); }
+
+// Who is signed in, as far as a late result cares: a log-out or another sign-in changes it,
+// also when the same listener signs in again (the backend session is then a new one).
+struct SignedIn {
+    bool loggedIn = false;
+    QString email;
+    quint64 backendSession = 0;
+
+    bool operator==(const SignedIn &) const = default;
+};
+
+SignedIn signedIn(const AppState &state)
+{
+    return {state.isLoggedIn(), state.isLoggedIn() ? state.user().email : QString(),
+            backendClient().sessionGeneration()};
+}
+
+// The signed-in listener's local account, or nothing (signed out, no store, no record).
+AccountRef currentAccount(const AppState &state)
+{
+    if (!state.isLoggedIn() || !state.accountStore())
+        return nullptr;
+    return state.accountStore()->fetchByEmail(state.user().email);
+}
+
+// Completions never run inside the call that was given them.
+void later(const QObject *owner, std::function<void()> fn) { QTimer::singleShot(0, owner, std::move(fn)); }
+
+bool isJpeg(const QByteArray &bytes) { return bytes.startsWith("\xFF\xD8\xFF"); }
+
+bool isWebAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"https" || scheme == u"http") && !url.host().isEmpty();
+}
+
+// Pixels per point of the screen the app shows on; 1 without a screen.
+double screenScale()
+{
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    const QScreen *screen = app ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+// Calls a QML callback with the arguments, while its owner lives.
+void callBack(const QPointer<QObject> &owner, QJSValue done, const QJSValueList &arguments)
+{
+    if (!owner || !done.isCallable())
+        return;
+    const QJSValue result = done.call(arguments);
+    if (result.isError())
+        log::write(QStringLiteral("[AppState] Callback failed: ") + result.toString());
+}
+
+// Makes the avatar JPEG on a worker thread, then uploads it for the listener who picked it.
+void uploadPicture(AppState *state, std::function<std::optional<QByteArray>()> make, const QObject *owner,
+                   std::function<void(AvatarPictureOutcome)> done)
+{
+    const SignedIn picker = signedIn(*state);
+    const QPointer<const QObject> caller(owner ? owner : state);
+    // Owned by the state, not by the screen: closing the editor does not stop the upload.
+    auto *watcher = new QFutureWatcher<std::optional<QByteArray>>(state);
+    QObject::connect(watcher, &QFutureWatcher<std::optional<QByteArray>>::finished, state,
+                     [state, watcher, picker, caller, done] {
+                         watcher->deleteLater();
+                         if (signedIn(*state) != picker)
+                             return; // picked by whoever was signed in before
+                         const std::optional<QByteArray> jpeg = watcher->result();
+                         if (!jpeg) {
+                             if (caller)
+                                 done(AvatarPictureOutcome::Unreadable);
+                             return;
+                         }
+                         state->uploadAvatar(*jpeg, state, [caller, done](bool stored) {
+                             if (caller)
+                                 done(stored ? AvatarPictureOutcome::Stored : AvatarPictureOutcome::NotStored);
+                         });
+                     });
+    watcher->setFuture(QtConcurrent::run(std::move(make)));
+}
+
+} // namespace
+
+// ---- Profile ----
+
+ProfileResult AppState::completeProfile(const QString &username, const QString &bio)
+{
+    AccountStore *store = accountStore();
+    const AccountRef account = currentAccount(*this);
+    if (!store || !account)
+        return ProfileError::of(ProfileError::Kind::StoreUnavailable);
+
+    const QString u = cleanUsername(username);
+    if (!isValidUsername(u))
+        return ProfileError::of(ProfileError::Kind::InvalidUsername);
+    // Keeping one's own username is always allowed.
+    if (u != account->username && store->fetchByUsername(u))
+        return ProfileError::of(ProfileError::Kind::UsernameTaken);
+
+    const Account before = *account;
+    account->username = u;
+    account->bio = cleanText(bio, kBioMax);
+    if (const auto error = store->save()) {
+        // Put the record back as it is on disk, or a later save of anything else would write
+        // the change that was just reported as failed.
+        *account = before;
+        return ProfileError::withMessage(ProfileError::Kind::SaveFailed, error->message);
+    }
+    setUser(account->profile());
+    return {};
+}
+
+ProfileResult AppState::updateProfile(const QString &name, const QString &username, const QString &bio)
+{
+    AccountStore *store = accountStore();
+    const AccountRef account = currentAccount(*this);
+    if (!store || !account)
+        return ProfileError::of(ProfileError::Kind::StoreUnavailable);
+
+    const QString n = cleanText(name, kNameMax);
+    const QString u = cleanUsername(username);
+    if (!isValidUsername(u))
+        return ProfileError::of(ProfileError::Kind::InvalidUsername);
+    if (u != account->username && store->fetchByUsername(u))
+        return ProfileError::of(ProfileError::Kind::UsernameTaken);
+    // There is no error of its own for an empty name.
+    if (n.isEmpty())
+        return ProfileError::of(ProfileError::Kind::InvalidUsername);
+
+    const Account before = *account;
+    account->name = n;
+    account->username = u;
+    account->bio = cleanText(bio, kBioMax);
+    if (const auto error = store->save()) {
+        *account = before;
+        return ProfileError::withMessage(ProfileError::Kind::SaveFailed, error->message);
+    }
+    setUser(account->profile());
+    return {};
+}
+
+// ---- Password ----
+
+void AppState::changePassword(const QString &newPassword, const QObject *owner,
+                              std::function<void(const ProfileResult &)> done)
+{
+    const QPointer<const QObject> caller(owner ? owner : this);
+    if (!isStrongPassword(newPassword)) {
+        later(caller, [done] { done(ProfileError::of(ProfileError::Kind::WeakPassword)); });
+        return;
+    }
+    const SignedIn starter = signedIn(*this);
+    // Bound to the state: the local hash follows the backend even when the sheet is gone.
+    backendClient().updatePassword(newPassword, this,
+                             [this, starter, caller, newPassword, done](const FirebaseService::Result<> &answer) {
+                                 if (signedIn(*this) != starter)
+                                     return; // changed for whoever was signed in before
+                                 if (!answer.ok()) {
+                                     if (caller)
+                                         done(ProfileError::withMessage(ProfileError::Kind::Backend,
+                                                                        answer.error().message));
+                                     return;
+                                 }
+                                 if (const AccountRef account = currentAccount(*this)) {
+                                     account->salt = Account::makeSalt();
+                                     account->passwordHash = Account::hashPassword(newPassword, account->salt);
+                                     accountStore()->save(); // a failure is logged by the store and ignored
+                                 }
+                                 if (caller)
+                                     done({});
+                             });
+}
+
+void AppState::changePassword(const QString &newPassword, QObject *owner, const QJSValue &done)
+{
+    // Without an owner the callback is bound to the state itself.
+    const QPointer<QObject> guard(owner ? owner : this);
+    changePassword(newPassword, guard.data(), [guard, done](const ProfileResult &result) {
+        callBack(guard, done, {QJSValue(result.error())});
+    });
+}
+
+// ---- Avatar ----
+
+void AppState::uploadAvatar(const QByteArray &jpeg, const QObject *owner, std::function<void(bool)> done)
+{
+    const QPointer<const QObject> caller(owner ? owner : this);
+    const SignedIn uploader = signedIn(*this);
+    // Nobody to give the picture to, or not a JPEG: nothing is sent.
+    if (!uploader.loggedIn || !isJpeg(jpeg)) {
+        later(caller, [done] { done(false); });
+        return;
+    }
+    // Bound to the state: closing the editor does not stop the upload.
+    backendClient().uploadAvatar(uploader.email, jpeg, this,
+                           [this, uploader, caller, done](const std::optional<QString> &url) {
+                               if (signedIn(*this) != uploader)
+                                   return; // the picture of whoever was signed in before
+                               if (url)
+                                   updateAvatar(*url);
+                               if (caller)
+                                   done(url.has_value());
+                           });
+}
+
+void AppState::uploadAvatarImage(const QByteArray &imageData, const QObject *owner,
+                                 std::function<void(AvatarPictureOutcome)> done)
+{
+    const double scale = screenScale();
+    uploadPicture(this, [imageData, scale] { return AvatarImage::fromData(imageData, scale); }, owner,
+                  std::move(done));
+}
+
+void AppState::uploadAvatarImage(const QUrl &file, QObject *owner, const QJSValue &done)
+{
+    const QPointer<QObject> guard(owner ? owner : this);
+    const auto report = [guard, done](AvatarPictureOutcome outcome) {
+        callBack(guard, done,
+                 {QJSValue(outcome == AvatarPictureOutcome::Stored),
+                  QJSValue(outcome == AvatarPictureOutcome::Unreadable ? unreadableImageText() : QString())});
+    };
+    const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    const double scale = screenScale();
+    uploadPicture(this, [path, scale] { return AvatarImage::fromFile(path, scale); }, guard.data(), report);
+}
+
+void AppState::updateAvatar(const QString &url)
+{
+    // Avatars load over http(s) only; while signed out there is no profile to change.
+    if (!isLoggedIn() || (!url.isEmpty() && !isWebAddress(url)))
+        return;
+    UserProfile profile = user();
+    profile.avatarURL = url;
+    setUser(profile);
+    if (const AccountRef account = currentAccount(*this)) {
+        account->avatarURL = url;
+        accountStore()->save(); // a failure is logged by the store and ignored
+    }
+}
+
+} // namespace sorvane
