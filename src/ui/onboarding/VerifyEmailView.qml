@@ -48,7 +48,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 300
             Layout.fillWidth: true
-            text: VerifyEmailState.explanationFor(root.appState ? root.appState.pendingVerification : null)
+            text: verification.explanationFor(root.appState ? root.appState.pendingVerification : null)
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
