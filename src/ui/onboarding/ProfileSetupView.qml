@@ -47,7 +47,7 @@ Rectangle {
                 color: SorvanePalette.textPrimary
             }
             Text {
-                text: "How you\u2019ll appear on Sorvane."
+                text: "How you'll appear on Sorvane."
                 textFormat: Text.PlainText
                 font: Typography.caption
                 color: SorvanePalette.textSecondary

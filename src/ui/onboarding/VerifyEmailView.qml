@@ -71,7 +71,7 @@ Rectangle {
 
         PrimaryButton {
             objectName: "checkButton"
-            title: "I\u2019ve verified \u2014 continue"
+            title: "I've verified \u2014 continue"
             isLoading: verification.isChecking
             isEnabled: !verification.isChecking
             action: root.checkVerified

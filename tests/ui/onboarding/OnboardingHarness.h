@@ -108,14 +108,20 @@ public:
         return item ? item->property("text").toString() : QString();
     }
 
-    // Saves what the window shows under build/artifacts (or $SORVANE_ARTIFACTS).
-    QString save(const QString &fileName)
+    // Where pictures go: build/artifacts, or $SORVANE_ARTIFACTS.
+    static QString artifactPath(const QString &fileName)
     {
         QString dir = qEnvironmentVariable("SORVANE_ARTIFACTS");
         if (dir.isEmpty())
             dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
         QDir().mkpath(dir);
-        const QString path = QDir(dir).absoluteFilePath(fileName);
+        return QDir(dir).absoluteFilePath(fileName);
+    }
+
+    // Saves what the window shows.
+    QString save(const QString &fileName)
+    {
+        const QString path = artifactPath(fileName);
         EXPECT_TRUE(window->grabWindow().save(path)) << path.toStdString();
         return path;
     }

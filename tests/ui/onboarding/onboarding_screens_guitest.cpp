@@ -4,6 +4,7 @@
 #include "OnboardingHarness.h"
 
 #include "AuthForms.h"
+#include "Marks.h"
 #include "OnboardingModel.h"
 #include "Theme.h"
 
@@ -15,6 +16,7 @@
 #include "state/AppState.h"
 
 #include <QJsonArray>
+#include <QPainter>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -338,6 +340,49 @@ TEST_F(Screens, ProfileSetUpSuggestsAUsernameAndSavesIt)
     EXPECT_FALSE(state.needsProfileSetup());
 }
 
+// Paints a mark into an image of the item's size on a transparent ground.
+template <typename View>
+QImage painted(View &view, QSize size)
+{
+    view.setSize(size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view.paint(&painter);
+    return image;
+}
+
+int paintedPixels(const QImage &image, QRect area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0;
+    return count;
+}
+
+TEST(GoogleMark, FillsTheTopLeftSquareOfItsFrame)
+{
+    GoogleLogoView view;
+    const QImage square = painted(view, {18, 18});
+    EXPECT_GT(paintedPixels(square, {0, 0, 9, 9}), 20);   // red and yellow arcs
+    EXPECT_GT(paintedPixels(square, {9, 9, 9, 9}), 20);   // blue bar and green arc
+    EXPECT_EQ(qAlpha(square.pixel(6, 9)), 0) << "the G is open in the middle";
+
+    const QImage wide = painted(view, {40, 20});
+    EXPECT_GT(paintedPixels(wide, {0, 0, 20, 20}), 100);
+    EXPECT_EQ(paintedPixels(wide, {21, 0, 19, 20}), 0) << "nothing right of the 20 by 20 square";
+    // The four colours are all there.
+    const QImage big = painted(view, {96, 96});
+    for (const QPoint at : {QPoint(90, 48), QPoint(48, 92), QPoint(4, 48), QPoint(48, 4)})
+        EXPECT_GT(qAlpha(big.pixel(at)), 200) << at.x() << "," << at.y();
+    EXPECT_GT(qBlue(big.pixel(90, 48)), 200);
+    EXPECT_GT(qGreen(big.pixel(48, 92)), 150);
+    EXPECT_GT(qRed(big.pixel(4, 48)), 200);
+    EXPECT_GT(qRed(big.pixel(48, 4)), 200);
+    big.save(OnboardingHarness::artifactPath("google-mark.png"));
+}
+
 // Pictures for people to look at, in the dark and the light theme.
 TEST_F(Screens, PicturesOfEveryScreen)
 {
@@ -380,6 +425,23 @@ TEST_F(Screens, PicturesOfEveryScreen)
             shot.enter("confirmField", "1234");
             QTest::qWait(400);
             shot.save("sign-up" + suffix);
+        }
+        {
+            OnboardingHarness shot;
+            FakeAccountState accounts;
+            ASSERT_TRUE(shot.show("AuthFlow", &accounts));
+            shot.tap("logInLink");
+            QTest::qWait(700);
+            shot.enter("emailField", "ada@x.io");
+            shot.enter("passwordField", "secret");
+            shot.tap("logInButton");
+            QTest::qWait(300);
+            shot.save("log-in-working" + suffix);
+            accounts.lastTask->fail("Wrong email or password");
+            shot.tap("forgotPassword");
+            accounts.lastTask->succeed();
+            QTest::qWait(700);
+            shot.save("log-in" + suffix);
         }
         {
             OnboardingHarness shot;
