@@ -8,6 +8,7 @@
 #include "state/AppState.h"
 
 #include <QMetaProperty>
+#include <QPointer>
 #include <QVariantMap>
 
 namespace sorvane {
@@ -229,8 +230,15 @@ void VerifyEmailState::resend()
     m_didResend = true;
     emit didResendChanged();
     // Not tied to the screen: the mail goes out even when the listener moves on at once.
+    // A refused or unsent mail must not stay announced as sent: the button comes back so the
+    // listener can try again (no message, as for any resend failure).
     FirebaseService &backend = FirebaseService::shared();
-    backend.resendVerification(&backend, [](const FirebaseService::Result<> &) {});
+    backend.resendVerification(&backend, [screen = QPointer<VerifyEmailState>(this)](const FirebaseService::Result<> &r) {
+        if (r.ok() || !screen)
+            return;
+        screen->m_didResend = false;
+        emit screen->didResendChanged();
+    });
 }
 
 QString VerifyEmailState::explanationFor(const QVariant &pending)

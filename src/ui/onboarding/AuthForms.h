@@ -174,8 +174,8 @@ public:
 
     // A confirmation check was started; a negative answer shows the "not verified" line.
     Q_INVOKABLE void check(QObject *task);
-    // Asks the backend to send the confirmation mail again, once per screen; the outcome is
-    // not shown.
+    // Asks the backend to send the confirmation mail again. The button reads "sent" and takes
+    // no taps from the tap on; only a failed request gives it back (without a message).
     Q_INVOKABLE void resend();
     // The explanation for a pending sign-up (AppState.pendingVerification, or an object with
     // an `email`); "your email" without one.

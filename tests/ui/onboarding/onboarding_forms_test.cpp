@@ -5,11 +5,14 @@
 #include "OnboardingModel.h"
 #include "OnboardingUi.h"
 
+#include "FakeBackend.h"
 #include "OnboardingFakes.h"
 #include "TestSupport.h"
 
+#include "platform/endpoints/Endpoints.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "services/FirebaseService.h"
 #include "services/NotificationManager.h"
 #include "state/AppState.h"
 
@@ -197,7 +200,7 @@ TEST(TaskWatching, AMissingOperationStillEndsTheWork)
     EXPECT_EQ(form.errorMessage(), "");
 }
 
-TEST(VerifyFlow, FailedChecksShowOneTextAndResendIsOnce)
+TEST(VerifyFlow, FailedChecksShowOneText)
 {
     VerifyEmailState state;
     auto *check = new FakeAuthTask(&state);
@@ -214,15 +217,49 @@ TEST(VerifyFlow, FailedChecksShowOneTextAndResendIsOnce)
     second->succeed(true);
     settle(second);
     EXPECT_EQ(state.message(), "");
+}
 
-    QSignalSpy resent(&state, &VerifyEmailState::didResendChanged);
+class Resend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::freshSettings();
+        Endpoints::setCurrent(Endpoints::builtIn());
+        backend.install();
+        FirebaseService::shared().signOut();
+    }
+    void TearDown() override { FirebaseService::shared().signOut(); }
+    test::FakeBackend backend;
+};
+
+TEST_F(Resend, ReadsSentAtOnceAndStaysSoWhenTheMailWent)
+{
+    backend.setConfirmEmailMode(true);
+    QObject owner;
+    bool signedUp = false;
+    FirebaseService::shared().signUp("ada@x.io", "secret123", &owner, [&](const auto &) { signedUp = true; });
+    ASSERT_TRUE(waitUntil([&] { return signedUp; }));
+
+    VerifyEmailState state;
     EXPECT_EQ(state.resendTitle(), "Resend email");
-    state.resend(); // no backend e-mail here: the client refuses, and nothing shows
     state.resend();
     EXPECT_TRUE(state.didResend());
-    EXPECT_EQ(resent.count(), 1);
     EXPECT_EQ(state.resendTitle(), "Verification email sent");
+    state.resend(); // disabled: no second mail
+    ASSERT_TRUE(waitUntil([&] { return backend.mails().size() == 2; })); // the sign-up's and one resend
     QTest::qWait(50);
+    EXPECT_EQ(backend.mails().size(), 2);
+    EXPECT_TRUE(state.didResend());
+    EXPECT_EQ(state.message(), "");
+}
+
+TEST_F(Resend, AFailedMailGivesTheButtonBackWithoutAMessage)
+{
+    VerifyEmailState state; // the client holds no e-mail: "Not signed in"
+    state.resend();
+    EXPECT_TRUE(state.didResend()) << "announced at the tap";
+    ASSERT_TRUE(waitUntil([&] { return !state.didResend(); }));
+    EXPECT_EQ(state.resendTitle(), "Resend email");
     EXPECT_EQ(state.message(), "");
 }
 

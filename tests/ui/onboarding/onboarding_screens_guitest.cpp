@@ -298,9 +298,12 @@ TEST_F(Screens, VerificationChecksResendsAndGivesUp)
     ASSERT_TRUE(waitUntil([&] { return qml.find("verifyMessage") != nullptr; }));
     EXPECT_EQ(qml.textOf("verifyMessage"), "Not verified yet \u2014 check your inbox and try again.");
 
+    // Nobody signed up through the backend in this run: the mail cannot go, so the button
+    // comes back, and the message line is left alone.
     tapSettled("resendButton");
-    EXPECT_EQ(qml.textOf("resendButton"), "Verification email sent");
-    EXPECT_FALSE(qml.find("resendButton")->property("interactive").toBool());
+    ASSERT_TRUE(waitUntil([&] { return qml.textOf("resendButton") == "Resend email"; }));
+    EXPECT_TRUE(qml.find("resendButton")->property("interactive").toBool());
+    EXPECT_EQ(qml.textOf("verifyMessage"), "Not verified yet \u2014 check your inbox and try again.");
 
     tapSettled("differentEmailButton");
     EXPECT_FALSE(accounts.pendingVerification().isValid());
