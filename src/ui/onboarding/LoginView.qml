@@ -81,7 +81,12 @@ Rectangle {
                 Text {
                     objectName: "errorMessage"
                     Layout.fillWidth: true
-                    visible: form.errorMessage.length > 0
+                    // Fades, so the reset hint comes in animated.
+                    visible: opacity > 0
+                    opacity: form.errorMessage.length > 0 ? 1 : 0
+                    Behavior on opacity {
+                        NumberAnimation { duration: Motion.quick; easing.type: Easing.InOutQuad }
+                    }
                     text: form.errorMessage
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
