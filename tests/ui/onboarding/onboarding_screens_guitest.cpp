@@ -173,6 +173,18 @@ TEST_F(Screens, EnablingNotificationsSchedulesTheRemindersThenEndsOnboarding)
     EXPECT_TRUE(state.selectedGenres().isEmpty());
 }
 
+TEST_F(Screens, SkipOnTheNotificationsPageAsksForNothing)
+{
+    AppState state(uniquePath("accounts.sqlite"));
+    ASSERT_TRUE(qml.show("OnboardingFlow", &state));
+    flowModel()->setPage(3);
+    ASSERT_TRUE(qml.waitFor("enableNotificationsButton"));
+    tapSettled("skipButton");
+    EXPECT_TRUE(state.hasCompletedOnboarding());
+    EXPECT_EQ(center->authorizationStatus(), AuthorizationStatus::NotDetermined);
+    EXPECT_TRUE(center->pendingRequests().isEmpty());
+}
+
 TEST_F(Screens, WelcomeExitEndsOnboardingAtOnce)
 {
     AppState state(uniquePath("accounts.sqlite"));
