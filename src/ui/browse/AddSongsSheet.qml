@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane.Design
+import Sorvane.Browse
+
+// Search the catalogue and pick songs one by one. Every tap on a row's pick button hands the
+// song over through add(song) (handled as onAdd by whoever opened the sheet) and marks it;
+// "Done" asks the presenter to close the sheet (closeRequested). Closing discards everything,
+// including a search still waiting or running.
+Item {
+    id: root
+    readonly property alias model: songs
+    readonly property alias searchField: field
+
+    signal add(var song)
+    signal closeRequested()
+
+    implicitWidth: 375
+    implicitHeight: 700
+
+    AddSongsModel {
+        id: songs
+        onPicked: (song) => root.add(song)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: SorvanePalette.card
+    }
+
+    // Inline navigation bar.
+    Item {
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 44
+
+        Text {
+            anchors.centerIn: parent
+            text: "Add songs"
+            textFormat: Text.PlainText
+            font: Typography.sized(17, Font.DemiBold)
+            color: SorvanePalette.textPrimary
+        }
+
+        PressableStyle {
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            pressedScale: 1
+            implicitWidth: doneText.implicitWidth
+            implicitHeight: 44
+            action: function() { root.closeRequested() }
+
+            Text {
+                id: doneText
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Done"
+                textFormat: Text.PlainText
+                font: Typography.sized(17, Font.DemiBold)
+                color: SorvanePalette.accent
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.top: bar.bottom
+        anchors.topMargin: 16
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        spacing: 16
+
+        SearchField {
+            id: field
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            placeholder: "Artists, songs, albums"
+            onTextChanged: songs.query = text
+        }
+
+        ListView {
+            id: list
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: songs
+            boundsBehavior: Flickable.StopAtBounds
+
+            delegate: Item {
+                id: row
+                required property int index
+                required property string songId
+                required property string title
+                required property string artist
+                required property url artworkURL
+                required property bool isAdded
+
+                width: ListView.view.width
+                implicitHeight: 44 + 16
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    anchors.topMargin: 8
+                    anchors.bottomMargin: 8
+                    spacing: 12
+
+                    Artwork {
+                        url: row.artworkURL
+                        key: row.songId
+                        size: 44
+                        cornerRadius: 12
+                        glyphSize: 15
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.title
+                            textFormat: Text.PlainText
+                            font: Typography.sized(15, Font.Normal)
+                            color: SorvanePalette.textPrimary
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.artist
+                            textFormat: Text.PlainText
+                            font: Typography.sized(12, Font.Normal)
+                            color: SorvanePalette.textSecondary
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                    }
+
+                    PressableStyle {
+                        objectName: "pickButton"
+                        implicitWidth: 30
+                        implicitHeight: 44
+                        pressedScale: 0.88
+                        action: function() { songs.pick(row.index) }
+
+                        Symbol {
+                            anchors.centerIn: parent
+                            name: row.isAdded ? "checkmark.circle.fill" : "plus.circle"
+                            size: 22
+                            color: row.isAdded ? SorvanePalette.success : SorvanePalette.accent
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,108 @@
+#include "LyricsModel.h"
+
+#include "PlayerMath.h"
+#include "playback/PlayerController.h"
+
+namespace sorvane {
+
+LyricsModel::LyricsModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int LyricsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant LyricsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_lines.size())
+        return {};
+    const LyricLine &line = m_lines.at(index.row());
+    switch (role) {
+    case LineIdRole: return line.id;
+    case TimeRole: return line.time;
+    case Qt::DisplayRole:
+    case TextRole: return displayText(line.text);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> LyricsModel::roleNames() const
+{
+    return {{LineIdRole, "lineId"}, {TimeRole, "time"}, {TextRole, "text"}};
+}
+
+QString LyricsModel::displayText(const QString &lineText)
+{
+    return lineText.isEmpty() ? QStringLiteral("\u00B7 \u00B7 \u00B7") : lineText;
+}
+
+QObject *LyricsModel::playerObject() const
+{
+    return m_player;
+}
+
+void LyricsModel::setPlayer(QObject *object)
+{
+    auto *player = qobject_cast<PlayerController *>(object);
+    if (player == m_player)
+        return;
+    if (m_player)
+        disconnect(m_player, nullptr, this, nullptr);
+    m_player = player;
+    if (m_player)
+        connect(m_player, &PlayerController::currentTimeChanged, this, [this] { updateCurrentIndex(true); });
+    emit playerChanged();
+    updateCurrentIndex(false);
+}
+
+void LyricsModel::load()
+{
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    if (!m_player || !m_player->currentSong()) {
+        apply(std::nullopt);
+        return;
+    }
+    LyricsService::fetch(*m_player->currentSong(), this,
+                         [this](const std::optional<LyricsResult> &result) { apply(result); });
+}
+
+void LyricsModel::apply(const std::optional<LyricsResult> &result)
+{
+    if (result && result->synced && !result->synced->isEmpty()) {
+        beginResetModel();
+        m_lines = *result->synced;
+        endResetModel();
+        m_phase = Synced;
+    } else if (result && result->plain) {
+        m_plain = *result->plain;
+        m_phase = Plain;
+    } else {
+        m_phase = Unavailable;
+    }
+    emit phaseChanged();
+    // The line already due when the list appears is marked, but the list starts at its top.
+    updateCurrentIndex(false);
+}
+
+void LyricsModel::updateCurrentIndex(bool announce)
+{
+    const int index = m_player ? playermath::currentLyricIndex(m_lines, m_player->currentTime()) : -1;
+    if (index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    emit currentIndexChanged();
+    if (announce && index >= 0)
+        emit scrollRequested(index);
+}
+
+void LyricsModel::seek(int row)
+{
+    if (!m_player || row < 0 || row >= m_lines.size())
+        return;
+    if (const auto target = playermath::lyricSeekTarget(m_lines.at(row).time, m_player->duration()))
+        m_player->seek(*target);
+}
+
+} // namespace sorvane

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "playback/PlayerController.h"
+#include "services/LyricsService.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvane {
+
+// The lyrics sheet's state: one look-up of the current song's lyrics when the sheet is shown,
+// then synced lines (the rows of this model), plain text, or nothing. Follows the player's
+// position to mark the line being sung and asks the view to scroll to it when it changes.
+// The look-up belongs to this object: destroying it (closing the sheet) drops the answer.
+class LyricsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *player READ playerObject WRITE setPlayer NOTIFY playerChanged)
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY phaseChanged)
+    Q_PROPERTY(QString plain READ plain NOTIFY phaseChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+public:
+    enum Phase { Loading, Synced, Plain, Unavailable };
+    Q_ENUM(Phase)
+    enum Role { LineIdRole = Qt::UserRole + 1, TimeRole, TextRole };
+
+    explicit LyricsModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QObject *playerObject() const;
+    PlayerController *player() const { return m_player; }
+    void setPlayer(QObject *player);
+
+    Phase phase() const { return m_phase; }
+    bool isLoading() const { return m_phase == Loading; }
+    QString plain() const { return m_plain; }
+    const QList<LyricLine> &lines() const { return m_lines; }
+    int currentIndex() const { return m_currentIndex; }
+
+    // Starts the one look-up of this showing; later calls do nothing.
+    Q_INVOKABLE void load();
+    // A tap on a line: seeks to it once the song's length is known.
+    Q_INVOKABLE void seek(int row);
+
+    // What a row shows: the line, or dots for an instrumental gap.
+    static QString displayText(const QString &lineText);
+
+signals:
+    void playerChanged();
+    void phaseChanged();
+    void currentIndexChanged();
+    // The line at `row` became the one being sung: centre it. Not sent for the line that is
+    // already due when the lines first appear, nor when no line is due.
+    void scrollRequested(int row);
+
+private:
+    void apply(const std::optional<LyricsResult> &result);
+    void updateCurrentIndex(bool announce);
+
+    QPointer<PlayerController> m_player;
+    Phase m_phase = Loading;
+    QList<LyricLine> m_lines;
+    QString m_plain;
+    int m_currentIndex = -1;
+    bool m_loadStarted = false;
+};
+
+} // namespace sorvane

@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane.Design
+import Sorvane.Player
+
+// The lyrics sheet: one look-up when shown, then the synced lines following the player (the
+// line being sung lit and scrolled to the middle, a tap seeks to it), the plain text, or a note
+// that there are none. The header follows the current song even after the lyrics loaded.
+Item {
+    id: root
+    property QtObject player
+    readonly property alias model: lyrics
+    readonly property alias syncedList: list
+    readonly property bool hasSong: !!player && player.current.isValid
+
+    signal closeRequested()
+
+    implicitWidth: 375
+    implicitHeight: 760
+
+    LyricsModel {
+        id: lyrics
+        player: root.player
+        onScrollRequested: (row) => list.scrollToCentre(row)
+    }
+
+    Component.onCompleted: lyrics.load()
+
+    Rectangle {
+        anchors.fill: parent
+        color: SorvanePalette.card
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 20
+            Layout.bottomMargin: 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+
+                Text {
+                    objectName: "songTitle"
+                    Layout.fillWidth: true
+                    text: root.hasSong ? root.player.current.title : ""
+                    textFormat: Text.PlainText
+                    font: Typography.sized(15, Font.DemiBold)
+                    color: SorvanePalette.textPrimary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Text {
+                    objectName: "songArtist"
+                    Layout.fillWidth: true
+                    text: root.hasSong ? root.player.current.artist : ""
+                    textFormat: Text.PlainText
+                    font: Typography.sized(12, Font.Normal)
+                    color: SorvanePalette.textSecondary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+
+            IconButton {
+                objectName: "closeButton"
+                systemName: "xmark"
+                size: 44
+                iconSize: 14
+                tint: SorvanePalette.textSecondary
+                background: SorvanePalette.surface
+                action: function() { root.closeRequested() }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Spinner {
+                anchors.centerIn: parent
+                visible: lyrics.phase === LyricsModel.Loading
+                color: SorvanePalette.textSecondary
+            }
+
+            ListView {
+                id: list
+                objectName: "syncedList"
+                anchors.fill: parent
+                visible: lyrics.phase === LyricsModel.Synced
+                clip: true
+                model: lyrics
+                spacing: 22
+                boundsBehavior: Flickable.StopAtBounds
+                header: Item { width: 1; height: 120 }
+                footer: Item { width: 1; height: 120 }
+
+                // Centres a row inside the spring of the lyrics scroll; the row may not exist yet.
+                function scrollToCentre(row) {
+                    const from = contentY
+                    positionViewAtIndex(row, ListView.Center)
+                    const to = contentY
+                    contentY = from
+                    scroll.to = to
+                    scroll.restart()
+                }
+
+                SpringAnimation {
+                    id: scroll
+                    target: list
+                    property: "contentY"
+                    spring: Motion.lyricsScroll.spring
+                    damping: Motion.lyricsScroll.damping
+                    epsilon: 0.25
+                }
+
+                delegate: Item {
+                    id: line
+                    required property int index
+                    required property string text
+                    width: ListView.view.width
+                    implicitHeight: label.implicitHeight
+
+                    Text {
+                        id: label
+                        x: 20
+                        width: parent.width - 40
+                        text: line.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Typography.sized(24, Font.DemiBold)
+                        color: line.index === lyrics.currentIndex ? SorvanePalette.textPrimary : SorvanePalette.textTertiary
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: lyrics.seek(line.index)
+                    }
+                }
+            }
+
+            Flickable {
+                anchors.fill: parent
+                visible: lyrics.phase === LyricsModel.Plain
+                clip: true
+                contentWidth: width
+                contentHeight: plainText.implicitHeight + 60
+                boundsBehavior: Flickable.StopAtBounds
+
+                Text {
+                    id: plainText
+                    objectName: "plainText"
+                    x: 20
+                    y: 30
+                    width: parent.width - 40
+                    text: lyrics.plain
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    font: Typography.sized(20, Font.Medium)
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Math.round(font.pixelSize * 1.2) + 10
+                    color: SorvanePalette.textSecondary
+                }
+            }
+
+            Column {
+                objectName: "unavailable"
+                anchors.centerIn: parent
+                visible: lyrics.phase === LyricsModel.Unavailable
+                spacing: 14
+
+                Symbol {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "text.quote"
+                    size: 34
+                    color: SorvanePalette.textTertiary
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Lyrics aren't available for this song"
+                    textFormat: Text.PlainText
+                    font: Typography.sized(16, Font.Normal)
+                    color: SorvanePalette.textSecondary
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,473 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Sorvane.Design
+import Sorvane.Player
+
+// The full-screen player, shown as a cover over the main view. Every control calls the player
+// (or the state, for the like); every value shown is the player's. Dragging the screen down
+// further than 140 points, or the chevron, asks the presenter to close it (closeRequested).
+Item {
+    id: root
+    property QtObject player
+    property QtObject appState
+    property bool showQueue: false
+    property bool showLyrics: false
+    property bool showSleepTimer: false
+    readonly property alias model: np
+    readonly property alias menu: menu
+    readonly property bool hasSong: !!player && player.current.isValid
+
+    signal closeRequested()
+
+    implicitWidth: 390
+    implicitHeight: 844
+
+    NowPlayingModel {
+        id: np
+        player: root.player
+        onDismissRequested: root.closeRequested()
+    }
+
+    function openMenu() {
+        const entries = []
+        if (root.hasSong) {
+            const liked = !!root.appState && !!root.appState.isLiked(root.player.current)
+            entries.push({ text: np.likeLabel(liked), symbol: np.likeSymbol(liked),
+                           action: "like" })
+            entries.push({ text: np.sleepTimerMenuLabel(root.player.sleepTimerLabel),
+                           symbol: "moon.zzz", action: "sleepTimer" })
+            entries.push({ text: "Share", symbol: "square.and.arrow.up", action: "share" })
+        }
+        menu.entries = entries
+        menu.popup(menuButton, 0, menuButton.height)
+    }
+
+    function runMenuAction(name) {
+        if (!root.hasSong)
+            return
+        const song = root.player.current
+        if (name === "like" && root.appState)
+            root.appState.toggleLike(song)
+        else if (name === "sleepTimer")
+            root.showSleepTimer = true
+        else if (name === "share")
+            ShareSheet.shareSong(song.id, song.title, song.artist)
+    }
+
+    Item {
+        id: screen
+        width: root.width
+        height: root.height
+        y: Math.max(np.dragOffset, 0)
+        Behavior on y {
+            enabled: !np.isDragging
+            SpringAnimation { spring: Motion.chrome.spring; damping: Motion.chrome.damping; epsilon: 0.25 }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.bottomMargin: -root.height
+            color: SorvanePalette.background
+        }
+
+        // The dismiss drag: anywhere the controls do not take the touch.
+        MouseArea {
+            id: dismissArea
+            anchors.fill: parent
+            property real startX: 0
+            property real startY: 0
+            property bool active: false
+            onPressed: (mouse) => {
+                const p = mapToItem(root, mouse.x, mouse.y)
+                startX = p.x
+                startY = p.y
+                active = false
+            }
+            onPositionChanged: (mouse) => {
+                const p = mapToItem(root, mouse.x, mouse.y)
+                if (!active && PlayerMath.dragBegins(p.x - startX, p.y - startY))
+                    active = true
+                if (active)
+                    np.dragChanged(p.y - startY)
+            }
+            onReleased: (mouse) => {
+                if (active)
+                    np.dragEnded(mapToItem(root, mouse.x, mouse.y).y - startY)
+                active = false
+            }
+            onCanceled: {
+                if (active)
+                    np.dragEnded(0)
+                active = false
+            }
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 24
+            anchors.rightMargin: 24
+            anchors.topMargin: 12
+            anchors.bottomMargin: 24
+            spacing: 26
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: -12
+                Layout.rightMargin: -12
+
+                IconButton {
+                    objectName: "closeButton"
+                    systemName: "chevron.down"
+                    size: 44
+                    iconSize: 18
+                    tint: SorvanePalette.textSecondary
+                    action: function() { root.closeRequested() }
+                }
+                Item { Layout.fillWidth: true }
+                MicroLabel { text: "Now playing" }
+                Item { Layout.fillWidth: true }
+                PressableStyle {
+                    id: menuButton
+                    objectName: "menuButton"
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    pressedScale: 1
+                    action: function() { root.openMenu() }
+
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: "ellipsis"
+                        size: 17
+                        color: SorvanePalette.textSecondary
+                    }
+                }
+            }
+
+            // Artwork, square and as wide as the column, shrinking only when height runs out.
+            Item {
+                id: artSlot
+                visible: root.hasSong
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredHeight: width
+                Layout.maximumHeight: width
+
+                Item {
+                    id: artFrame
+                    readonly property bool playing: !!root.player && root.player.isPlaying
+                    readonly property bool full: playing && !root.player.isBuffering
+                    anchors.centerIn: parent
+                    width: Math.min(artSlot.width, artSlot.height)
+                    height: width
+                    scale: full ? 1 : 0.86
+                    Behavior on scale {
+                        SpringAnimation { spring: Motion.artwork.spring; damping: Motion.artwork.damping; epsilon: 0.001 }
+                    }
+
+                    DropShadow {
+                        anchors.fill: art
+                        source: art
+                        transparentBorder: true
+                        horizontalOffset: 0
+                        verticalOffset: artFrame.playing ? 16 : 7
+                        radius: artFrame.playing ? 26 : 12
+                        samples: 1 + 2 * Math.ceil(radius)
+                        color: Qt.rgba(0, 0, 0, artFrame.playing ? 0.35 : 0.15)
+                        Behavior on verticalOffset { NumberAnimation { duration: 350 } }
+                        Behavior on radius { NumberAnimation { duration: 350 } }
+                        Behavior on color { ColorAnimation { duration: 350 } }
+                    }
+
+                    Artwork {
+                        id: art
+                        objectName: "artwork"
+                        anchors.fill: parent
+                        url: root.hasSong ? root.player.current.artworkURL : ""
+                        key: root.hasSong ? root.player.current.id : ""
+                        cornerRadius: 12
+                        glyphSize: 72
+                    }
+                }
+            }
+
+            ColumnLayout {
+                visible: root.hasSong
+                Layout.fillWidth: true
+                spacing: 6
+
+                Text {
+                    objectName: "title"
+                    Layout.fillWidth: true
+                    text: root.hasSong ? root.player.current.title : ""
+                    textFormat: Text.PlainText
+                    font.family: "serif"
+                    font.pixelSize: 30
+                    font.weight: Font.Medium
+                    color: SorvanePalette.textPrimary
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: root.hasSong ? root.player.current.artist : ""
+                    textFormat: Text.PlainText
+                    font: Typography.body
+                    color: SorvanePalette.textSecondary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+
+            ColumnLayout {
+                visible: root.hasSong
+                Layout.fillWidth: true
+                spacing: 8
+
+                Scrubber {
+                    id: scrubber
+                    objectName: "scrubber"
+                    Layout.fillWidth: true
+                    fraction: np.displayedFraction
+                    onDrag: (f) => np.scrubChanged(f)
+                    onEnd: (f) => np.scrubEnded(f)
+                    onCancel: np.scrubCancelled()
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        objectName: "elapsed"
+                        text: np.elapsedLabel
+                        textFormat: Text.PlainText
+                        font: Typography.caption
+                        color: SorvanePalette.textTertiary
+                    }
+                    Item { Layout.fillWidth: true }
+                    Text {
+                        objectName: "remaining"
+                        text: root.player ? root.player.remainingLabel : ""
+                        textFormat: Text.PlainText
+                        font: Typography.caption
+                        color: SorvanePalette.textTertiary
+                    }
+                }
+            }
+
+            RowLayout {
+                visible: root.hasSong
+                Layout.fillWidth: true
+                spacing: 0
+
+                IconButton {
+                    objectName: "shuffleButton"
+                    systemName: "shuffle"
+                    size: 44
+                    iconSize: 19
+                    tint: root.player && root.player.shuffleOn ? SorvanePalette.accent : SorvanePalette.textPrimary
+                    action: function() { root.player.toggleShuffle() }
+                }
+                Item { Layout.fillWidth: true }
+                IconButton {
+                    systemName: "backward.fill"
+                    size: 44
+                    iconSize: 22
+                    tint: SorvanePalette.textPrimary
+                    action: function() { root.player.previous() }
+                }
+                Item { Layout.fillWidth: true }
+                PressableStyle {
+                    id: playButton
+                    objectName: "playButton"
+                    readonly property bool buffering: !!root.player && root.player.isBuffering
+                    readonly property bool playing: !!root.player && root.player.isPlaying
+                    implicitWidth: 76
+                    implicitHeight: 76
+                    pressedScale: 0.9
+                    action: function() { root.player.togglePlayPause() }
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        antialiasing: true
+                        color: SorvanePalette.accent
+                    }
+                    Spinner {
+                        anchors.centerIn: parent
+                        visible: playButton.buffering
+                        color: SorvanePalette.background
+                    }
+                    Symbol {
+                        objectName: "playGlyph"
+                        anchors.centerIn: parent
+                        anchors.horizontalCenterOffset: playButton.playing ? 0 : 2
+                        visible: !playButton.buffering
+                        name: playButton.playing ? "pause.fill" : "play.fill"
+                        size: 26
+                        color: SorvanePalette.background
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                IconButton {
+                    systemName: "forward.fill"
+                    size: 44
+                    iconSize: 22
+                    tint: SorvanePalette.textPrimary
+                    action: function() { root.player.next(false) }
+                }
+                Item { Layout.fillWidth: true }
+                IconButton {
+                    objectName: "repeatButton"
+                    systemName: np.repeatSymbol
+                    size: 44
+                    iconSize: 19
+                    tint: np.repeatActive ? SorvanePalette.accent : SorvanePalette.textTertiary
+                    action: function() { root.player.cycleRepeat() }
+                }
+            }
+
+            Text {
+                objectName: "failureNotice"
+                visible: root.hasSong && root.player.resolveFailed
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "Couldn't find a playable source for this song"
+                textFormat: Text.PlainText
+                font: Typography.caption
+                color: SorvanePalette.accent
+                wrapMode: Text.Wrap
+            }
+
+            // Pushes the bottom row down; with no song it fills the rest of the screen.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 0
+                Layout.preferredHeight: 0
+            }
+
+            RowLayout {
+                objectName: "bottomRow"
+                visible: root.hasSong
+                Layout.fillWidth: true
+                spacing: 20
+
+                PressableStyle {
+                    objectName: "lyricsButton"
+                    implicitWidth: lyricsText.implicitWidth
+                    implicitHeight: 32
+                    pressedScale: 1
+                    action: function() { root.showLyrics = true }
+                    Text {
+                        id: lyricsText
+                        anchors.centerIn: parent
+                        text: "Lyrics"
+                        textFormat: Text.PlainText
+                        font: Typography.sized(13, Font.Medium)
+                        color: SorvanePalette.textSecondary
+                    }
+                }
+
+                VolumeBar {
+                    objectName: "volumeBar"
+                    Layout.fillWidth: true
+                    volume: root.player ? root.player.volume : 100
+                    onMoved: (v) => root.player.volume = v
+                }
+
+                PressableStyle {
+                    objectName: "queueButton"
+                    implicitWidth: queueText.implicitWidth
+                    implicitHeight: 32
+                    pressedScale: 1
+                    action: function() { root.showQueue = true }
+                    Text {
+                        id: queueText
+                        anchors.centerIn: parent
+                        text: "Queue"
+                        textFormat: Text.PlainText
+                        font: Typography.sized(13, Font.Medium)
+                        color: SorvanePalette.textSecondary
+                    }
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: menu
+        property var entries: []
+
+        implicitWidth: 270
+        padding: 0
+        background: SmoothRect {
+            implicitWidth: 270
+            color: SorvanePalette.card
+            radius: 12
+            borderColor: SorvanePalette.border
+            borderWidth: 0.5
+        }
+
+        Instantiator {
+            model: menu.entries
+            delegate: MenuItem {
+                id: entry
+                required property var modelData
+                text: modelData.text
+                implicitHeight: 44
+                leftPadding: 16
+                rightPadding: 16
+                onTriggered: root.runMenuAction(modelData.action)
+                background: Rectangle {
+                    color: entry.highlighted ? SorvanePalette.surface : "transparent"
+                    radius: 12
+                }
+                contentItem: RowLayout {
+                    spacing: 12
+                    Text {
+                        Layout.fillWidth: true
+                        text: entry.text
+                        textFormat: Text.PlainText
+                        font: Typography.body
+                        color: SorvanePalette.textPrimary
+                        elide: Text.ElideRight
+                    }
+                    Symbol {
+                        name: entry.modelData.symbol
+                        size: 17
+                        color: SorvanePalette.textPrimary
+                    }
+                }
+            }
+            onObjectAdded: (index, object) => menu.insertItem(index, object)
+            onObjectRemoved: (index, object) => menu.removeItem(object)
+        }
+    }
+
+    Sheet {
+        id: queueSheet
+        objectName: "queueSheet"
+        open: root.showQueue
+        onClosed: root.showQueue = false
+        content: Component { QueueView { player: root.player } }
+    }
+
+    Sheet {
+        id: lyricsSheet
+        objectName: "lyricsSheet"
+        open: root.showLyrics
+        onClosed: root.showLyrics = false
+        content: Component { LyricsView { player: root.player } }
+    }
+
+    Sheet {
+        id: sleepTimerSheet
+        objectName: "sleepTimerSheet"
+        open: root.showSleepTimer
+        medium: true
+        onClosed: root.showSleepTimer = false
+        content: Component { SleepTimerSheet { player: root.player } }
+    }
+}

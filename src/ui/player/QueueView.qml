@@ -1,0 +1,444 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane.Design
+import Sorvane.Browse
+import Sorvane.Player
+
+// The queue sheet: the song now playing and the queue, always editable (drag a row by its
+// handle to move it, use its remove control to delete it). Edits go straight to the player's
+// queue. "Add to queue" opens the add-songs sheet, whose picks are appended through the player.
+Item {
+    id: root
+    property QtObject player
+    property bool showAddSongs: false
+    readonly property alias editor: editor
+    readonly property alias list: list
+    readonly property alias addSongsSheet: addSongs
+    readonly property bool hasSong: !!player && player.current.isValid
+    readonly property int queueCount: player ? player.queue.count : 0
+    readonly property real rowHeight: 64
+
+    signal closeRequested()
+
+    implicitWidth: 375
+    implicitHeight: 760
+
+    QueueEditor {
+        id: editor
+        player: root.player
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: SorvanePalette.card
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 20
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 12
+            implicitWidth: 36
+            implicitHeight: 5
+            radius: 2.5
+            color: SorvanePalette.border
+        }
+
+        Text {
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            text: "Queue"
+            textFormat: Text.PlainText
+            font: Typography.title
+            color: SorvanePalette.textPrimary
+        }
+
+        ColumnLayout {
+            objectName: "nowPlayingSection"
+            visible: root.hasSong
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            spacing: 10
+
+            MicroLabel { text: "Now playing" }
+
+            SmoothRect {
+                Layout.fillWidth: true
+                implicitHeight: 44 + 20
+                color: SorvanePalette.accentDeep
+                radius: 12
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    spacing: 12
+
+                    Artwork {
+                        url: root.hasSong ? root.player.current.artworkURL : ""
+                        key: root.hasSong ? root.player.current.id : ""
+                        size: 44
+                        cornerRadius: 8
+                        glyphSize: 15
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: root.hasSong ? root.player.current.title : ""
+                            textFormat: Text.PlainText
+                            font: Typography.sized(15, Font.Medium)
+                            color: SorvanePalette.accent
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: root.hasSong ? root.player.current.artist : ""
+                            textFormat: Text.PlainText
+                            font: Typography.sized(12, Font.Normal)
+                            color: SorvanePalette.textSecondary
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                    }
+
+                    EqualizerBars {
+                        objectName: "equalizer"
+                        isAnimating: !!root.player && root.player.isPlaying
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+
+            MicroLabel {
+                Layout.alignment: Qt.AlignBaseline
+                text: "Next up"
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "songCount"
+                Layout.alignment: Qt.AlignBaseline
+                text: root.queueCount + " songs"
+                textFormat: Text.PlainText
+                font: Typography.caption
+                color: SorvanePalette.textSecondary
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Column {
+                objectName: "emptyNote"
+                anchors.centerIn: parent
+                visible: root.queueCount === 0
+                spacing: 14
+
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Your queue is empty"
+                    textFormat: Text.PlainText
+                    font: Typography.body
+                    color: SorvanePalette.textSecondary
+                }
+                PressableStyle {
+                    objectName: "browseMusic"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    implicitWidth: browseText.implicitWidth
+                    implicitHeight: 32
+                    pressedScale: 1
+                    action: function() { root.closeRequested() }
+
+                    Text {
+                        id: browseText
+                        anchors.centerIn: parent
+                        text: "Browse music"
+                        textFormat: Text.PlainText
+                        font: Typography.sized(14, Font.Medium)
+                        color: SorvanePalette.accent
+                    }
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "queueList"
+                anchors.fill: parent
+                visible: root.queueCount > 0
+                clip: true
+                model: root.player ? root.player.queue : null
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: dragFrom < 0
+
+                // The row being dragged, how far, and where it would land.
+                property int dragFrom: -1
+                property real dragOffset: 0
+                readonly property int dragTo: dragFrom < 0 ? -1
+                    : editor.dropPosition(dragFrom, dragOffset, root.rowHeight, count)
+
+                delegate: Item {
+                    id: row
+                    required property int index
+                    required property string songId
+                    required property string title
+                    required property string artist
+                    required property url artworkURL
+
+                    property bool confirming: false
+                    readonly property bool dragged: list.dragFrom === index
+                    // Rows between the dragged row and its landing place step aside.
+                    readonly property real shift: {
+                        if (list.dragFrom < 0 || dragged)
+                            return 0
+                        if (list.dragFrom < index && index <= list.dragTo)
+                            return -root.rowHeight
+                        if (list.dragTo <= index && index < list.dragFrom)
+                            return root.rowHeight
+                        return 0
+                    }
+
+                    width: ListView.view.width
+                    height: root.rowHeight
+                    z: dragged ? 10 : 0
+
+                    Item {
+                        id: body
+                        width: parent.width
+                        height: parent.height
+                        y: row.dragged ? list.dragOffset : row.shift
+                        Behavior on y {
+                            enabled: !row.dragged && list.dragFrom >= 0
+                            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+                        }
+
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: row.dragged
+                            color: SorvanePalette.surface
+                            opacity: 0.9
+                        }
+
+                        Rectangle {
+                            visible: row.index === 0 && !row.dragged
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            height: 0.5
+                            color: SorvanePalette.border
+                        }
+                        Rectangle {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 20
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: 0.5
+                            color: SorvanePalette.border
+                        }
+
+                        // Delete confirmation, uncovered when the remove control is tapped.
+                        PressableStyle {
+                            objectName: "deleteButton"
+                            anchors.right: parent.right
+                            width: 80
+                            height: parent.height
+                            visible: row.confirming
+                            pressedScale: 1
+                            action: function() {
+                                row.confirming = false
+                                editor.remove([row.index], editor.revision)
+                            }
+
+                            Rectangle {
+                                anchors.fill: parent
+                                color: SorvanePalette.accent
+                            }
+                            Text {
+                                anchors.centerIn: parent
+                                text: "Delete"
+                                textFormat: Text.PlainText
+                                font: Typography.bodyMedium
+                                color: "white"
+                            }
+                        }
+
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 16
+                            anchors.rightMargin: row.confirming ? 96 : 16
+                            spacing: 12
+                            Behavior on anchors.rightMargin { NumberAnimation { duration: 200 } }
+
+                            // The remove control.
+                            Item {
+                                objectName: "removeControl"
+                                implicitWidth: 22
+                                implicitHeight: 22
+
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: width / 2
+                                    antialiasing: true
+                                    color: SorvanePalette.accent
+                                    rotation: row.confirming ? -90 : 0
+                                    Behavior on rotation { NumberAnimation { duration: 200 } }
+
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 10
+                                        height: 2
+                                        radius: 1
+                                        color: "white"
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    anchors.margins: -10
+                                    onClicked: row.confirming = !row.confirming
+                                }
+                            }
+
+                            Artwork {
+                                url: row.artworkURL
+                                key: row.songId
+                                size: 44
+                                cornerRadius: 8
+                                glyphSize: 15
+                            }
+
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: row.title
+                                    textFormat: Text.PlainText
+                                    font: Typography.sized(15, Font.Normal)
+                                    color: SorvanePalette.textPrimary
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: row.artist
+                                    textFormat: Text.PlainText
+                                    font: Typography.sized(12, Font.Normal)
+                                    color: SorvanePalette.textSecondary
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                            }
+
+                            // The drag handle.
+                            Item {
+                                objectName: "dragHandle"
+                                visible: !row.confirming
+                                implicitWidth: 22
+                                implicitHeight: 44
+
+                                Column {
+                                    anchors.centerIn: parent
+                                    spacing: 4
+                                    Repeater {
+                                        model: 3
+                                        Rectangle { width: 18; height: 2; radius: 1; color: SorvanePalette.textTertiary }
+                                    }
+                                }
+
+                                MouseArea {
+                                    anchors.fill: parent
+                                    anchors.margins: -8
+                                    preventStealing: true
+                                    property real startY: 0
+                                    property int startRevision: 0
+                                    onPressed: (mouse) => {
+                                        startY = mapToItem(list, mouse.x, mouse.y).y
+                                        startRevision = editor.revision
+                                        list.dragOffset = 0
+                                        list.dragFrom = row.index
+                                    }
+                                    onPositionChanged: (mouse) => {
+                                        if (list.dragFrom >= 0)
+                                            list.dragOffset = mapToItem(list, mouse.x, mouse.y).y - startY
+                                    }
+                                    onReleased: {
+                                        const from = list.dragFrom
+                                        const destination = editor.dropDestination(from, list.dragOffset,
+                                                                                        root.rowHeight, list.count)
+                                        list.dragFrom = -1
+                                        list.dragOffset = 0
+                                        if (from >= 0)
+                                            editor.move([from], destination, startRevision)
+                                    }
+                                    onCanceled: {
+                                        list.dragFrom = -1
+                                        list.dragOffset = 0
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        PressableStyle {
+            objectName: "addToQueue"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 24
+            implicitHeight: 52
+            pressedScale: 1
+            action: function() { root.showAddSongs = true }
+
+            SmoothRect {
+                anchors.fill: parent
+                radius: height / 2
+                borderWidth: 1
+                borderColor: SorvanePalette.border
+            }
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "plus"
+                    size: 15
+                    color: SorvanePalette.textSecondary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Add to queue"
+                    textFormat: Text.PlainText
+                    font: Typography.sized(15, Font.Medium)
+                    color: SorvanePalette.textPrimary
+                }
+            }
+        }
+    }
+
+    Sheet {
+        id: addSongs
+        open: root.showAddSongs
+        onClosed: root.showAddSongs = false
+        content: Component {
+            AddSongsSheet {
+                onAdd: (song) => editor.add(song)
+            }
+        }
+    }
+}

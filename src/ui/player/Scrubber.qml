@@ -1,0 +1,54 @@
+import QtQuick
+import Sorvane.Design
+import Sorvane.Player
+
+// The seek bar. Draws `fraction`; a touch starts a drag at once, and every change of it is
+// reported through drag(fraction), its release through end(fraction), both already clamped to
+// 0...1. The owner seeks. A drag taken away without a release ends with cancel().
+Item {
+    id: root
+    property real fraction: 0
+
+    signal drag(real fraction)
+    signal end(real fraction)
+    signal cancel()
+
+    implicitWidth: 327
+    implicitHeight: 24
+
+    Rectangle {
+        anchors.verticalCenter: parent.verticalCenter
+        width: root.width
+        height: 4
+        radius: 2
+        color: SorvanePalette.surface
+    }
+
+    Rectangle {
+        anchors.verticalCenter: parent.verticalCenter
+        width: PlayerMath.fillWidth(root.fraction, root.width)
+        height: 4
+        radius: 2
+        color: SorvanePalette.accent
+    }
+
+    Rectangle {
+        objectName: "knob"
+        anchors.verticalCenter: parent.verticalCenter
+        x: PlayerMath.knobOffset(root.fraction, root.width, 12)
+        width: 12
+        height: 12
+        radius: 6
+        antialiasing: true
+        color: SorvanePalette.accent
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        preventStealing: true
+        onPressed: (mouse) => root.drag(PlayerMath.fractionAt(mouse.x, root.width))
+        onPositionChanged: (mouse) => root.drag(PlayerMath.fractionAt(mouse.x, root.width))
+        onReleased: (mouse) => root.end(PlayerMath.fractionAt(mouse.x, root.width))
+        onCanceled: root.cancel()
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import Sorvane.Design
+
+// A sheet sliding up over its parent: full height (a small gap shows the screen behind) or the
+// medium detent (half the height). Its content exists only while the sheet is shown, so closing
+// discards the content's state and whatever it still waits for. The content may have a
+// closeRequested() signal; a tap on the dimmed screen behind or a drag down on the top strip
+// also closes the sheet. Closing only asks: `closed()` tells the owner to clear the flag that
+// `open` is bound to.
+Item {
+    id: root
+    property bool open: false
+    property bool medium: false
+    property Component content
+    readonly property Item contentItem: loader.item
+    readonly property real panelHeight: medium ? Math.round(height * 0.5) : height - topGap
+    readonly property real topGap: 10
+    property real dragY: 0
+
+    signal closed()
+
+    function close() {
+        if (open)
+            closed()
+    }
+
+    anchors.fill: parent
+    visible: open || panel.y < height
+    z: 100
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: root.open ? 0.4 : 0
+        Behavior on opacity { NumberAnimation { duration: Motion.quick } }
+        MouseArea {
+            anchors.fill: parent
+            enabled: root.open
+            onClicked: root.close()
+        }
+    }
+
+    Item {
+        id: panel
+        width: parent.width
+        height: root.panelHeight
+        y: (root.open ? root.height - height : root.height) + Math.max(root.dragY, 0)
+        clip: true
+
+        Behavior on y {
+            enabled: root.dragY === 0
+            NumberAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut }
+        }
+
+        // Swallows taps that would otherwise reach the dimmed screen.
+        MouseArea { anchors.fill: parent }
+
+        SmoothRect {
+            anchors.fill: parent
+            anchors.bottomMargin: -12
+            color: SorvanePalette.card
+            radius: 12
+        }
+
+        Loader {
+            id: loader
+            anchors.fill: parent
+            active: root.open || panel.y < root.height
+            sourceComponent: root.content
+        }
+
+        Connections {
+            target: loader.item
+            ignoreUnknownSignals: true
+            function onCloseRequested() { root.close() }
+        }
+
+        // The middle of the top edge, where the grabber sits, takes a downward drag to close, as
+        // on a phone; the corners stay free for the content's own buttons.
+        MouseArea {
+            id: grab
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            width: 120
+            height: 18
+            property real startY: 0
+            onPressed: (mouse) => startY = mapToItem(root, mouse.x, mouse.y).y
+            onPositionChanged: (mouse) => root.dragY = mapToItem(root, mouse.x, mouse.y).y - startY
+            onReleased: {
+                const far = root.dragY > panel.height * 0.25
+                root.dragY = 0
+                if (far)
+                    root.close()
+            }
+            onCanceled: root.dragY = 0
+        }
+    }
+}

@@ -1,0 +1,409 @@
+// Renders the now-playing screen and its sheets offscreen with a player in a known state,
+// checks what they show and how they answer touches, and writes each picture to
+// build/artifacts/ for a look.
+
+#include "FakeHttpServer.h"
+#include "PlayerTestPage.h"
+#include "TestSupport.h"
+#include "playback/PlayerController.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+// What the screen asks of the application state.
+class FakeAppState : public QObject {
+    Q_OBJECT
+public:
+    QStringList liked;
+    Q_INVOKABLE bool isLiked(const sorvane::Song &song) const { return liked.contains(song.id); }
+    Q_INVOKABLE void toggleLike(const sorvane::Song &song)
+    {
+        if (!liked.removeOne(song.id))
+            liked.prepend(song.id);
+    }
+};
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pointEndpointsAt(server.baseUrl());
+        server.route("GET", "/api/get", FakeHttpServer::json(QJsonDocument(QJsonObject{
+            {"syncedLyrics", "[00:50.00]Lanterns on the water\n[00:56.00]the tide keeps every name\n"
+                             "[01:02.00]we counted all the harbour lights\n[01:08.00]\n"
+                             "[01:12.00]and none of them the same\n[01:18.00]so call me when the fog lifts"}})
+                                                                 .toJson()));
+        QJsonArray results;
+        for (int i = 0; i < 4; ++i) {
+            results.append(QJsonObject{{"wrapperType", "track"}, {"kind", "song"}, {"trackId", 500 + i},
+                                       {"trackName", QStringLiteral("Search result %1").arg(i + 1)},
+                                       {"artistName", "Night Owls"}, {"trackTimeMillis", 200000}});
+        }
+        server.route("GET", "/search", FakeHttpServer::json(QJsonDocument(QJsonObject{{"results", results}}).toJson()));
+
+        rig.page->ready();
+        engine.addImportPath("qrc:/qt/qml");
+        // Offscreen has no GL context: draw with the software renderer there.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        windowHolder = std::make_unique<QQuickWindow>();
+        windowHolder->resize(390, 844);
+        windowHolder->setColor(Qt::black);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        windowHolder.reset();
+    }
+
+    static Song song(const QString &id, const QString &title, const QString &artist, qint64 duration = 215)
+    {
+        Song s;
+        s.id = id;
+        s.title = title;
+        s.artist = artist;
+        s.duration = duration;
+        return s;
+    }
+
+    void playSomething()
+    {
+        const QList<Song> list = {song("1", "Harbour Lights", "Night Owls"), song("2", "Paper Moons", "The Lanterns"),
+                                  song("3", "Slow Tide", "Mara Quinn"), song("4", "Northbound", "Night Owls"),
+                                  song("5", "A Long Way Home to the Sea, Acoustic Version", "Ferris & Vale")};
+        rig.playLoaded(list[0], list);
+        rig.page->time(62, 215);
+        rig.player->setVolume(70);
+    }
+
+    QQuickItem *show(const QString &type)
+    {
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQuick\nimport Sorvane.Player\n%1 {}").arg(type).toUtf8(),
+                          QUrl("qrc:/screens_guitest.qml"));
+        view.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{"player", QVariant::fromValue<QObject *>(rig.player.get())},
+             {"appState", QVariant::fromValue<QObject *>(&appState)}})));
+        if (!view) {
+            for (const auto &e : component.errors())
+                ADD_FAILURE() << e.toString().toStdString();
+            return nullptr;
+        }
+        view->setParentItem(windowHolder->contentItem());
+        view->setSize(windowHolder->size());
+        windowHolder->show();
+        settle();
+        return view.get();
+    }
+
+    void settle(int ms = 700) { QTest::qWait(ms); }
+
+    // Items by name through the visual tree too: list and repeater rows are not QObject children.
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+    {
+        if (item->objectName() == name)
+            out.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out);
+    }
+
+    // Top to bottom on screen.
+    QList<QQuickItem *> findAll(const char *name, QQuickItem *under = nullptr)
+    {
+        QList<QQuickItem *> out;
+        collect(under ? under : view.get(), QString::fromLatin1(name), out);
+        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        return out;
+    }
+
+    QQuickItem *find(const char *name)
+    {
+        const QList<QQuickItem *> all = findAll(name);
+        EXPECT_FALSE(all.isEmpty()) << name;
+        return all.isEmpty() ? nullptr : all.first();
+    }
+
+    void snapshot(const QString &name)
+    {
+        const QString dir = QCoreApplication::applicationDirPath() + "/../artifacts";
+        QDir().mkpath(dir);
+        const QImage image = windowHolder->grabWindow();
+        EXPECT_FALSE(image.isNull());
+        image.save(dir + "/" + name + ".png");
+    }
+
+    void drag(QPoint from, int dy)
+    {
+        QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(windowHolder.get(), from + QPoint(0, dy * step / 10));
+        QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, from + QPoint(0, dy));
+    }
+
+    FakeHttpServer server;
+    PlayerRig rig;
+    FakeAppState appState;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> windowHolder;
+    std::unique_ptr<QQuickItem> view;
+};
+
+} // namespace
+
+TEST_F(ScreensTest, NowPlayingShowsThePlayerAndClosesOnALongEnoughDrag)
+{
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    snapshot("nowplaying");
+
+    EXPECT_EQ(find("title")->property("text").toString(), "Harbour Lights");
+    EXPECT_EQ(find("elapsed")->property("text").toString(), "1:02");
+    EXPECT_EQ(find("remaining")->property("text").toString(), QString::fromUtf8("\u22122:33"));
+    EXPECT_TRUE(find("bottomRow")->isVisible());
+    EXPECT_FALSE(find("failureNotice")->isVisible());
+
+    QSignalSpy closed(screen, SIGNAL(closeRequested()));
+    const QPoint onArtwork(195, 300);
+    QObject *model = screen->property("model").value<QObject *>();
+
+    // Under the minimum distance the screen does not move at all.
+    QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, onArtwork);
+    QTest::mouseMove(windowHolder.get(), onArtwork + QPoint(0, 9));
+    EXPECT_EQ(model->property("dragOffset").toDouble(), 0);
+    QTest::mouseMove(windowHolder.get(), onArtwork + QPoint(0, 30));
+    EXPECT_EQ(model->property("dragOffset").toDouble(), 30);
+    QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, onArtwork + QPoint(0, 30));
+
+    drag(onArtwork, 140);
+    settle();
+    EXPECT_EQ(closed.size(), 0);
+    EXPECT_EQ(model->property("dragOffset").toDouble(), 0);
+    drag(onArtwork, 141);
+    EXPECT_EQ(closed.size(), 1);
+
+    ASSERT_TRUE(show("NowPlayingView"));
+    rig.player->togglePlayPause();
+    settle();
+    snapshot("nowplaying_paused");
+    EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
+    QQuickItem *art = find("artwork")->parentItem();
+    EXPECT_TRUE(waitUntil([&] { return qAbs(art->scale() - 0.86) < 0.001; })) << art->scale();
+}
+
+TEST_F(ScreensTest, ASongWithoutASourceShowsTheNoticeAndKeepsItsControls)
+{
+    rig.player->play(song("9", "Unfindable", "Nobody"));
+    rig.resolver.answerLast({});
+    ASSERT_TRUE(show("NowPlayingView"));
+    snapshot("nowplaying_failed");
+    EXPECT_TRUE(find("failureNotice")->isVisible());
+    EXPECT_TRUE(find("bottomRow")->isVisible());
+    EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
+}
+
+TEST_F(ScreensTest, ScrubbingOnTheBarSeeksWhereTheFingerLifts)
+{
+    playSomething();
+    ASSERT_TRUE(show("NowPlayingView"));
+    QQuickItem *bar = find("scrubber");
+    const QPointF left = bar->mapToScene(QPointF(0, bar->height() / 2));
+    rig.takeScripts();
+
+    QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width() / 4), 0));
+    QTest::mouseMove(windowHolder.get(), left.toPoint() + QPoint(int(bar->width() / 2), 0));
+    EXPECT_TRUE(rig.player->isScrubbing());
+    EXPECT_EQ(find("elapsed")->property("text").toString(), "1:02");
+    QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width()), 0));
+
+    EXPECT_FALSE(rig.player->isScrubbing());
+    EXPECT_EQ(rig.player->currentTime(), 215);
+    EXPECT_EQ(rig.takeScripts(), QStringList{"seekVid(215.0)"});
+
+    // The volume bar writes the player's volume on every change of its drag.
+    QQuickItem *knob = findAll("knob", find("volumeBar")).value(0);
+    ASSERT_TRUE(knob);
+    QQuickItem *track = knob->parentItem();
+    const QPoint start = track->mapToScene({0, 10}).toPoint();
+    QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, start + QPoint(int(track->width() / 2), 0));
+    EXPECT_NEAR(rig.player->volume(), 50, 1);
+    QTest::mouseMove(windowHolder.get(), start + QPoint(-40, 0));
+    EXPECT_EQ(rig.player->volume(), 0);
+    QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, start + QPoint(-40, 0));
+    EXPECT_EQ(rig.takeScripts().last(), "setVol(0)");
+}
+
+TEST_F(ScreensTest, WithNoSongOnlyTheHeaderIsShown)
+{
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    snapshot("nowplaying_empty");
+    EXPECT_FALSE(find("bottomRow")->isVisible());
+    EXPECT_FALSE(find("scrubber")->isVisible());
+    QMetaObject::invokeMethod(screen, "openMenu");
+    EXPECT_EQ(screen->property("menu").value<QObject *>()->property("count").toInt(), 0);
+}
+
+TEST_F(ScreensTest, MenuEntriesFollowTheLikeAndTheSleepTimer)
+{
+    playSomething();
+    appState.liked = {"1"};
+    rig.player->startSleepTimer(15);
+    for (int i = 0; i < 175; ++i)
+        rig.player->sleepTimerTick();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    // The timer keeps running in real time: the entry reads the label of the moment the menu opens.
+    QMetaObject::invokeMethod(screen, "openMenu");
+    const QString label = rig.player->sleepTimerLabelText();
+    QStringList texts;
+    for (const QVariant &entry : screen->property("menu").value<QObject *>()->property("entries").toList())
+        texts.append(entry.toMap().value("text").toString());
+    EXPECT_EQ(texts, (QStringList{"Remove from Liked songs", "Sleep timer (" + label + ")", "Share"}));
+    settle(300);
+    snapshot("nowplaying_menu");
+
+    QMetaObject::invokeMethod(screen, "runMenuAction", Q_ARG(QVariant, "like"));
+    EXPECT_TRUE(appState.liked.isEmpty());
+}
+
+TEST_F(ScreensTest, QueueSheet)
+{
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    screen->setProperty("showQueue", true);
+    settle();
+    snapshot("queue");
+
+    EXPECT_EQ(find("songCount")->property("text").toString(), "4 songs");
+    EXPECT_TRUE(find("nowPlayingSection")->isVisible());
+    EXPECT_TRUE(find("equalizer")->property("isAnimating").toBool());
+    EXPECT_FALSE(find("emptyNote")->isVisible());
+
+    // Delete the second row through its controls.
+    QQuickItem *list = find("queueList");
+    ASSERT_TRUE(list);
+    const QList<QQuickItem *> removes = findAll("removeControl", list);
+    ASSERT_EQ(removes.size(), 4);
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, removes[1]->mapToScene({11, 11}).toPoint());
+    settle(300);
+    snapshot("queue_delete");
+    QQuickItem *confirm = nullptr;
+    for (QQuickItem *item : findAll("deleteButton", list))
+        if (item->isVisible())
+            confirm = item;
+    ASSERT_TRUE(confirm);
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, confirm->mapToScene({40, confirm->height() / 2}).toPoint());
+    EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"2", "4", "5"}));
+
+    // Drag the first row's handle down past the other two.
+    settle(300);
+    const QList<QQuickItem *> handles = findAll("dragHandle", list);
+    ASSERT_EQ(handles.size(), 3);
+    drag(handles[0]->mapToScene({11, 22}).toPoint(), 2 * 64);
+    EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"4", "5", "2"}));
+
+    // Emptied: the note, and "Browse music" only closes the sheet.
+    rig.player->removeFromQueue({0, 1, 2});
+    settle(300);
+    snapshot("queue_empty");
+    EXPECT_EQ(find("songCount")->property("text").toString(), "0 songs");
+    EXPECT_TRUE(find("emptyNote")->isVisible());
+    QQuickItem *browse = find("browseMusic");
+    ASSERT_TRUE(browse);
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, browse->mapToScene({browse->width() / 2, 16}).toPoint());
+    EXPECT_FALSE(screen->property("showQueue").toBool());
+    EXPECT_EQ(rig.player->current().id, "1");
+}
+
+TEST_F(ScreensTest, AddSongsFromTheQueue)
+{
+    playSomething();
+    QQuickItem *queue = show("QueueView");
+    ASSERT_TRUE(queue);
+    queue->setProperty("showAddSongs", true);
+    settle();
+    QObject *sheet = queue->property("addSongsSheet").value<QObject *>()->property("contentItem").value<QObject *>();
+    ASSERT_TRUE(sheet);
+    sheet->property("searchField").value<QObject *>()->setProperty("text", "night");
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("model").value<QObject *>()->property("count").toInt() == 4; }));
+    settle(300);
+
+    const QList<QQuickItem *> picks = findAll("pickButton", qobject_cast<QQuickItem *>(sheet));
+    ASSERT_EQ(picks.size(), 4);
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
+    settle(300);
+    snapshot("addsongs");
+    EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"2", "3", "4", "5", "501"}));
+}
+
+TEST_F(ScreensTest, LyricsSheet)
+{
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    screen->setProperty("showLyrics", true);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QQuickItem *> lists = findAll("syncedList");
+        return !lists.isEmpty() && lists.first()->isVisible();
+    }));
+    settle();
+    snapshot("lyrics");
+    rig.page->time(67.8, 215);
+    settle(1200);
+    snapshot("lyrics_scrolled");
+}
+
+TEST_F(ScreensTest, SleepTimerSheet)
+{
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    screen->setProperty("showSleepTimer", true);
+    settle();
+    snapshot("sleeptimer");
+    EXPECT_FALSE(find("cancelTimer")->isVisible());
+
+    QQuickItem *hour = find("option60");
+    ASSERT_TRUE(hour);
+    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, hour->mapToScene({100, 26}).toPoint());
+    EXPECT_EQ(rig.player->sleepTimerRemaining(), 3600.0);
+    EXPECT_FALSE(screen->property("showSleepTimer").toBool());
+    QQuickItem *sheet = find("sleepTimerSheet");
+    EXPECT_TRUE(waitUntil([&] { return !sheet->property("contentItem").value<QObject *>(); }))
+        << "a closed sheet keeps nothing";
+
+    screen->setProperty("showSleepTimer", true);
+    settle();
+    snapshot("sleeptimer_running");
+    EXPECT_TRUE(find("cancelTimer")->isVisible());
+    // The timer runs in real time meanwhile: the header shows whatever the player says now.
+    EXPECT_EQ(find("timerRemaining")->property("text").toString(), rig.player->sleepTimerLabelText());
+    EXPECT_FALSE(rig.player->sleepTimerLabelText().isEmpty());
+}
+
+#include "screens_guitest.moc"
