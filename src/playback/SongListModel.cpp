@@ -152,19 +152,29 @@ void SongListModel::move(const QList<int> &sourceRows, int destination)
     if (rows.isEmpty())
         return;
 
-    // Rows at or after the destination move up into place first, in ascending order: each one
-    // still sits at its original row because the earlier moves only shifted rows below it.
-    const auto split = std::lower_bound(rows.cbegin(), rows.cend(), destination);
-    int placed = 0;
-    for (auto it = split; it != rows.cend(); ++it)
-        moveOne(*it, destination + placed++);
-    // Rows before the destination then move down, last one first, each landing right in front
-    // of the block built so far; their original rows are untouched by the moves above.
-    int below = 0;
-    for (auto it = split; it != rows.cbegin();) {
-        --it;
-        moveOne(*it, destination - 1 - below++);
+    if (rows.size() == 1) {
+        const int from = rows.first();
+        moveOne(from, from < destination ? destination - 1 : destination);
+        return;
     }
+    // Several rows: one layout change for the whole edit. The moved rows keep their order and
+    // land where the destination was, counted among the rows that stay.
+    QList<int> order;
+    order.reserve(n);
+    const int insertAt = int(std::lower_bound(rows.cbegin(), rows.cend(), destination) - rows.cbegin());
+    int kept = 0;
+    for (int row = 0, r = 0; row < n; ++row) {
+        if (r < rows.size() && rows[r] == row) {
+            ++r;
+            continue;
+        }
+        if (kept++ == destination - insertAt)
+            order.append(rows);
+        order.append(row);
+    }
+    if (order.size() < n)
+        order.append(rows);
+    reorder(order);
 }
 
 void SongListModel::remove(const QList<int> &rows)

@@ -161,6 +161,7 @@ AppState::AppState(const QString &accountStorePath, QObject *parent)
       m_downloadedSongs(new RecordList<Song>(this)),
       m_writer(new PersistWriter(this))
 {
+    installCloudMirror();
     load();
     m_accounts = AccountStore::open(accountStorePath.isEmpty() ? AccountStore::defaultPath() : accountStorePath);
     restoreSession();

@@ -2,6 +2,7 @@
 
 #include "model/Records.h"
 #include "state/Account.h"
+#include "state/AuthTask.h"
 #include "state/PersistWriter.h"
 #include "state/ProfileResult.h"
 #include "state/RecordListModel.h"
@@ -17,6 +18,12 @@
 #include <optional>
 
 namespace sorvane {
+
+class CloudMirror;
+class FirebaseService;
+struct AppleIDCredential;
+struct LibraryRow;
+struct UserRow;
 
 // An e-mail sign-up that the backend accepted and that waits for the address to be
 // confirmed. Memory only. The password is a plain member, not a property, so QML never
@@ -213,8 +220,108 @@ public:
     void flushPending();
 
     // ---- Backend mirroring (AppStateMirror.cpp) ----
+    // The backend client of the sign-in flows and the mirror: FirebaseService::shared()
+    // unless another is set (tests). Set it before any flow starts.
+    void setBackend(FirebaseService *backend);
+    FirebaseService &backend() const;
+    CloudMirror *cloudMirror() const { return m_cloud; }
+
+    // After every sign-in: reads the account's "users" and "libraries" rows and lets them
+    // replace the account's profile fields, the profile, the streak, the last listening day
+    // and, column by column, the four lists (a column that is missing or unreadable keeps
+    // the local list). Pushes are held while it runs and sent once after it applied the rows,
+    // so that its own assignments can neither reach the backend before it read them nor go
+    // out seven times. Dropped when the listener logs out or another sign-in starts first.
+    void pullFromCloud(const AccountRef &account);
+
+private:
+    void installCloudMirror();
+    // Shared with the reads that precede a backend sign-in (which publish no profile).
+    void applyUserRow(Account &account, const UserRow &row, bool publishProfile);
+    void applyLibraryRow(const LibraryRow &row);
+
+    FirebaseService *m_backend = nullptr;
+    CloudMirror *m_cloud = nullptr;
+
+public:
 
     // ---- Sign-in and account flows (AppStateAuth.cpp) ----
+    // The asynchronous flows return an AuthTask (see AuthTask.h) that belongs to `owner`
+    // and reports once, later, with the text to show or the answer. Their effects on the
+    // state are bound to the state itself: a result that arrives after a log-out or after
+    // another sign-in started is dropped (the sign-in generation below), never applied to
+    // whoever is signed in by then. Backend errors are logged as "[AppState] Auth failed: ..."
+    // and decided locally as described at each flow.
+    using AuthError = sorvane::AuthError;
+
+    // E-mail log-in: the backend first; when it refuses or cannot be reached, the password
+    // of a local account with that address (offline use). Fails with storeUnavailable or
+    // invalidCredentials.
+    Q_INVOKABLE sorvane::AuthTask *logIn(const QString &email, const QString &password, QObject *owner = nullptr);
+    // E-mail sign-up. Signs in at once when the backend grants a session, waits for the
+    // address to be confirmed (pendingVerification) when it does not, and signs in on this
+    // device only when the backend cannot be reached. Fails with storeUnavailable,
+    // invalidEmail, weakPassword, emailTaken, or the backend's text for another refusal.
+    Q_INVOKABLE sorvane::AuthTask *signUp(const QString &name, const QString &email, const QString &password,
+                                          QObject *owner = nullptr);
+    // Whether the pending sign-up's address is confirmed now (the task's result); signs in
+    // and clears pendingVerification when it is. Never fails.
+    Q_INVOKABLE sorvane::AuthTask *checkVerification(QObject *owner = nullptr);
+    // Google sign-in through the browser. Fails with storeUnavailable, Google's own error
+    // (a cancel included: `cancelled`) or a store error.
+    Q_INVOKABLE sorvane::AuthTask *signInWithGoogle(QObject *owner = nullptr);
+    // Asks the system for an Apple ID credential and signs in with it; a system without
+    // Apple ID (this desktop) fails with its text.
+    Q_INVOKABLE sorvane::AuthTask *signInWithApple(QObject *owner = nullptr);
+    // Sign in with Apple with a credential in hand; synchronous, no backend call. Fails with
+    // storeUnavailable or a store error.
+    std::optional<AuthFailure> signInWithApple(const AppleIDCredential &credential);
+    // Asks the backend to mail a reset link; silent about the outcome (the task succeeds).
+    Q_INVOKABLE sorvane::AuthTask *requestPasswordReset(const QString &email, QObject *owner = nullptr);
+    // Forgets the saved session and the backend session and signs out; sends nothing and
+    // keeps the library, history and local accounts.
+    Q_INVOKABLE void logOut();
+
+    // Ends every successful sign-in: saves the session, publishes the account's profile,
+    // signs in and starts the pull.
+    void completeLogin(const AccountRef &account);
+    // The local copy of a listener known only to the backend (no local password).
+    AccountRef createLocalAccount(const QString &email);
+
+    AccountRef findAccountByEmail(const QString &email) const;
+    AccountRef findAccountByAppleUserID(const QString &appleUserID) const;
+    bool isUsernameTaken(const QString &username) const;
+    // The signed-in listener's local account, if any.
+    AccountRef currentAccount() const;
+
+    // Advanced by every sign-in that starts and by log-out; asynchronous results captured
+    // under an older value are dropped.
+    quint64 signInGeneration() const { return m_signInGeneration; }
+    // The Google sign-in in use: GoogleOAuth::shared() unless another is set (tests).
+    void setGoogleSignIn(GoogleOAuth *google);
+
+    // The placeholder address of an Apple ID that shares none: "apple." + the whole user
+    // identifier without its dots + "@" + the host of the service's web address.
+    static QString applePlaceholderEmail(const QString &appleUserID);
+
+private:
+    using Done = std::function<void()>;
+    quint64 beginSignIn();
+    bool isCurrentSignIn(quint64 generation) const { return generation == m_signInGeneration; }
+    AuthTask *newTask(QObject *owner);
+    void finishRemoteLogin(const QString &email, quint64 generation, Done done);
+    void logInLocally(const QString &email, const QString &password, AuthTask *task);
+    void finishSignUp(const QString &name, const QString &email, const QString &password, quint64 generation,
+                      QPointer<AuthTask> task);
+    void signUpOffline(const QString &name, const QString &email, const QString &password, QPointer<AuthTask> task);
+    AccountRef storeEmailAccount(const QString &name, const QString &email, const QString &password);
+    void continueGoogleSignIn(const GoogleSignInResult &google, quint64 generation, QPointer<AuthTask> task);
+
+    quint64 m_signInGeneration = 0;
+    QList<QPointer<AuthTask>> m_authTasks;
+    GoogleOAuth *m_google = nullptr;
+
+public:
 
     // ---- Profile and password maintenance (AppStateProfile.cpp) ----
     // They change the signed-in listener's local account and `user` together; every change

@@ -1,0 +1,518 @@
+// AppState: sign-in, sign-up, e-mail confirmation, Apple and Google sign-in, password reset
+// and log-out, with the account look-ups they share.
+
+#include "state/AppState.h"
+
+#include "platform/appleid/AppleIDProvider.h"
+#include "platform/clock/Clock.h"
+#include "platform/endpoints/Endpoints.h"
+#include "platform/log/Log.h"
+#include "services/BackendRows.h"
+#include "services/FirebaseService.h"
+#include "services/GoogleOAuth.h"
+#include "state/CloudMirror.h"
+
+#include <QUrl>
+
+namespace sorvane {
+namespace {
+
+const QString kListener = QStringLiteral("Listener");
+
+void logAuthFailure(const FirebaseService::AuthError &error)
+{
+    log::write(QStringLiteral("[AppState] Auth failed: ") + error.description());
+}
+
+// The backend's text for both of its "already registered" codes.
+bool isAlreadyRegistered(const FirebaseService::AuthError &error)
+{
+    return !error.transport && error.message == QLatin1String("An account with this email already exists");
+}
+
+bool sameAddress(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// A backend sign-in that answered after its flow was overtaken (by a sign-in that needs no
+// backend, say) leaves a session for somebody who is not signed in: it is let go.
+void releaseStaleSession(AppState &state, const QString &email)
+{
+    FirebaseService &service = state.backend();
+    const std::optional<QString> held = service.email();
+    if ((service.hasAccessToken() || service.hasRefreshToken()) && held && sameAddress(*held, email)
+        && !(state.isLoggedIn() && sameAddress(state.user().email, email)))
+        service.signOut();
+}
+
+} // namespace
+
+// ---- Generations and tasks ----
+
+quint64 AppState::beginSignIn()
+{
+    ++m_signInGeneration;
+    for (const QPointer<AuthTask> &task : std::as_const(m_authTasks))
+        if (task)
+            task->drop();
+    m_authTasks.clear();
+    // Whatever waited to be pushed belongs to the session that is ending.
+    m_cloud->reset();
+    return m_signInGeneration;
+}
+
+AuthTask *AppState::newTask(QObject *owner)
+{
+    auto *task = new AuthTask(m_signInGeneration, owner, this);
+    m_authTasks.removeIf([](const QPointer<AuthTask> &t) { return !t || t->isSettled(); });
+    m_authTasks.append(task);
+    return task;
+}
+
+void AppState::setGoogleSignIn(GoogleOAuth *google) { m_google = google; }
+
+// ---- Look-ups ----
+
+AccountRef AppState::findAccountByEmail(const QString &email) const
+{
+    return m_accounts ? m_accounts->fetchByEmail(email) : nullptr;
+}
+
+AccountRef AppState::findAccountByAppleUserID(const QString &appleUserID) const
+{
+    return m_accounts ? m_accounts->fetchByAppleUserID(appleUserID) : nullptr;
+}
+
+bool AppState::isUsernameTaken(const QString &username) const
+{
+    return m_accounts && m_accounts->fetchByUsername(username);
+}
+
+AccountRef AppState::currentAccount() const { return m_loggedIn ? findAccountByEmail(m_user.email) : nullptr; }
+
+AccountRef AppState::createLocalAccount(const QString &email)
+{
+    auto account = std::make_shared<Account>(email, kListener, QString(), QString(), QString(), QString(),
+                                             std::nullopt, QStringLiteral("email"), Clock::now());
+    if (m_accounts) {
+        m_accounts->insert(account);
+        m_accounts->save(); // a failure is ignored: the account lives in memory until the next save
+    }
+    return account;
+}
+
+QString AppState::applePlaceholderEmail(const QString &appleUserID)
+{
+    // The service's own domain, not whatever address the endpoints point at today: the
+    // placeholder must stay the same from run to run.
+    const QString domain = QUrl(Endpoints::builtIn().server).host();
+    return QStringLiteral("apple.") + QString(appleUserID).remove(QLatin1Char('.')) + QLatin1Char('@') + domain;
+}
+
+// ---- Ending a sign-in ----
+
+void AppState::completeLogin(const AccountRef &account)
+{
+    if (!account)
+        return;
+    FirebaseService &service = backend();
+    const std::optional<QString> sessionEmail = service.email();
+    // A backend session left by somebody else must not serve this listener (mirror, password,
+    // avatar).
+    if ((service.hasAccessToken() || service.hasRefreshToken())
+        && (!sessionEmail || !sameAddress(*sessionEmail, account->email)))
+        service.signOut();
+    saveSession(account->email);
+    // Assigned while still signed out, so it asks for no mirror.
+    setUser(account->profile());
+    setLoggedIn(true);
+    pullFromCloud(account);
+}
+
+void AppState::finishRemoteLogin(const QString &email, quint64 generation, Done done)
+{
+    if (!m_accounts) {
+        done();
+        return;
+    }
+    AccountRef account = findAccountByEmail(email);
+    if (!account)
+        account = createLocalAccount(email);
+    backend().fetchUserRow(email, this, [this, generation, account, email, done](const std::optional<UserRow> &row) {
+        if (!isCurrentSignIn(generation))
+            return;
+        if (row)
+            applyUserRow(*account, *row, false);
+        backend().fetchLibraryRow(email, this, [this, generation, account, done](const std::optional<LibraryRow> &lib) {
+            if (!isCurrentSignIn(generation))
+                return;
+            if (lib)
+                applyLibraryRow(*lib);
+            completeLogin(account);
+            done();
+        });
+    });
+}
+
+// ---- E-mail log-in ----
+
+AuthTask *AppState::logIn(const QString &email, const QString &password, QObject *owner)
+{
+    if (!m_accounts) {
+        AuthTask *task = newTask(owner);
+        task->fail(AuthFailure::of(AuthError::storeUnavailable));
+        return task;
+    }
+    const quint64 generation = beginSignIn();
+    AuthTask *task = newTask(owner);
+    const std::optional<QString> address = cleanEmail(email);
+    if (!address) {
+        // Longer than any address an account can have.
+        task->fail(AuthFailure::of(AuthError::invalidCredentials));
+        return task;
+    }
+    const QString e = *address;
+    const QPointer<AuthTask> report(task);
+    backend().signIn(e, password, this, [this, generation, e, password, report](const FirebaseService::Result<QString> &r) {
+        if (!isCurrentSignIn(generation)) {
+            releaseStaleSession(*this, e);
+            return;
+        }
+        if (r.ok()) {
+            finishRemoteLogin(e, generation, [report] {
+                if (report)
+                    report->succeed();
+            });
+            return;
+        }
+        logAuthFailure(r.error());
+        // Refused or unreachable alike: an account made on this device still opens offline.
+        logInLocally(e, password, report);
+    });
+    return task;
+}
+
+void AppState::logInLocally(const QString &email, const QString &password, AuthTask *task)
+{
+    const AccountRef account = findAccountByEmail(email);
+    if (account && !account->passwordHash.isEmpty()
+        && Account::hashPassword(password, account->salt) == account->passwordHash) {
+        completeLogin(account);
+        if (task)
+            task->succeed();
+        return;
+    }
+    if (task)
+        task->fail(AuthFailure::of(AuthError::invalidCredentials));
+}
+
+// ---- E-mail sign-up ----
+
+AuthTask *AppState::signUp(const QString &name, const QString &email, const QString &password, QObject *owner)
+{
+    auto failed = [this, owner](AuthError error) {
+        AuthTask *task = newTask(owner);
+        task->fail(AuthFailure::of(error));
+        return task;
+    };
+    if (!m_accounts)
+        return failed(AuthError::storeUnavailable);
+    const QString n = cleanText(name, kNameMax);
+    const std::optional<QString> address = cleanEmail(email);
+    if (!address || !isValidEmail(*address))
+        return failed(AuthError::invalidEmail);
+    if (!isStrongPassword(password))
+        return failed(AuthError::weakPassword);
+
+    const QString e = *address;
+    const quint64 generation = beginSignIn();
+    AuthTask *task = newTask(owner);
+    const QPointer<AuthTask> report(task);
+    backend().signUp(e, password, this, [this, generation, n, e, password, report](const FirebaseService::Result<QString> &r) {
+        if (!isCurrentSignIn(generation)) {
+            releaseStaleSession(*this, e);
+            return;
+        }
+        if (r.ok()) {
+            finishSignUp(n, e, password, generation, report);
+            return;
+        }
+        logAuthFailure(r.error());
+        if (isAlreadyRegistered(r.error())) {
+            if (report)
+                report->fail(AuthFailure::of(AuthError::emailTaken));
+        } else if (r.error().transport) {
+            // Only a backend that could not be reached (or is not configured) leads to a
+            // sign-up on this device alone.
+            signUpOffline(n, e, password, report);
+        } else if (report) {
+            report->fail(AuthFailure::withMessage(AuthFailure::Source::Backend, r.error().description()));
+        }
+    });
+    return task;
+}
+
+AccountRef AppState::storeEmailAccount(const QString &name, const QString &email, const QString &password)
+{
+    const QString salt = Account::makeSalt();
+    const QString hash = Account::hashPassword(password, salt);
+    AccountRef account = findAccountByEmail(email);
+    if (account) {
+        // An account this device already holds for the address keeps its username, bio,
+        // picture, Apple link and history; the sign-up brings a password and maybe a name.
+        if (!name.isEmpty())
+            account->name = name;
+        account->passwordHash = hash;
+        account->salt = salt;
+    } else {
+        account = std::make_shared<Account>(email, name.isEmpty() ? kListener : name, QString(), QString(), hash, salt,
+                                            std::nullopt, QStringLiteral("email"), Clock::now());
+        m_accounts->insert(account);
+    }
+    m_accounts->save(); // a failure is ignored: the account lives in memory
+    return account;
+}
+
+void AppState::finishSignUp(const QString &name, const QString &email, const QString &password, quint64 generation,
+                            QPointer<AuthTask> task)
+{
+    const AccountRef account = storeEmailAccount(name, email, password);
+    if (!backend().hasAccessToken()) {
+        // The backend wants the address confirmed first.
+        setPendingVerification(PendingSignup{account->name, email, password});
+        if (task)
+            task->succeed();
+        return;
+    }
+    const UserRow row{account->name, account->username, account->bio, 0, std::nullopt, account->avatarURL};
+    backend().upsert(QStringLiteral("users"), backend::usersRow(email, row), this, [this, generation, account, task] {
+        if (!isCurrentSignIn(generation))
+            return;
+        completeLogin(account);
+        if (task)
+            task->succeed();
+    });
+}
+
+void AppState::signUpOffline(const QString &name, const QString &email, const QString &password, QPointer<AuthTask> task)
+{
+    if (findAccountByEmail(email)) {
+        if (task)
+            task->fail(AuthFailure::of(AuthError::emailTaken));
+        return;
+    }
+    completeLogin(storeEmailAccount(name, email, password));
+    if (task)
+        task->succeed();
+}
+
+// ---- Confirmation check ----
+
+AuthTask *AppState::checkVerification(QObject *owner)
+{
+    if (!m_pending) {
+        AuthTask *task = newTask(owner);
+        task->succeed(false);
+        return task;
+    }
+    const PendingSignup pending = *m_pending;
+    const quint64 generation = beginSignIn();
+    AuthTask *task = newTask(owner);
+    const QPointer<AuthTask> report(task);
+    backend().signIn(pending.email, pending.password, this,
+                     [this, generation, pending, report](const FirebaseService::Result<QString> &r) {
+                         // Overtaken, or the listener gave this sign-up up meanwhile.
+                         if (!isCurrentSignIn(generation) || m_pending != pending) {
+                             releaseStaleSession(*this, pending.email);
+                             if (report)
+                                 report->succeed(false);
+                             return;
+                         }
+                         if (!r.ok()) {
+                             if (report)
+                                 report->succeed(false);
+                             return;
+                         }
+                         finishRemoteLogin(pending.email, generation, [this, report] {
+                             setPendingVerification(std::nullopt);
+                             if (report)
+                                 report->succeed(true);
+                         });
+                     });
+    return task;
+}
+
+// ---- Sign in with Apple ----
+
+AuthTask *AppState::signInWithApple(QObject *owner)
+{
+    AuthTask *task = newTask(owner);
+    if (!m_accounts) {
+        task->fail(AuthFailure::of(AuthError::storeUnavailable));
+        return task;
+    }
+    const quint64 generation = m_signInGeneration;
+    const QPointer<AuthTask> report(task);
+    AppleIDProvider::current().requestCredential(task, [this, generation, report](const AppleIDProvider::Outcome &outcome) {
+        if (!report || !isCurrentSignIn(generation))
+            return;
+        if (const QString *error = std::get_if<QString>(&outcome)) {
+            report->fail(AuthFailure::withMessage(AuthFailure::Source::AppleID, *error));
+            return;
+        }
+        m_authTasks.removeAll(report); // the sign-in that follows is this task's own
+        if (const auto failure = signInWithApple(std::get<AppleIDCredential>(outcome)))
+            report->fail(*failure);
+        else
+            report->succeed();
+    });
+    return task;
+}
+
+std::optional<AuthFailure> AppState::signInWithApple(const AppleIDCredential &credential)
+{
+    if (!m_accounts)
+        return AuthFailure::of(AuthError::storeUnavailable);
+    if (credential.user.isEmpty())
+        return AuthFailure::of(AuthError::invalidCredentials);
+    beginSignIn();
+    const QString uid = credential.user;
+    if (const AccountRef linked = findAccountByAppleUserID(uid)) {
+        completeLogin(linked);
+        return std::nullopt;
+    }
+
+    auto link = [this, &uid](const AccountRef &account) -> std::optional<AuthFailure> {
+        account->appleUserID = uid;
+        if (const auto error = m_accounts->save())
+            return AuthFailure::withMessage(AuthFailure::Source::Store, error->message);
+        completeLogin(account);
+        return std::nullopt;
+    };
+
+    std::optional<QString> shared;
+    if (credential.email) {
+        shared = cleanEmail(*credential.email);
+        if (shared && shared->isEmpty())
+            shared.reset();
+    }
+    if (shared) {
+        if (const AccountRef existing = findAccountByEmail(*shared))
+            return link(existing);
+    }
+
+    QStringList parts;
+    if (credential.givenName)
+        parts.append(*credential.givenName);
+    if (credential.familyName)
+        parts.append(*credential.familyName);
+    QString name = cleanText(parts.join(QLatin1Char(' ')), kNameMax);
+    if (name.isEmpty())
+        name = kListener;
+    const QString email = shared.value_or(applePlaceholderEmail(uid));
+    // The placeholder is made from the identifier alone, so an account holding it is this
+    // listener's whose link was lost; inserting over it would wipe its profile.
+    if (const AccountRef existing = findAccountByEmail(email))
+        return link(existing);
+
+    auto account = std::make_shared<Account>(email, name, QString(), QString(), QString(), QString(), uid,
+                                             QStringLiteral("apple"), Clock::now());
+    m_accounts->insert(account);
+    if (const auto error = m_accounts->save())
+        return AuthFailure::withMessage(AuthFailure::Source::Store, error->message);
+    completeLogin(account);
+    return std::nullopt;
+}
+
+// ---- Google sign-in ----
+
+AuthTask *AppState::signInWithGoogle(QObject *owner)
+{
+    if (!m_accounts) {
+        AuthTask *task = newTask(owner);
+        task->fail(AuthFailure::of(AuthError::storeUnavailable));
+        return task;
+    }
+    const quint64 generation = beginSignIn();
+    AuthTask *task = newTask(owner);
+    const QPointer<AuthTask> report(task);
+    GoogleOAuth &google = m_google ? *m_google : GoogleOAuth::shared();
+    // The browser wait belongs to the task: closing the screen that started it cancels it.
+    google.signIn(task, [this, generation, report](const GoogleOAuth::Outcome<GoogleSignInResult> &outcome) {
+        if (!report || !isCurrentSignIn(generation))
+            return;
+        if (const auto *error = std::get_if<GoogleOAuth::Error>(&outcome)) {
+            report->fail(AuthFailure::ofGoogle(*error));
+            return;
+        }
+        continueGoogleSignIn(std::get<GoogleSignInResult>(outcome), generation, report);
+    });
+    return task;
+}
+
+void AppState::continueGoogleSignIn(const GoogleSignInResult &google, quint64 generation, QPointer<AuthTask> task)
+{
+    const std::optional<QString> address = cleanEmail(google.email);
+    if (!address || address->isEmpty()) {
+        if (task)
+            task->fail(AuthFailure::ofGoogle(GoogleOAuth::Error::of(GoogleOAuth::OAuthError::Case::missingEmail)));
+        return;
+    }
+    const QString e = *address;
+    // Never fails: without a backend session the listener goes on, on this device.
+    backend().signInWithGoogle(google.idToken, this, [this, generation, e, name = google.name, task] {
+        if (!isCurrentSignIn(generation)) {
+            releaseStaleSession(*this, e);
+            return;
+        }
+        if (const AccountRef existing = findAccountByEmail(e)) {
+            completeLogin(existing);
+            if (task)
+                task->succeed();
+            return;
+        }
+        auto account = std::make_shared<Account>(e, name.isEmpty() ? kListener : name, QString(), QString(), QString(),
+                                                 QString(), std::nullopt, QStringLiteral("google"), Clock::now());
+        m_accounts->insert(account);
+        if (const auto error = m_accounts->save()) {
+            if (task)
+                task->fail(AuthFailure::withMessage(AuthFailure::Source::Store, error->message));
+            return;
+        }
+        completeLogin(account);
+        if (task)
+            task->succeed();
+    });
+}
+
+// ---- Password reset ----
+
+AuthTask *AppState::requestPasswordReset(const QString &email, QObject *owner)
+{
+    // Not a sign-in: it neither drops nor is dropped by one.
+    auto *task = new AuthTask(m_signInGeneration, owner, this);
+    const std::optional<QString> address = cleanEmail(email);
+    if (!address || !isValidEmail(*address)) {
+        task->succeed();
+        return task;
+    }
+    const QPointer<AuthTask> report(task);
+    backend().recoverPassword(*address, this, [report](const FirebaseService::Result<> &) {
+        if (report)
+            report->succeed();
+    });
+    return task;
+}
+
+// ---- Log-out ----
+
+void AppState::logOut()
+{
+    beginSignIn(); // running sign-ins, the pull and waiting pushes are dropped
+    forgetSession();
+    backend().signOut();
+    // Signed out before the profile empties: the root view never sees a signed-in listener
+    // without a username, and nothing of the emptied profile is mirrored.
+    setLoggedIn(false);
+    setUser(UserProfile());
+}
+
+} // namespace sorvane

@@ -1,0 +1,43 @@
+import QtQuick
+import Sorvane.Design
+import Sorvane.Browse
+
+// An artist in the search results: initials on a disc tinted for the artist, the name below.
+Column {
+    id: root
+    property var artist
+    readonly property string tintKey: "artist-" + (artist ? artist.id : "")
+
+    width: 76
+    spacing: 8
+
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 72
+        height: 72
+        radius: 36
+        antialiasing: true
+        color: TintPair.forKey(root.tintKey).bg
+        Text {
+            anchors.centerIn: parent
+            text: root.artist ? BrowseActions.initials(root.artist.name) : ""
+            textFormat: Text.PlainText
+            font.family: "serif"
+            font.pixelSize: 22
+            font.weight: Font.Medium
+            color: TintPair.forKey(root.tintKey).fg
+        }
+    }
+
+    Text {
+        width: parent.width
+        text: root.artist ? root.artist.name : ""
+        textFormat: Text.PlainText
+        font: Typography.sized(12, Font.Normal)
+        color: SorvanePalette.textSecondary
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+}

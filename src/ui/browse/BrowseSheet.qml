@@ -1,0 +1,88 @@
+import QtQuick
+import Sorvane.Design
+
+// A sheet over the screen: it slides up from the bottom over a dimmed page and closes by
+// pulling its top strip down (or by its content asking to close). The content is made when
+// the sheet opens and dropped when it has closed.
+Item {
+    id: root
+    property bool open: false
+    property Component content: null
+    readonly property Item contentItem: loader.item
+    readonly property real topGap: 40
+
+    // From opening until the closing slide has ended.
+    property bool presented: false
+
+    signal dismissed()
+
+    visible: presented
+    z: 100
+    onOpenChanged: if (open) presented = true
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: root.open ? 0.4 * (1 - Math.max(0, panel.y - root.topGap) / root.height) : 0
+        Behavior on opacity { NumberAnimation { duration: Motion.quick } }
+        MouseArea { anchors.fill: parent; enabled: root.open }   // the page below takes no taps
+    }
+
+    Item {
+        id: panel
+        property real dragOffset: 0
+        width: parent.width
+        height: parent.height - root.topGap
+        y: root.open ? root.topGap + dragOffset : root.height
+        onYChanged: if (!root.open && y >= root.height) root.presented = false
+        Behavior on y {
+            enabled: !grab.active
+            SpringAnimation { spring: Motion.chrome.spring; damping: Motion.chrome.damping; epsilon: 0.25 }
+        }
+
+        SmoothRect {
+            anchors.fill: parent
+            color: SorvanePalette.card
+            radius: 12
+            corners: 3   // the top corners
+        }
+
+        Loader {
+            id: loader
+            anchors.fill: parent
+            active: root.presented
+            sourceComponent: root.content
+        }
+
+        // The grab strip: a pull of more than a fifth of the sheet closes it.
+        Item {
+            id: strip
+            width: parent.width
+            height: 14
+            Rectangle {
+                anchors.centerIn: parent
+                width: 36
+                height: 5
+                radius: 2.5
+                color: SorvanePalette.border
+            }
+            DragHandler {
+                id: grab
+                target: null
+                yAxis.enabled: true
+                xAxis.enabled: false
+                onTranslationChanged: panel.dragOffset = Math.max(0, translation.y)
+                onActiveChanged: {
+                    if (active)
+                        return
+                    if (panel.dragOffset > panel.height / 5) {
+                        panel.dragOffset = 0
+                        root.dismissed()
+                    } else {
+                        panel.dragOffset = 0
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sorvane.Design
+import Sorvane.Browse
+
+// A generated mix: a catalogue search for its term, listed under the mix's hero.
+Item {
+    id: root
+    property alias mix: detail.mix
+    property QtObject appState: null
+    property QtObject player: null
+    property QtObject navigator: null
+    readonly property alias model: detail
+    readonly property alias list: list
+
+    function appear() { detail.appear() }
+    function disappear() { detail.disappear() }
+
+    MixDetailModel {
+        id: detail
+        appState: root.appState
+        player: root.player
+    }
+
+    BrowseList {
+        id: list
+        anchors.fill: parent
+        model: detail.tracks
+        header: Column {
+            width: list.width
+
+            DetailHero {
+                width: parent.width
+                artworkURL: detail.heroArtworkURL
+                key: detail.artworkKey
+                title: detail.mix.title
+                subtitle: detail.subtitle
+            }
+
+            DetailActions {
+                objectName: "detailActions"
+                width: parent.width
+                player: root.player
+                songs: detail.tracks
+                overflowContent: function() {
+                    return [{ text: TrackRow.shareLabel.text, symbol: TrackRow.shareLabel.symbol, action: detail.share }]
+                }
+            }
+
+            Item {
+                visible: detail.isLoading
+                width: parent.width
+                height: visible ? 40 + spinner.height : 0
+                Spinner {
+                    id: spinner
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    color: SorvanePalette.textSecondary
+                }
+            }
+        }
+
+        delegate: SongRow {
+            required property var item
+            required property int index
+            x: 20
+            width: list.width - 40
+            song: item
+            showsArtwork: true
+            appState: root.appState
+            player: root.player
+            play: function() { detail.playAt(index) }
+        }
+
+        footer: Item {
+            width: list.width
+            height: 40 + chrome.padding
+            SorvaneChromePaddingModifier { id: chrome; player: root.player }
+        }
+    }
+
+    BackButton {
+        x: 16
+        y: 4
+        dismiss: function() { if (root.navigator) root.navigator.back() }
+    }
+}

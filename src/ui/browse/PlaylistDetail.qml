@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sorvane.Design
+import Sorvane.Browse
+
+// One of the listener's playlists, as the state holds it now: hero (renamable unless it is the
+// liked songs), play, shuffle and share, the songs, and a row that opens the add-songs sheet.
+Item {
+    id: root
+    property alias playlistId: detail.playlistId
+    property QtObject appState: null
+    property QtObject player: null
+    property QtObject navigator: null
+    readonly property alias model: detail
+    readonly property alias list: list
+    readonly property alias renameDialog: renameDialog
+    property bool showAddSongs: false
+    property string newName
+
+    function appear() {}
+    function disappear() {}
+
+    function startRename() {
+        root.newName = detail.name
+        renameDialog.open()
+    }
+
+    PlaylistDetailModel {
+        id: detail
+        appState: root.appState
+        player: root.player
+    }
+
+    BrowseList {
+        id: list
+        anchors.fill: parent
+        model: detail.songs
+        header: Column {
+            width: list.width
+
+            DetailHero {
+                width: parent.width
+                artworkURL: detail.heroArtworkURL
+                key: detail.artworkKey
+                title: detail.name
+                subtitle: detail.summary
+                editableTitleTap: detail.isLikedSongs ? null : root.startRename
+            }
+
+            DetailActions {
+                objectName: "detailActions"
+                width: parent.width
+                player: root.player
+                songs: detail.songs
+                overflowContent: function() {
+                    return [{ text: TrackRow.shareLabel.text, symbol: TrackRow.shareLabel.symbol, action: detail.share }]
+                }
+            }
+        }
+
+        delegate: SongRow {
+            required property var item
+            required property int index
+            x: 20
+            width: list.width - 40
+            song: item
+            showsArtwork: true
+            appState: root.appState
+            player: root.player
+            play: function() { detail.playAt(index) }
+        }
+
+        footer: Column {
+            width: list.width
+
+            PressableStyle {
+                id: addSongsRow
+                objectName: "addSongsRow"
+                x: 20
+                width: parent.width - 40
+                implicitHeight: 52 + 28
+                pressedScale: 1
+                action: function() { root.showAddSongs = true }
+
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 12
+
+                    Item {
+                        width: 52
+                        height: 52
+                        DashedOutline {
+                            anchors.fill: parent
+                            radius: 12
+                            color: SorvanePalette.border
+                        }
+                        Symbol {
+                            anchors.centerIn: parent
+                            name: "plus"
+                            size: 18
+                            color: SorvanePalette.textTertiary
+                        }
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Add songs"
+                        textFormat: Text.PlainText
+                        font: Typography.body
+                        color: SorvanePalette.textSecondary
+                    }
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: 40 + chrome.padding
+                SorvaneChromePaddingModifier { id: chrome; player: root.player }
+            }
+        }
+    }
+
+    BackButton {
+        x: 16
+        y: 4
+        dismiss: function() { if (root.navigator) root.navigator.back() }
+    }
+
+    Dialog {
+        id: renameDialog
+        objectName: "renameDialog"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 60, 300)
+        modal: true
+        title: "Rename playlist"
+        padding: 16
+
+        background: SmoothRect {
+            color: SorvanePalette.card
+            radius: 14
+            borderColor: SorvanePalette.border
+            borderWidth: 0.5
+        }
+        header: Text {
+            topPadding: 18
+            text: renameDialog.title
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            font: Typography.sized(17, Font.DemiBold)
+            color: SorvanePalette.textPrimary
+        }
+        contentItem: TextField {
+            id: nameField
+            objectName: "renameField"
+            text: root.newName
+            onTextEdited: root.newName = text
+            placeholderText: "Name"
+            font: Typography.body
+            color: SorvanePalette.textPrimary
+            placeholderTextColor: SorvanePalette.textTertiary
+            background: SmoothRect {
+                implicitHeight: 40
+                color: SorvanePalette.surface
+                radius: 8
+            }
+            onAccepted: renameDialog.accept()
+        }
+        footer: RowLayout {
+            spacing: 0
+            Repeater {
+                model: [{ text: "Cancel", save: false }, { text: "Save", save: true }]
+                PressableStyle {
+                    required property var modelData
+                    objectName: modelData.save ? "renameSave" : "renameCancel"
+                    Layout.fillWidth: true
+                    implicitHeight: 44
+                    pressedScale: 1
+                    action: function() { modelData.save ? renameDialog.accept() : renameDialog.reject() }
+                    Text {
+                        anchors.centerIn: parent
+                        text: modelData.text
+                        textFormat: Text.PlainText
+                        font: modelData.save ? Typography.sized(17, Font.DemiBold) : Typography.sized(17, Font.Normal)
+                        color: SorvanePalette.accent
+                    }
+                }
+            }
+        }
+        onOpened: nameField.forceActiveFocus()
+        onAccepted: detail.rename(root.newName)
+    }
+
+    // The add-songs sheet; every pick goes to the end of this playlist, whether or not it is
+    // already there (the state then keeps it once).
+    BrowseSheet {
+        id: addSongsSheet
+        objectName: "addSongsSheet"
+        anchors.fill: parent
+        open: root.showAddSongs
+        onDismissed: root.showAddSongs = false
+        content: AddSongsSheet {
+            onAdd: (song) => detail.addSong(song)
+            onCloseRequested: root.showAddSongs = false
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#include "RadioModel.h"
+
+#include "BrowseRules.h"
+
+#include "services/ITunesAPI.h"
+
+namespace sorvane {
+
+void RadioModel::stateAttached()
+{
+    if (m_state)
+        connect(m_state, &AppState::selectedGenresChanged, this, &RadioModel::stationsChanged);
+    emit stationsChanged();
+}
+
+QStringList RadioModel::stationNames() const
+{
+    return BrowseRules::radioStations(m_state ? m_state->selectedGenres() : QStringList());
+}
+
+QVariantList RadioModel::stations() const
+{
+    const auto &palette = BrowseRules::radioStationPalette();
+    const QStringList names = stationNames();
+    QVariantList out;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const auto &colors = palette.at(i % palette.size());
+        out.append(QVariantMap{{QStringLiteral("name"), names.at(i)},
+                               {QStringLiteral("background"), colors.background},
+                               {QStringLiteral("accent"), colors.accent}});
+    }
+    return out;
+}
+
+void RadioModel::setLoadingStation(const QString &genre, bool busy)
+{
+    if (genre == m_loading && busy == m_busy)
+        return;
+    m_loading = genre;
+    m_busy = busy;
+    emit loadingStationChanged();
+}
+
+void RadioModel::playStation(const QString &genre)
+{
+    if (m_busy || !m_player)
+        return;
+    setLoadingStation(genre, true);
+    // The player owns the search: it outlives the screen, and playback is what the tap asked for.
+    QPointer<RadioModel> self(this);
+    QPointer<PlayerController> player(m_player);
+    ITunesAPI::searchSongs(genre, kSearchLimit, m_player, [self, player](QList<Song> songs) {
+        if (self)
+            self->setLoadingStation(QString(), false);
+        if (player)
+            BrowseRules::startStation(*player, songs);
+    });
+}
+
+} // namespace sorvane

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sorvane.Design
+import Sorvane.Browse
+
+// The radio tab's screen: a station per genre; a tap plays a shuffled pick of that genre.
+Rectangle {
+    id: root
+    objectName: "radioView"
+    property QtObject appState: null
+    property QtObject player: null
+    property QtObject navigator: null
+    readonly property alias model: radio
+    readonly property alias grid: grid
+
+    color: SorvanePalette.background
+
+    RadioModel {
+        id: radio
+        appState: root.appState
+        player: root.player
+    }
+
+    GridView {
+        id: grid
+        objectName: "stationGrid"
+        readonly property real columnWidth: (width - 40 - 12) / 2
+        anchors.fill: parent
+        cellWidth: width / 2
+        cellHeight: 112 + 12
+        model: radio.stations
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        header: Column {
+            width: grid.width
+            topPadding: 8
+            bottomPadding: 24
+            spacing: 24
+
+            Column {
+                x: 20
+                width: parent.width - 40
+                spacing: 6
+                Text {
+                    text: "Radio"
+                    textFormat: Text.PlainText
+                    font: Typography.sized(34, Font.Medium)
+                    color: SorvanePalette.textPrimary
+                }
+                Text {
+                    width: parent.width
+                    text: "Stations tuned to your genres — press play and lean back."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typography.caption
+                    color: SorvanePalette.textSecondary
+                }
+            }
+
+            MicroLabel { x: 20; text: "Your stations" }
+        }
+
+        footer: Item {
+            width: grid.width
+            height: 20 - 12 + chrome.padding
+            SorvaneChromePaddingModifier { id: chrome; player: root.player }
+        }
+
+        delegate: Item {
+            id: cell
+            required property var modelData
+            required property int index
+            width: grid.cellWidth
+            height: grid.cellHeight
+
+            StationCard {
+                objectName: "station-" + cell.modelData.name
+                x: cell.index % 2 === 0 ? 20 : 20 + grid.columnWidth + 12 - grid.cellWidth
+                width: grid.columnWidth
+                height: 112
+                name: cell.modelData.name
+                background: cell.modelData.background
+                accent: cell.modelData.accent
+                isLoading: radio.isLoading && radio.loadingStation === cell.modelData.name
+                action: function() { radio.playStation(cell.modelData.name) }
+            }
+        }
+    }
+}

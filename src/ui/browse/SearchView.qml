@@ -1,0 +1,264 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sorvane.Design
+import Sorvane.Browse
+
+// The search tab's screen: the field, then the results for the trimmed query, or (while it is
+// blank) the recent searches when the field has focus, or the genre grid.
+Rectangle {
+    id: root
+    objectName: "searchView"
+    property QtObject appState: null
+    property QtObject player: null
+    property QtObject navigator: null
+    readonly property alias model: search
+    readonly property alias field: field
+    readonly property alias resultsList: resultsList
+
+    color: SorvanePalette.background
+
+    SearchModel {
+        id: search
+        appState: root.appState
+        player: root.player
+        // Results of a new query start at the top.
+        onQueryChanged: resultsList.pinToTop()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 8
+        spacing: 24
+
+        Text {
+            visible: search.trimmedQuery.length === 0
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            text: "Search"
+            textFormat: Text.PlainText
+            font: Typography.sized(34, Font.Medium)
+            color: SorvanePalette.textPrimary
+        }
+
+        SearchField {
+            id: field
+            objectName: "searchField"
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.fillWidth: true
+            placeholder: "Artists, songs, albums"
+            text: search.query
+            onTextChanged: search.query = text
+            onFocusChange: (focused) => search.isFieldFocused = focused
+            onSubmit: search.submitSearch()
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            // Results: filter chips, then the sections.
+            Item {
+                id: results
+                objectName: "searchResults"
+                anchors.fill: parent
+                visible: search.content === SearchModel.Results
+
+                ListView {
+                    id: chips
+                    objectName: "filterChips"
+                    width: parent.width
+                    height: 36
+                    orientation: ListView.Horizontal
+                    spacing: 8
+                    leftMargin: 20
+                    rightMargin: 20
+                    model: search.filters
+                    delegate: Chip {
+                        required property string modelData
+                        objectName: "chip-" + modelData
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                        label: modelData
+                        isSelected: search.filter === modelData
+                        action: function() { search.selectFilter(modelData) }
+                    }
+                }
+
+                BrowseList {
+                    id: resultsList
+                    objectName: "resultsList"
+                    anchors.top: chips.bottom
+                    anchors.topMargin: 22
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    clip: true
+                    spacing: 10
+                    model: search.showPlaylists ? search.matchingPlaylists : null
+                    header: Column {
+                        width: resultsList.width
+                        spacing: 22
+                        bottomPadding: search.showPlaylists ? 10 : 0
+
+                        Item {
+                            visible: search.resultsState === SearchModel.Spinner
+                            width: parent.width
+                            height: 60 + searchSpinner.height
+                            Spinner {
+                                id: searchSpinner
+                                objectName: "searchSpinner"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                anchors.bottom: parent.bottom
+                                color: SorvanePalette.textSecondary
+                            }
+                        }
+
+                        Column {
+                            objectName: "noResults"
+                            visible: search.resultsState === SearchModel.NoResults
+                            width: parent.width
+                            topPadding: 80
+                            spacing: 14
+                            Symbol {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                name: "magnifyingglass"
+                                size: 34
+                                color: SorvanePalette.textTertiary
+                            }
+                            Text {
+                                width: parent.width - 40
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                horizontalAlignment: Text.AlignHCenter
+                                text: search.noResultsText
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                font: Typography.body
+                                color: SorvanePalette.textSecondary
+                            }
+                        }
+
+                        Column {
+                            objectName: "songsSection"
+                            visible: search.resultsState === SearchModel.Sections && search.showSongs
+                            x: 20
+                            width: parent.width - 40
+                            spacing: 10
+                            MicroLabel { text: "Songs" }
+                            Repeater {
+                                model: search.shownSongs
+                                delegate: SongRow {
+                                    required property var item
+                                    required property int index
+                                    objectName: "songResult-" + index
+                                    width: parent.width
+                                    song: item
+                                    showsArtwork: true
+                                    appState: root.appState
+                                    player: root.player
+                                    play: function() { search.playResult(index) }
+                                }
+                            }
+                        }
+
+                        Column {
+                            objectName: "artistsSection"
+                            visible: search.resultsState === SearchModel.Sections && search.showArtists
+                            width: parent.width
+                            spacing: 14
+                            MicroLabel { x: 20; text: "Artists" }
+                            ListView {
+                                width: parent.width
+                                height: contentItem.childrenRect.height
+                                orientation: ListView.Horizontal
+                                spacing: 18
+                                leftMargin: 20
+                                rightMargin: 20
+                                model: search.artists
+                                delegate: PressableStyle {
+                                    required property var item
+                                    pressedScale: 1
+                                    implicitWidth: tile.width
+                                    implicitHeight: tile.height
+                                    action: function() { if (root.navigator) root.navigator.openRoute(DetailRoutes.artist(item)) }
+                                    ArtistTile { id: tile; artist: item }
+                                }
+                            }
+                        }
+
+                        Column {
+                            objectName: "albumsSection"
+                            visible: search.resultsState === SearchModel.Sections && search.showAlbums
+                            width: parent.width
+                            spacing: 14
+                            MicroLabel { x: 20; text: "Albums" }
+                            ListView {
+                                width: parent.width
+                                height: contentItem.childrenRect.height
+                                orientation: ListView.Horizontal
+                                spacing: 14
+                                leftMargin: 20
+                                rightMargin: 20
+                                model: search.albums
+                                delegate: PressableStyle {
+                                    required property var item
+                                    pressedScale: 1
+                                    implicitWidth: albumCard.width
+                                    implicitHeight: albumCard.height
+                                    action: function() { if (root.navigator) root.navigator.openRoute(DetailRoutes.album(item)) }
+                                    ArtworkCard {
+                                        id: albumCard
+                                        title: item.title
+                                        subtitle: item.artist
+                                        artworkURL: item.artworkURL
+                                        key: "album-" + item.id
+                                        size: 140
+                                    }
+                                }
+                            }
+                        }
+
+                        MicroLabel {
+                            visible: search.resultsState === SearchModel.Sections && search.showPlaylists
+                            x: 20
+                            text: "Your playlists"
+                        }
+                    }
+
+                    delegate: PressableStyle {
+                        required property var item
+                        x: 20
+                        width: resultsList.width - 40
+                        implicitHeight: row.implicitHeight
+                        pressedScale: 1
+                        action: function() { if (root.navigator) root.navigator.openRoute(DetailRoutes.playlist(item.id)) }
+                        PlaylistRow { id: row; width: parent.width; playlist: item }
+                    }
+
+                    footer: Item {
+                        width: resultsList.width
+                        height: 20 + chrome.padding
+                        SorvaneChromePaddingModifier { id: chrome; player: root.player }
+                    }
+                }
+            }
+
+            RecentSearchesList {
+                objectName: "recentSearches"
+                anchors.fill: parent
+                visible: search.content === SearchModel.Recents
+                search: search
+                appState: root.appState
+                player: root.player
+            }
+
+            SearchBrowseGrid {
+                objectName: "browseGrid"
+                anchors.fill: parent
+                visible: search.content === SearchModel.Browse
+                search: search
+                player: root.player
+            }
+        }
+    }
+}

@@ -1,0 +1,221 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Sorvane.Design
+import Sorvane.Library
+
+// The profile editing sheet: name, username and bio saved together by "Save"; a picked photo
+// becomes the new avatar at once, whatever happens to the sheet afterwards.
+LibrarySheet {
+    id: sheet
+    objectName: "editProfileSheet"
+    property QtObject appState: null
+    readonly property alias editor: editor
+
+    detents: ["large"]
+    pageColor: SorvanePalette.card
+
+    function save() {
+        if (editor.save())
+            close()
+    }
+
+    EditProfileModel {
+        id: editor
+        appState: sheet.appState
+    }
+
+    // The fields take the profile's values each time the content comes on screen.
+    onAboutToShow: editor.prefill()
+
+    FileDialog {
+        id: picker
+        title: "Choose a photo"
+        nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.heic)"]
+        onAccepted: editor.pickPhoto(selectedFile)
+    }
+
+    // The top bar: "Cancel", the title, "Save".
+    Item {
+        id: bar
+        y: 14
+        width: parent.width
+        height: 44
+
+        PressableStyle {
+            objectName: "cancelButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: cancelText.implicitWidth
+            implicitHeight: 44
+            pressedScale: 1
+            action: function() { sheet.close() }
+
+            Text {
+                id: cancelText
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Cancel"
+                textFormat: Text.PlainText
+                font: Typography.body
+                color: SorvanePalette.textSecondary
+            }
+        }
+        Text {
+            anchors.centerIn: parent
+            text: "Edit profile"
+            textFormat: Text.PlainText
+            font: Typography.bodyMedium
+            color: SorvanePalette.textPrimary
+        }
+        PressableStyle {
+            objectName: "saveButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: saveText.implicitWidth
+            implicitHeight: 44
+            pressedScale: 1
+            action: sheet.save
+
+            Text {
+                id: saveText
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Save"
+                textFormat: Text.PlainText
+                font: Typography.bodyMedium
+                color: SorvanePalette.accent
+            }
+        }
+    }
+
+    Flickable {
+        id: page
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentWidth: width
+        contentHeight: form.implicitHeight + 16 + 24
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: form
+            x: 20
+            y: 16
+            width: page.width - 40
+            spacing: 24
+
+            // The photo picker: the avatar and "Change photo".
+            PressableStyle {
+                objectName: "photoPicker"
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: Math.max(96, changePhoto.implicitWidth)
+                implicitHeight: 96 + 10 + changePhoto.implicitHeight
+                pressedScale: 1
+                action: function() { picker.open() }
+
+                AvatarView {
+                    objectName: "editAvatar"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    urlString: sheet.appState ? sheet.appState.user.avatarURL : ""
+                    initial: editor.initialLetter
+                    size: 96
+
+                    Spinner {
+                        objectName: "uploadSpinner"
+                        anchors.centerIn: parent
+                        visible: editor.isUploading
+                        color: "white"
+                    }
+                }
+                Text {
+                    id: changePhoto
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    text: "Change photo"
+                    textFormat: Text.PlainText
+                    font: Typography.caption
+                    color: SorvanePalette.textSecondary
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 14
+
+                SorvaneField {
+                    objectName: "nameField"
+                    placeholder: "Name"
+                    text: editor.name
+                    onTextChanged: editor.name = text
+                    autocapitalization: Qt.ImhNone
+                }
+                SorvaneField {
+                    objectName: "usernameField"
+                    placeholder: "Username"
+                    text: editor.username
+                    onTextChanged: editor.username = text
+                    hasError: editor.hasError
+                    autocapitalization: Qt.ImhNoAutoUppercase
+                }
+                Text {
+                    objectName: "editError"
+                    visible: editor.hasError
+                    Layout.fillWidth: true
+                    text: editor.errorMessage
+                    textFormat: Text.PlainText
+                    font: Typography.caption
+                    color: SorvanePalette.accent
+                    wrapMode: Text.Wrap
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    MicroLabel { text: "Bio" }
+
+                    SmoothRect {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 110
+                        color: SorvanePalette.surface
+                        radius: 12
+
+                        Flickable {
+                            id: bioScroll
+                            anchors.fill: parent
+                            anchors.margins: 12
+                            contentWidth: width
+                            contentHeight: bioEdit.implicitHeight
+                            clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+
+                            TextEdit {
+                                id: bioEdit
+                                objectName: "bioEditor"
+                                width: bioScroll.width
+                                text: editor.bio
+                                onTextChanged: editor.bio = text
+                                textFormat: TextEdit.PlainText
+                                wrapMode: TextEdit.Wrap
+                                font: Typography.body
+                                color: SorvanePalette.textPrimary
+                                selectionColor: SorvanePalette.accent
+                                selectByMouse: true
+                                onCursorRectangleChanged: {
+                                    if (cursorRectangle.y < bioScroll.contentY)
+                                        bioScroll.contentY = cursorRectangle.y
+                                    else if (cursorRectangle.y + cursorRectangle.height > bioScroll.contentY + bioScroll.height)
+                                        bioScroll.contentY = cursorRectangle.y + cursorRectangle.height - bioScroll.height
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

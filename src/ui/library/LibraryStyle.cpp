@@ -1,0 +1,25 @@
+#include "LibraryStyle.h"
+
+#include "LibraryRules.h"
+#include "ProfileStats.h"
+
+#include "model/Records.h"
+
+namespace sorvane {
+
+QFont LibraryStyle::serif(qreal pixelSize, int weight)
+{
+    QFont f(QStringLiteral("serif"));
+    f.setStyleHint(QFont::Serif);
+    f.setPixelSize(qRound(pixelSize));
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+QString LibraryStyle::songCountText(int count) { return LibraryRules::songCountText(count); }
+
+QString LibraryStyle::initials(const QString &name) { return sorvane::initials(name); }
+
+QString LibraryStyle::tileNumber(int position) { return ProfileStats::tileNumber(position); }
+
+} // namespace sorvane

@@ -1,0 +1,187 @@
+#include "LibraryViewModel.h"
+
+#include "LibraryRules.h"
+
+#include "platform/settings/SettingsStore.h"
+#include "playback/PlayerController.h"
+#include "services/ITunesAPI.h"
+
+namespace sorvane {
+
+LibraryViewModel::LibraryViewModel(QObject *parent)
+    : QObject(parent)
+    , m_isGrid(SettingsStore::shared().boolValue(QString::fromLatin1(kGridKey)).value_or(true))
+    , m_filter(LibraryRules::filters().first())
+    , m_sort(LibraryRules::kRecentlyAdded)
+    , m_playlists(new RecordList<Playlist>(this))
+    , m_artists(new RecordList<ArtistItem>(this))
+    , m_albums(new RecordList<AlbumItem>(this))
+{
+}
+
+LibraryViewModel::~LibraryViewModel()
+{
+    // Leaving the screen does not lose what the seeding gathered; the screen is gone, so
+    // nobody is told about its state any more.
+    const QSignalBlocker quiet(this);
+    cancelSeeding();
+}
+
+void LibraryViewModel::setAppState(AppState *state)
+{
+    if (m_state == state)
+        return;
+    cancelSeeding();
+    if (m_state)
+        disconnect(m_state, nullptr, this, nullptr);
+    m_state = state;
+    if (m_state) {
+        connect(m_state, &AppState::playlistsChanged, this, &LibraryViewModel::resortPlaylists);
+        connect(m_state, &AppState::followedArtistsChanged, this, &LibraryViewModel::resortArtists);
+        connect(m_state, &AppState::savedAlbumsChanged, this, &LibraryViewModel::resortAlbums);
+    }
+    resortPlaylists();
+    resortArtists();
+    resortAlbums();
+    emit appStateChanged();
+}
+
+void LibraryViewModel::setIsGrid(bool grid)
+{
+    SettingsStore::shared().setBool(QString::fromLatin1(kGridKey), grid);
+    if (m_isGrid == grid)
+        return;
+    m_isGrid = grid;
+    emit isGridChanged();
+}
+
+void LibraryViewModel::setFilter(const QString &filter)
+{
+    if (m_filter == filter)
+        return;
+    m_filter = filter;
+    emit filterChanged();
+}
+
+void LibraryViewModel::setSort(const QString &sort)
+{
+    if (m_sort == sort)
+        return;
+    m_sort = sort;
+    resortPlaylists();
+    resortArtists();
+    resortAlbums();
+    emit sortChanged();
+}
+
+QStringList LibraryViewModel::filters() const { return LibraryRules::filters(); }
+
+QStringList LibraryViewModel::sortOrders() const { return LibraryRules::sortOrders(); }
+
+void LibraryViewModel::resortPlaylists()
+{
+    m_playlists->assign(m_state ? LibraryRules::sortedPlaylists(m_state->playlists(), m_sort) : QList<Playlist>());
+}
+
+void LibraryViewModel::resortArtists()
+{
+    m_artists->assign(m_state ? LibraryRules::sortedArtists(m_state->followedArtists(), m_sort) : QList<ArtistItem>());
+}
+
+void LibraryViewModel::resortAlbums()
+{
+    m_albums->assign(m_state ? LibraryRules::sortedAlbums(m_state->savedAlbums(), m_sort) : QList<AlbumItem>());
+}
+
+void LibraryViewModel::confirmNewPlaylist(const QString &typedName)
+{
+    const QString name = LibraryRules::trimmedPlaylistName(typedName);
+    if (!name.isEmpty() && m_state)
+        m_state->createPlaylist(name);
+}
+
+void LibraryViewModel::playDownloaded(QObject *player, int row) const
+{
+    auto *controller = qobject_cast<PlayerController *>(player);
+    if (!controller || !m_state)
+        return;
+    const QList<Song> songs = m_state->downloadedSongs();
+    if (row < 0 || row >= songs.size())
+        return;
+    controller->play(songs.at(row), songs, true);
+}
+
+void LibraryViewModel::setSeeding(bool seeding)
+{
+    if (m_seeding == seeding)
+        return;
+    m_seeding = seeding;
+    emit isSeedingChanged();
+}
+
+void LibraryViewModel::seedLibrary()
+{
+    if (!m_state || !m_state->savedAlbums().isEmpty() || !m_state->followedArtists().isEmpty())
+        return;
+    if (m_seeding)
+        return;
+    setSeeding(true);
+    m_seed = Seed{LibraryRules::seedGenres(m_state->selectedGenres()), 0, {}, {}};
+    m_seedRequests = new QObject(this);
+    runSeedStep();
+}
+
+void LibraryViewModel::runSeedStep()
+{
+    if (m_seed.step >= 2 * m_seed.genres.size()) {
+        const Seed done = std::exchange(m_seed, Seed());
+        applySeed(done.albums, done.artists);
+        return;
+    }
+    const QString genre = m_seed.genres.at(m_seed.step / 2);
+    const bool albums = m_seed.step % 2 == 0;
+    ++m_seed.step;
+    // Answers are taken only by the seeding that asked (a cancelled one has let go of them).
+    const QObject *run = m_seedRequests;
+    if (albums) {
+        ITunesAPI::searchAlbums(genre, LibraryRules::kSeedLimit, run, [this, run](QList<AlbumItem> found) {
+            if (run != m_seedRequests)
+                return;
+            m_seed.albums += found;
+            runSeedStep();
+        });
+    } else {
+        ITunesAPI::searchArtists(genre, LibraryRules::kSeedLimit, run, [this, run](QList<ArtistItem> found) {
+            if (run != m_seedRequests)
+                return;
+            m_seed.artists += found;
+            runSeedStep();
+        });
+    }
+}
+
+void LibraryViewModel::cancelSeeding()
+{
+    if (!m_seeding)
+        return;
+    const Seed gathered = std::exchange(m_seed, Seed());
+    applySeed(gathered.albums, gathered.artists);
+}
+
+void LibraryViewModel::applySeed(const QList<AlbumItem> &albums, const QList<ArtistItem> &artists)
+{
+    if (m_state) {
+        // Checked again: the listener may have saved or followed something meanwhile.
+        if (m_state->savedAlbums().isEmpty())
+            m_state->setSavedAlbums(albums);
+        if (m_state->followedArtists().isEmpty())
+            m_state->setFollowedArtists(artists);
+    }
+    // The run's owner goes later: this may be running inside one of its answers.
+    if (m_seedRequests)
+        m_seedRequests->deleteLater();
+    m_seedRequests = nullptr;
+    setSeeding(false);
+}
+
+} // namespace sorvane

@@ -1,0 +1,299 @@
+#include "StateBackendFixture.h"
+
+#include "platform/appleid/AppleIDProvider.h"
+#include "platform/webauth/WebAuthSession.h"
+#include "services/ConfigManager.h"
+#include "services/GoogleOAuth.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+const QString kAnn = "ann@example.com";
+const QString kPassword = "correct horse";
+const QString kCallback = "com.googleusercontent.apps.123-abc:/oauth2callback?code=4/abc";
+
+// Hands out one prepared outcome per request, later, like the system sheet.
+class ScriptedAppleIDProvider final : public AppleIDProvider {
+public:
+    explicit ScriptedAppleIDProvider(Outcome outcome) : m_outcome(std::move(outcome)) {}
+    void requestCredential(const QObject *owner, Completion done) override
+    {
+        QTimer::singleShot(0, owner, [done = std::move(done), outcome = m_outcome] { done(outcome); });
+    }
+
+private:
+    Outcome m_outcome;
+};
+
+QString idToken(const QJsonObject &payload)
+{
+    const auto b64 = [](const QByteArray &bytes) {
+        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    return b64(R"({"alg":"RS256"})") + "." + b64(QJsonDocument(payload).toJson(QJsonDocument::Compact)) + ".c2ln";
+}
+
+class AuthProvidersTest : public StateBackendTest {
+protected:
+    void SetUp() override
+    {
+        StateBackendTest::SetUp();
+        pointEndpointsAt(backend.baseUrl());
+        backend.install();
+        Endpoints e = Endpoints::current();
+        e.bundle.insert("GOOGLE_OAUTH_CLIENT_ID", "123-abc.apps.googleusercontent.com");
+        Endpoints::setCurrent(e);
+        WebAuthSession::setOpener([this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        google = std::make_unique<GoogleOAuth>(&config);
+    }
+    void TearDown() override
+    {
+        WebAuthSession::setOpener({});
+        AppleIDProvider::setCurrent(nullptr);
+        StateBackendTest::TearDown();
+    }
+
+    AppState &startWithGoogle()
+    {
+        AppState &s = start();
+        s.setGoogleSignIn(google.get());
+        return s;
+    }
+
+    // Google answers the code with an ID token for this address and name; the backend knows
+    // the token unless told otherwise.
+    void googleWillSignIn(const QString &email, const std::optional<QString> &name, bool backendKnowsToken = true)
+    {
+        QJsonObject payload{{"email", email}, {"sub", "1"}};
+        if (name)
+            payload.insert("name", *name);
+        const QString token = idToken(payload);
+        backend.http().route("POST", "/google/token",
+                             FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
+        if (backendKnowsToken)
+            backend.addGoogleIdToken(token, email.trimmed().toLower());
+    }
+
+    // Starts Google sign-in, lets the browser come back with a code and waits for the report.
+    AuthTask *googleSignIn()
+    {
+        opened.clear();
+        AuthTask *task = state->signInWithGoogle(&screen);
+        EXPECT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+        EXPECT_TRUE(WebAuthSession::deliverCallback(QUrl(kCallback)));
+        return finished(task);
+    }
+
+    ConfigManager config;
+    std::unique_ptr<GoogleOAuth> google;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+// ---- Sign in with Apple ----
+
+TEST_F(AuthProvidersTest, AppleCredentialsFindLinkOrCreateTheAccount)
+{
+    AppState &s = start();
+    auto emailAccount = std::make_shared<Account>("lee@example.com", "Lee", "lee", "bio", "hash", "salt",
+                                                  std::nullopt, "email", QDateTime::currentDateTimeUtc());
+    s.accountStore()->insert(emailAccount);
+    ASSERT_FALSE(s.accountStore()->save());
+
+    struct Case {
+        const char *name;
+        AppleIDCredential credential;
+        QString email;           // of the account signed in
+        QString accountName;
+        QString provider;
+    };
+    const Case cases[] = {
+        {"first sign-in, nothing shared", {"000123.9f8e7d6c5b4a.0042", {}, {}, {}},
+         "apple.0001239f8e7d6c5b4a0042@sorvane.app", "Listener", "apple"},
+        {"the same identifier again", {"000123.9f8e7d6c5b4a.0042", {}, QString("Someone"), {}},
+         "apple.0001239f8e7d6c5b4a0042@sorvane.app", "Listener", "apple"},
+        {"ids that share their first 12 characters stay apart", {"000123.9f8e7d6c5b4a.0099", {}, {}, {}},
+         "apple.0001239f8e7d6c5b4a0099@sorvane.app", "Listener", "apple"},
+        {"shared address and name", {"000777.aa", QString(" Kim@Example.COM "), QString("Kim"), QString("Park")},
+         "kim@example.com", "Kim Park", "apple"},
+        {"family name only", {"000888.bb", QString("solo@example.com"), {}, QString("  Solo ")},
+         "solo@example.com", "Solo", "apple"},
+        {"address of an e-mail account: linked", {"000999.cc", QString("LEE@example.com"), QString("X"), {}},
+         "lee@example.com", "Lee", "email"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s.logOut();
+        const auto failure = s.signInWithApple(c.credential);
+        ASSERT_FALSE(failure) << failure->description().toStdString();
+        EXPECT_TRUE(s.isLoggedIn());
+        EXPECT_EQ(s.user().email, c.email);
+        const AccountRef account = s.findAccountByEmail(c.email);
+        ASSERT_TRUE(account);
+        EXPECT_EQ(account->name, c.accountName);
+        EXPECT_EQ(account->provider, c.provider);
+        EXPECT_EQ(account->appleUserID, c.credential.user);
+        EXPECT_EQ(s.findAccountByAppleUserID(c.credential.user), account);
+    }
+    EXPECT_EQ(emailAccount->username, "lee") << "linking changes nothing else";
+    EXPECT_EQ(emailAccount->passwordHash, "hash");
+    EXPECT_TRUE(requests("POST", "/auth/v1/token").isEmpty()) << "Apple sign-in makes no backend call";
+
+    // Linked for good: the next start finds it by the identifier alone.
+    start();
+    state->logOut();
+    ASSERT_FALSE(state->signInWithApple(AppleIDCredential{"000999.cc", {}, {}, {}}));
+    EXPECT_EQ(state->user().email, "lee@example.com");
+}
+
+TEST_F(AuthProvidersTest, AppleSaveFailuresArePassedOnAndNobodyIsSignedIn)
+{
+    AppState &s = start();
+    s.createLocalAccount("lee@example.com");
+    breakAccountSaves();
+    const AppleIDCredential cases[] = {{"001.new", {}, {}, {}}, {"001.link", QString("lee@example.com"), {}, {}}};
+    for (const AppleIDCredential &c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        const auto failure = s.signInWithApple(c);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->source, AuthFailure::Source::Store);
+        EXPECT_TRUE(failure->description().contains("disk is full")) << failure->description().toStdString();
+        EXPECT_FALSE(s.isLoggedIn());
+    }
+}
+
+TEST_F(AuthProvidersTest, AppleThroughTheSystemProvider)
+{
+    AppState &s = start();
+    // This desktop has no Apple ID: a failure with its text, not a silent cancel.
+    AuthTask *task = finished(s.signInWithApple(&screen));
+    EXPECT_EQ(task->errorText(), "Sign in with Apple is not available on this system");
+    EXPECT_FALSE(task->isCancelled());
+    EXPECT_FALSE(s.isLoggedIn());
+
+    AppleIDProvider::setCurrent(std::make_unique<ScriptedAppleIDProvider>(
+        AppleIDCredential{"001.kim", QString("kim@example.com"), QString("Kim"), {}}));
+    task = finished(s.signInWithApple(&screen));
+    EXPECT_TRUE(task->result()) << task->errorText().toStdString();
+    EXPECT_EQ(s.user().email, "kim@example.com");
+}
+
+// ---- Google ----
+
+TEST_F(AuthProvidersTest, GoogleCreatesAnAccountWithTheNameAsReceived)
+{
+    AppState &s = startWithGoogle();
+    const std::pair<std::optional<QString>, QString> cases[] = {{QString("  Ann\tB "), "  Ann\tB "},
+                                                               {std::nullopt, "Listener"}};
+    int n = 0;
+    for (const auto &[given, stored] : cases) {
+        const QString email = QStringLiteral("g%1@example.com").arg(++n);
+        SCOPED_TRACE(email.toStdString());
+        s.logOut();
+        googleWillSignIn(email.toUpper(), given);
+        AuthTask *task = googleSignIn();
+        ASSERT_TRUE(task->result()) << task->errorText().toStdString();
+        EXPECT_TRUE(s.isLoggedIn());
+        EXPECT_TRUE(service.hasAccessToken());
+        const AccountRef account = s.findAccountByEmail(email);
+        ASSERT_TRUE(account);
+        EXPECT_EQ(account->name, stored);
+        EXPECT_EQ(account->provider, "google");
+        EXPECT_TRUE(account->passwordHash.isEmpty());
+        EXPECT_TRUE(s.needsProfileSetup());
+    }
+}
+
+TEST_F(AuthProvidersTest, GoogleSignsIntoTheEmailAccountOfTheSameAddress)
+{
+    AppState &s = startWithGoogle();
+    setBackendBase(unreachableBase());
+    ASSERT_TRUE(finished(s.signUp("Ann", kAnn, kPassword, &screen))->result());
+    s.logOut();
+    backend.install();
+
+    googleWillSignIn(kAnn, QString("Google Ann"));
+    ASSERT_TRUE(googleSignIn()->result());
+    const AccountRef account = s.findAccountByEmail(kAnn);
+    EXPECT_EQ(account->provider, "email");
+    EXPECT_EQ(account->name, "Ann");
+    EXPECT_EQ(s.user().name, "Ann");
+
+    // Its password still opens it on this device.
+    s.logOut();
+    setBackendBase(unreachableBase());
+    EXPECT_TRUE(finished(s.logIn(kAnn, kPassword, &screen))->result());
+}
+
+TEST_F(AuthProvidersTest, GoogleGoesOnWithoutABackendSessionWhenTheExchangeFails)
+{
+    AppState &s = startWithGoogle();
+    googleWillSignIn(kAnn, QString("Ann"), false);
+    ASSERT_TRUE(googleSignIn()->result());
+    EXPECT_TRUE(s.isLoggedIn());
+    EXPECT_FALSE(service.hasAccessToken());
+    EXPECT_TRUE(logs.lines.contains("[FirebaseService] Google IdP exchange failed: Bad ID token"));
+}
+
+TEST_F(AuthProvidersTest, GoogleFailuresArePassedOnUnchanged)
+{
+    AppState &s = startWithGoogle();
+
+    // Cancelled: a failure the screen shows nothing for.
+    AuthTask *task = s.signInWithGoogle(&screen);
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    google->cancelSignIn();
+    finished(task);
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_EQ(task->errorText(), "Sign-in was cancelled");
+
+    // Google's own error in the redirect.
+    opened.clear();
+    task = s.signInWithGoogle(&screen);
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    WebAuthSession::deliverCallback(QUrl("com.googleusercontent.apps.123-abc:/oauth2callback?error=access_denied"));
+    finished(task);
+    EXPECT_FALSE(task->isCancelled());
+    EXPECT_EQ(task->errorText(), "Google sign-in failed: access_denied");
+
+    // The account cannot be stored.
+    googleWillSignIn(kAnn, QString("Ann"));
+    breakAccountSaves();
+    task = googleSignIn();
+    ASSERT_TRUE(task->failure());
+    EXPECT_EQ(task->failure()->source, AuthFailure::Source::Store);
+    EXPECT_FALSE(s.isLoggedIn());
+}
+
+TEST_F(AuthProvidersTest, AGoogleSignInOvertakenByAnotherSignInIsDropped)
+{
+    AppState &s = startWithGoogle();
+    googleWillSignIn(kAnn, QString("Ann"));
+    backend.setDelay("/auth/v1/token", 150);
+    AuthTask *ann = s.signInWithGoogle(&screen);
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+    ASSERT_TRUE(WebAuthSession::deliverCallback(QUrl(kCallback)));
+    ASSERT_TRUE(waitUntil([&] { return requests("POST", "/auth/v1/token").size() == 1; }));
+
+    ASSERT_FALSE(s.signInWithApple(AppleIDCredential{"001.bob", QString("bob@example.com"), {}, {}}));
+    const quint64 session = service.sessionGeneration();
+    finished(ann);
+    // The backend's late session arrives and is let go.
+    ASSERT_TRUE(waitUntil([&] { return service.sessionGeneration() > session; }));
+    QTest::qWait(50);
+
+    EXPECT_TRUE(ann->isDropped());
+    EXPECT_EQ(s.user().email, "bob@example.com");
+    EXPECT_FALSE(s.findAccountByEmail(kAnn));
+    EXPECT_FALSE(service.hasAccessToken()) << "the late session is let go";
+}

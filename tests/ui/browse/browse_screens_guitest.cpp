@@ -1,0 +1,235 @@
+// The browse screens as a listener uses them: typing a search, tapping a result, opening and
+// leaving detail screens, the action row and its menu, renaming a playlist, radio stations.
+#include "BrowseQmlHarness.h"
+
+#include "DetailRoute.h"
+#include "ShareSheet.h"
+
+#include <QSignalSpy>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+QObject *modelOf(QQuickItem *screen) { return screen ? screen->property("model").value<QObject *>() : nullptr; }
+
+// The first visible item with this object name, searched breadth-first from `root`.
+QQuickItem *visibleItem(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        queue.append(item->childItems());
+    }
+    return nullptr;
+}
+
+QStringList titles(const QList<Song> &songs)
+{
+    QStringList out;
+    for (const Song &s : songs)
+        out.append(s.title);
+    return out;
+}
+
+} // namespace
+
+TEST(BrowseScreens, SearchShowsResultsAndATapPlaysThemAsTheQueue)
+{
+    BrowseFixture f;
+    BrowseQmlHarness h(f);
+    QQuickItem *tab = h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }");
+    ASSERT_TRUE(tab);
+    QQuickItem *view = h.find<QQuickItem>("searchView");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(visibleItem(view, "browseGrid"));
+
+    auto *field = view->property("field").value<QQuickItem *>();
+    ASSERT_TRUE(field);
+    auto *input = field->property("input").value<QQuickItem *>();
+    ASSERT_TRUE(input);
+    h.click(input);
+    ASSERT_TRUE(input->hasActiveFocus());
+    for (QChar c : QStringLiteral(" harbour "))
+        QTest::keyClick(h.window.get(), c.toLatin1());
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "songResult-0") != nullptr; }));
+    EXPECT_EQ(f.searches("song").size(), 1);
+    EXPECT_EQ(f.searches("song").first().query("term"), "harbour");
+    EXPECT_FALSE(visibleItem(view, "songResult-5"));   // five songs under "All"
+
+    QTest::qWait(100);   // let the sections settle into place
+    QQuickItem *third = visibleItem(view, "songResult-2");
+    ASSERT_TRUE(third);
+    h.click(third);
+    EXPECT_EQ(f.rig.player->current().title, "harbour 3");
+    QStringList queue = ids(f.rig.player->queue()->songs());
+    EXPECT_EQ(queue.size(), 19);
+    EXPECT_FALSE(queue.contains(f.rig.player->current().id));
+    EXPECT_EQ(f.state->recentSearches(), QStringList{"harbour"});
+
+    // "Songs" shows all twenty.
+    h.click(visibleItem(view, "chip-Songs"));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "songResult-19") != nullptr; }));
+
+    // Clearing the field returns to the recent searches while it keeps the focus.
+    h.fixture.rig.player->setChromeHeight(0);
+    QTest::keyClick(h.window.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(h.window.get(), Qt::Key_Backspace);
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "recentSearches") != nullptr; }));
+    h.click(visibleItem(view, "removeRecent-harbour"));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "browseGrid") != nullptr; }));
+
+    // A genre tile searches for its name and records it.
+    h.click(visibleItem(view, "genreTile-Jazz"));
+    EXPECT_EQ(modelOf(view)->property("query").toString(), "Jazz");
+    EXPECT_EQ(f.state->recentSearches(), QStringList{"Jazz"});
+}
+
+TEST(BrowseScreens, DetailScreensOpenOnTheTabsStackAndComeBack)
+{
+    BrowseFixture f;
+    BrowseQmlHarness h(f);
+    QQuickItem *tab = h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }");
+    ASSERT_TRUE(tab);
+    QObject *search = modelOf(h.find<QQuickItem>("searchView"));
+    search->setProperty("query", "vela");
+    ASSERT_TRUE(waitUntil([&] { return !search->property("isSearching").toBool(); }));
+
+    // An artist from the results: its screen loads the artist's songs and albums.
+    QMetaObject::invokeMethod(tab, "openRoute",
+                              Q_ARG(QVariant, QVariant::fromValue(DetailRoute::forArtist(ArtistItem{501, "Vela", "Pop"}))));
+    ASSERT_TRUE(waitUntil([&] { return tab->property("depth").toInt() == 2 && !tab->property("busy").toBool(); }));
+    auto *detail = tab->property("currentItem").value<QQuickItem *>();
+    ASSERT_TRUE(detail);
+    QObject *artist = modelOf(detail->property("screen").value<QQuickItem *>());
+    ASSERT_TRUE(waitUntil([&] { return !artist->property("isLoading").toBool(); }));
+
+    // An album from the artist's row pushes above it; coming back loads the artist again.
+    const int lookupsBefore = f.server.requestsTo("/lookup").size();
+    QQuickItem *albums = visibleItem(detail, "artistAlbums");
+    ASSERT_TRUE(albums);
+    QQuickItem *firstCard = nullptr;
+    QMetaObject::invokeMethod(albums, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, firstCard), Q_ARG(int, 0));
+    ASSERT_TRUE(firstCard);
+    h.click(firstCard);
+    ASSERT_TRUE(waitUntil([&] { return tab->property("depth").toInt() == 3 && !tab->property("busy").toBool(); }));
+    auto *albumView = tab->property("currentItem").value<QQuickItem *>();
+    QObject *album = modelOf(albumView->property("screen").value<QQuickItem *>());
+    ASSERT_TRUE(waitUntil([&] { return album->property("tracks").value<QObject *>()->property("count").toInt() == 9; }));
+
+    // The action row: play all, then share from the menu.
+    QQuickItem *play = visibleItem(albumView, "playAllButton");
+    ASSERT_TRUE(play);
+    h.click(play);
+    EXPECT_EQ(f.rig.player->current().title, "Track 1");
+    EXPECT_EQ(f.rig.player->queue()->count(), 8);
+
+    QSignalSpy shared(&ShareSheet::shared(), &ShareSheet::didShare);
+    QMetaObject::invokeMethod(album, "share");
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_TRUE(shared.first().at(0).toUrl().toString().endsWith("/#/album/5011"));
+    EXPECT_EQ(shared.first().at(2).toString(), "Record 1 — Lookup band on Sorvane");
+
+    h.click(visibleItem(albumView, "backButton"));
+    ASSERT_TRUE(waitUntil([&] { return tab->property("depth").toInt() == 2 && !tab->property("busy").toBool(); }));
+    EXPECT_GT(f.server.requestsTo("/lookup").size(), lookupsBefore + 1);   // the artist loaded again
+    h.click(visibleItem(detail, "backButton"));
+    ASSERT_TRUE(waitUntil([&] { return tab->property("depth").toInt() == 1; }));
+    EXPECT_EQ(search->property("query").toString(), "vela");   // results as they were
+}
+
+TEST(BrowseScreens, PlaylistRenameStartsFromTheCurrentName)
+{
+    BrowseFixture f;
+    f.state->createPlaylist("Drives");
+    const Playlist playlist = f.state->playlists().last();
+    BrowseQmlHarness h(f);
+    h.engine.rootContext()->setContextProperty("testRoute", QVariant::fromValue(DetailRoute::forPlaylist(playlist.id)));
+    QQuickItem *view = h.load("import QtQuick\nimport Sorvane.Browse\n"
+                              "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
+    ASSERT_TRUE(view);
+    QQuickItem *screen = view->property("screen").value<QQuickItem *>();
+    ASSERT_TRUE(screen);
+
+    QQuickItem *title = visibleItem(view, "heroTitle");
+    ASSERT_TRUE(title);
+    h.click(title, QPointF(10, title->height() / 2));
+    auto *dialog = screen->property("renameDialog").value<QObject *>();
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(screen->property("newName").toString(), "Drives");
+
+    screen->setProperty("newName", "  Night drives ");
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(f.state->playlists().last().name, "Night drives");
+
+    // Cancelled edits are forgotten: the next opening starts from the name again.
+    QMetaObject::invokeMethod(screen, "startRename");
+    screen->setProperty("newName", "Other");
+    QMetaObject::invokeMethod(dialog, "reject");
+    QMetaObject::invokeMethod(screen, "startRename");
+    EXPECT_EQ(screen->property("newName").toString(), "Night drives");
+    QMetaObject::invokeMethod(dialog, "reject");
+
+    // The liked songs cannot be renamed: its title takes no tap.
+    auto *liked = modelOf(screen);
+    liked->setProperty("playlistId", f.state->playlists().first().idText());
+    EXPECT_EQ(liked->property("name").toString(), "Liked songs");
+    QMetaObject::invokeMethod(dialog, "close");
+    h.click(title, QPointF(10, title->height() / 2));
+    QTest::qWait(100);
+    EXPECT_FALSE(dialog->property("visible").toBool());
+}
+
+TEST(BrowseScreens, RadioStationCardStartsPlayback)
+{
+    BrowseFixture f;
+    f.delayForTerm.insert("Folk", 300);
+    BrowseQmlHarness h(f);
+    QQuickItem *tab = h.load("import QtQuick\nimport Sorvane.Browse\nRadioTab { appState: testState; player: testPlayer }");
+    ASSERT_TRUE(tab);
+    QQuickItem *view = h.find<QQuickItem>("radioView");
+    QQuickItem *folk = visibleItem(view, "station-Folk");
+    ASSERT_TRUE(folk);
+    h.click(folk);
+    EXPECT_TRUE(visibleItem(folk, "stationSpinner"));
+    h.click(visibleItem(view, "station-Jazz"));   // ignored while Folk loads
+    ASSERT_TRUE(waitUntil([&] { return f.rig.player->currentSong().has_value(); }));
+    EXPECT_TRUE(f.rig.player->current().title.startsWith("Folk "));
+    EXPECT_FALSE(visibleItem(folk, "stationSpinner"));
+    EXPECT_EQ(f.searches("song").size(), 1);
+}
+
+TEST(BrowseScreens, AddSongsRowOpensTheSheetAndPicksGoToThePlaylist)
+{
+    BrowseFixture f;
+    f.state->createPlaylist("Drives");
+    const Playlist playlist = f.state->playlists().last();
+    BrowseQmlHarness h(f);
+    h.engine.rootContext()->setContextProperty("testRoute", QVariant::fromValue(DetailRoute::forPlaylist(playlist.id)));
+    QQuickItem *view = h.load("import QtQuick\nimport Sorvane.Browse\n"
+                              "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
+    ASSERT_TRUE(view);
+    QQuickItem *row = visibleItem(view, "addSongsRow");
+    ASSERT_TRUE(row);
+    h.click(row);
+
+    auto *sheet = h.find<QQuickItem>("addSongsSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("contentItem").value<QQuickItem *>() != nullptr; }));
+    QObject *songs = sheet->property("contentItem").value<QQuickItem *>()->property("model").value<QObject *>();
+    songs->setProperty("query", "drive");
+    ASSERT_TRUE(waitUntil([&] { return songs->property("count").toInt() > 2; }));
+    QMetaObject::invokeMethod(songs, "pick", Q_ARG(int, 1));
+    QMetaObject::invokeMethod(songs, "pick", Q_ARG(int, 1));   // already there: kept once
+    QMetaObject::invokeMethod(songs, "pick", Q_ARG(int, 0));
+    EXPECT_EQ(titles(f.state->playlists().last().songs), (QStringList{"drive 2", "drive 1"}));
+
+    // "Done" closes the sheet; the screen shows the additions at once.
+    QMetaObject::invokeMethod(sheet->property("contentItem").value<QQuickItem *>(), "closeRequested");
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    QObject *detail = modelOf(view->property("screen").value<QQuickItem *>());
+    EXPECT_EQ(detail->property("summary").toString().left(19), "Playlist · 2 songs ");
+}

@@ -1,0 +1,250 @@
+// The library screen as the listener uses it, over a real state and player: what it shows,
+// the filters, the layout and sort choices, the new-playlist alert and opening a playlist.
+#include "DetailRoute.h"
+#include "LibraryQmlHarness.h"
+#include "LibraryScreensData.h"
+
+#include "LibraryViewModel.h"
+
+#include "PlayerTestPage.h"
+
+#include <QQmlContext>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+const QByteArray kLibraryTab = R"(
+import QtQuick
+import Sorvane.Library
+LibraryTab { appState: theState; player: thePlayer }
+)";
+
+class LibraryScreenTest : public LibraryFixture {
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        server.route("GET", "/search", [this](const RecordedRequest &) {
+            FakeResponse empty = FakeHttpServer::json(catalogueAnswer({}));
+            empty.delayMs = searchDelayMs;
+            return empty;
+        });
+        pointEndpointsAt(server.baseUrl());
+    }
+
+    QQuickItem *show(LibraryQmlHarness &qml)
+    {
+        qml.engine.rootContext()->setContextProperty("theState", state.get());
+        qml.engine.rootContext()->setContextProperty("thePlayer", rig.player.get());
+        QQuickItem *root = qml.load(kLibraryTab);
+        qml.settle();
+        return root;
+    }
+
+    LibraryViewModel *viewModel(LibraryQmlHarness &qml)
+    {
+        QQuickItem *view = qml.named("libraryView");
+        return view ? view->property("viewModel").value<LibraryViewModel *>() : nullptr;
+    }
+
+    // Items drawn from the named QML type, top to bottom and left to right.
+    static QList<QQuickItem *> ofType(LibraryQmlHarness &qml, const char *type)
+    {
+        QList<QQuickItem *> found = qml.items([&](QQuickItem *i) {
+            return i->isVisible() && QByteArray(i->metaObject()->className()).startsWith(type);
+        });
+        std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            const QPointF pa = a->mapToScene({0, 0}), pb = b->mapToScene({0, 0});
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        return found;
+    }
+
+    static QStringList tileNames(LibraryQmlHarness &qml)
+    {
+        QStringList out;
+        for (QQuickItem *tile : ofType(qml, "LibraryPlaylistTile"))
+            out.append(tile->property("playlist").value<Playlist>().name);
+        return out;
+    }
+
+    FakeHttpServer server;
+    int searchDelayMs = 0;
+    PlayerRig rig;
+};
+
+} // namespace
+
+TEST_F(LibraryScreenTest, ShowsTheLikedSongsAndSwitchesBetweenFilters)
+{
+    AppState &s = start();
+    for (const Song &song : librarySongs(3))
+        s.toggleLike(song);
+    s.createPlaylist("Road trip");
+    s.addSong(librarySong("r1"), s.playlists().last().id);
+    for (const Song &song : librarySongs(4, 180))
+        s.addDownload(librarySong("d" + song.id, 180));
+    searchDelayMs = 300;
+
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    LibraryViewModel *vm = viewModel(qml);
+    ASSERT_TRUE(vm);
+    EXPECT_EQ(vm->filter(), "Playlists");
+    EXPECT_TRUE(qml.named("newPlaylistTile"));
+    EXPECT_EQ(tileNames(qml), (QStringList{"Liked songs", "Road trip"}));
+    EXPECT_EQ(qml.texts("3 songs").size(), 1);
+    EXPECT_EQ(qml.texts("1 songs").size(), 1);
+
+    // A like elsewhere shows up at once.
+    s.toggleLike(librarySong("s9"));
+    qml.settle(50);
+    EXPECT_EQ(qml.texts("4 songs").size(), 1);
+
+    // Artists: the seeding is still searching, so the spinner shows; then the empty state.
+    qml.click(qml.named("chip-Artists"));
+    qml.settle(50);
+    EXPECT_EQ(vm->filter(), "Artists");
+    EXPECT_TRUE(vm->isSeeding());
+    EXPECT_TRUE(qml.named("seedingSpinner"));
+    EXPECT_TRUE(qml.texts("No artists yet").isEmpty());
+    EXPECT_FALSE(qml.named("newPlaylistTile"));
+    ASSERT_TRUE(waitUntil([&] { return !vm->isSeeding(); }, 8000));
+    qml.settle(50);
+    EXPECT_FALSE(qml.named("seedingSpinner"));
+    EXPECT_EQ(qml.texts("No artists yet").size(), 1);
+
+    qml.click(qml.named("chip-Albums"));
+    qml.settle(50);
+    EXPECT_EQ(qml.texts("No albums yet").size(), 1);
+
+    // Downloads in stored order; the third row plays with the whole list as the queue.
+    qml.click(qml.named("chip-Downloaded"));
+    qml.settle();
+    const QList<QQuickItem *> rows = ofType(qml, "TrackRow");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0]->property("songId").toString(), s.downloadedSongs().at(0).id);
+    qml.click(rows[2]);
+    EXPECT_EQ(rig.player->current().id, s.downloadedSongs().at(2).id);
+    EXPECT_EQ(rig.player->queue()->songs().size(), 3);
+    qml.settle(50);
+    EXPECT_TRUE(rows[2]->property("isActive").toBool());
+    EXPECT_FALSE(rows[0]->property("isActive").toBool());
+
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+TEST_F(LibraryScreenTest, LayoutChoiceOutlivesTheScreenAndSortReordersTiles)
+{
+    AppState &s = start();
+    s.toggleFollow(libraryArtist(1, "Someone"));   // no seeding
+    for (const char *name : {"b", "A", "c"})
+        s.createPlaylist(name);
+    {
+        LibraryQmlHarness qml;
+        ASSERT_TRUE(show(qml));
+        QQuickItem *grid = qml.named("libraryGrid");
+        EXPECT_EQ(grid->property("columns").toInt(), 2);
+        EXPECT_EQ(tileNames(qml), (QStringList{"Liked songs", "c", "A", "b"}));
+        const auto tiles = ofType(qml, "LibraryPlaylistTile");
+        EXPECT_EQ(tiles[0]->mapToScene({0, 0}).y(), tiles[1]->mapToScene({0, 0}).y());   // side by side
+
+        qml.click(qml.named("sortButton"));
+        qml.settle();
+        qml.click(qml.named("sort-Alphabetical"));
+        qml.settle();
+        EXPECT_EQ(viewModel(qml)->sort(), "Alphabetical");
+        EXPECT_EQ(tileNames(qml), (QStringList{"Liked songs", "A", "b", "c"}));
+
+        EXPECT_EQ(qml.named("layoutToggle")->property("systemName").toString(), "list.bullet");
+        qml.click(qml.named("layoutToggle"));
+        qml.settle();
+        EXPECT_EQ(grid->property("columns").toInt(), 1);
+        EXPECT_EQ(qml.named("layoutToggle")->property("systemName").toString(), "square.grid.2x2");
+    }
+    // Built anew (as on a relaunch): still a list, back to the first sort order.
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    EXPECT_EQ(qml.named("libraryGrid")->property("columns").toInt(), 1);
+    EXPECT_EQ(tileNames(qml), (QStringList{"Liked songs", "c", "A", "b"}));
+    // Artists look the same in both layouts.
+    qml.click(qml.named("chip-Artists"));
+    qml.settle();
+    EXPECT_EQ(ofType(qml, "LibraryArtistRow").size(), 1);
+}
+
+TEST_F(LibraryScreenTest, NewPlaylistAlertCreatesTrimmedNamesAndStartsEmptyEachTime)
+{
+    AppState &s = start();
+    s.toggleFollow(libraryArtist(1, "Someone"));
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+
+    const auto openAlert = [&] {
+        qml.click(qml.named("newPlaylistTile"));
+        qml.settle();
+        return qml.named("alertField");
+    };
+    QQuickItem *field = openAlert();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->property("text").toString().isEmpty());
+    qml.type("  Road trip  ");
+    EXPECT_EQ(field->property("text").toString(), "  Road trip  ");
+    qml.click(qml.named("alertButton-Create"));
+    qml.settle();
+    EXPECT_FALSE(qml.named("alertField"));
+    ASSERT_EQ(s.playlists().size(), 2);
+    EXPECT_EQ(s.playlists().last().name, "Road trip");
+    EXPECT_EQ(tileNames(qml), (QStringList{"Liked songs", "Road trip"}));
+
+    field = openAlert();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->property("text").toString().isEmpty());
+    qml.type("   ");
+    qml.click(qml.named("alertButton-Create"));
+    qml.settle();
+    EXPECT_EQ(s.playlists().size(), 2);
+
+    field = openAlert();
+    qml.type("Kept?");
+    qml.click(qml.named("alertButton-Cancel"));
+    qml.settle();
+    EXPECT_EQ(s.playlists().size(), 2);
+    field = openAlert();
+    EXPECT_TRUE(field->property("text").toString().isEmpty());
+}
+
+TEST_F(LibraryScreenTest, TilesPushTheirRoutesOntoTheTabsStack)
+{
+    AppState &s = start();
+    s.toggleFollow(libraryArtist(42, "Mara Velden"));
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    QQuickItem *tab = qml.named("libraryTab");
+    ASSERT_TRUE(tab);
+
+    qml.click(ofType(qml, "LibraryPlaylistTile").first());
+    qml.settle(600);
+    EXPECT_EQ(tab->property("depth").toInt(), 2);
+    auto *page = tab->property("currentItem").value<QQuickItem *>();
+    ASSERT_TRUE(page);
+    const auto route = page->property("route").value<sorvane::DetailRoute>();
+    EXPECT_EQ(route.kindName(), "playlist");
+    EXPECT_EQ(route.playlistIdText(), s.playlists().first().idText());
+
+    QMetaObject::invokeMethod(tab, "back");
+    qml.settle(600);
+    EXPECT_EQ(tab->property("depth").toInt(), 1);
+
+    qml.click(qml.named("chip-Artists"));
+    qml.settle();
+    qml.click(ofType(qml, "LibraryArtistRow").first());
+    qml.settle(600);
+    page = tab->property("currentItem").value<QQuickItem *>();
+    ASSERT_TRUE(page);
+    const auto artistRoute = page->property("route").value<sorvane::DetailRoute>();
+    EXPECT_EQ(artistRoute.kindName(), "artist");
+    EXPECT_EQ(artistRoute.artist.id, 42);
+}

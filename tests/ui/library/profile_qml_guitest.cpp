@@ -1,0 +1,205 @@
+// The profile and settings screens as the listener uses them: figures that follow the state,
+// the editing sheet, the settings switches, theme swatches, password sheet and log-out.
+#include "LibraryQmlHarness.h"
+#include "LibraryScreensData.h"
+
+#include "PlayerTestPage.h"
+#include "Theme.h"
+
+#include "services/NotificationManager.h"
+
+#include <QQmlContext>
+#include <QSignalSpy>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+const QByteArray kProfileTab = R"(
+import QtQuick
+import Sorvane.Library
+ProfileTab { appState: theState; player: thePlayer }
+)";
+
+class ProfileScreenTest : public LibraryFixture {
+protected:
+    void TearDown() override
+    {
+        ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+        LibraryFixture::TearDown();
+    }
+
+    QQuickItem *show(LibraryQmlHarness &qml)
+    {
+        qml.engine.rootContext()->setContextProperty("theState", state.get());
+        qml.engine.rootContext()->setContextProperty("thePlayer", rig.player.get());
+        QQuickItem *root = qml.load(kProfileTab);
+        qml.settle();
+        return root;
+    }
+
+    QQuickItem *openSettings(LibraryQmlHarness &qml)
+    {
+        qml.click(qml.named("settingsButton"));
+        qml.settle(600);
+        return qml.named("settingsView");
+    }
+
+    void tap(LibraryQmlHarness &qml, const QString &name)
+    {
+        QQuickItem *item = qml.named(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        qml.reveal(item);
+        qml.settle(50);
+        qml.click(item);
+        qml.settle();
+    }
+
+    static QString counter(LibraryQmlHarness &qml, const QString &label)
+    {
+        QQuickItem *column = qml.named("counter-" + label);
+        return column ? column->property("count").toString() : QString();
+    }
+
+    PlayerRig rig;
+};
+
+} // namespace
+
+TEST_F(ProfileScreenTest, FiguresFollowTheStateAndTheGearOpensSettings)
+{
+    AppState &s = startSignedIn("ann@example.com", "ann lee", "ann", "");
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    EXPECT_FALSE(qml.named("streakCard"));
+    EXPECT_FALSE(qml.named("profileBio"));
+    EXPECT_FALSE(qml.named("publicPlaylists"));
+    EXPECT_EQ(qml.named("listenedTime")->property("text").toString(), "0 min");
+    EXPECT_EQ(counter(qml, "Playlists"), "1");
+    EXPECT_EQ(counter(qml, "Tracks"), "0");
+    EXPECT_EQ(qml.named("profileHandle")->property("text").toString(), "@ann");
+    EXPECT_EQ(qml.named("avatarInitial")->property("text").toString(), "A");
+
+    s.recordPlay(librarySong("a", 3000));
+    s.recordPlay(librarySong("b", 600));
+    s.createPlaylist("One");
+    s.createPlaylist("Two");
+    qml.settle(50);
+    ASSERT_TRUE(qml.named("streakCard"));
+    EXPECT_EQ(qml.named("streakTitle")->property("text").toString(), "1-day listening streak");
+    EXPECT_EQ(qml.named("listenedTime")->property("text").toString(), "1 hours");
+    EXPECT_EQ(counter(qml, "Tracks"), "2");
+    EXPECT_EQ(counter(qml, "Playlists"), "3");
+    EXPECT_TRUE(qml.named("publicPlaylists"));
+    EXPECT_EQ(qml.texts("01").size(), 1);
+    EXPECT_EQ(qml.texts("02").size(), 1);
+
+    QQuickItem *tab = qml.named("profileTab");
+    ASSERT_TRUE(openSettings(qml));
+    EXPECT_EQ(tab->property("depth").toInt(), 2);
+    EXPECT_EQ(qml.named("emailRow")->property("value").toString(), "ann@example.com");
+    tap(qml, "backButton");
+    qml.settle(300);
+    EXPECT_EQ(tab->property("depth").toInt(), 1);
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+TEST_F(ProfileScreenTest, EditingSheetShowsRefusalsAndSavesOnlyThroughSave)
+{
+    addAccount("bo@example.com", "Bo", "bo.taken");
+    AppState &s = startSignedIn("ann@example.com", "Ann Lee", "ann", "Old bio");
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+
+    tap(qml, "editProfileButton");
+    QQuickItem *name = qml.named("nameField");
+    QQuickItem *username = qml.named("usernameField");
+    ASSERT_TRUE(name && username);
+    EXPECT_EQ(name->property("text").toString(), "Ann Lee");
+    EXPECT_EQ(qml.named("bioEditor")->property("text").toString(), "Old bio");
+    EXPECT_EQ(qml.named("editAvatar")->findChild<QQuickItem *>("avatarInitial")->property("text").toString(), "A");
+
+    name->setProperty("text", "");
+    qml.settle(50);
+    EXPECT_EQ(qml.named("editAvatar")->findChild<QQuickItem *>("avatarInitial")->property("text").toString(), "\u2022");
+    name->setProperty("text", "Ann B");
+    username->setProperty("text", "Bo.Taken");
+    tap(qml, "saveButton");
+    ASSERT_TRUE(qml.named("editError"));
+    EXPECT_EQ(qml.named("editError")->property("text").toString(), "That username is taken");
+    EXPECT_TRUE(username->property("hasError").toBool());
+    EXPECT_EQ(s.user().name, "Ann Lee");
+
+    tap(qml, "cancelButton");
+    qml.settle(300);
+    EXPECT_FALSE(qml.named("nameField"));
+    EXPECT_EQ(s.user().name, "Ann Lee");
+
+    tap(qml, "editProfileButton");
+    qml.named("nameField")->setProperty("text", "Ann B");
+    tap(qml, "saveButton");
+    qml.settle(300);
+    EXPECT_FALSE(qml.named("nameField"));
+    EXPECT_EQ(s.user().name, "Ann B");
+    EXPECT_EQ(qml.named("profileName")->property("text").toString(), "Ann B");
+}
+
+TEST_F(ProfileScreenTest, SettingsSwitchesSwatchesPasswordSheetAndLogOut)
+{
+    AppState &s = startSignedIn();
+    NotificationCenter::current().setAuthorizationStatus(AuthorizationStatus::Authorized);
+    NotificationManager::shared().scheduleReleasesReminder();
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(openSettings(qml));
+
+    EXPECT_TRUE(qml.named("quality-Normal")->property("isSelected").toBool());
+    tap(qml, "quality-High");
+    EXPECT_EQ(SettingsStore::shared().stringValue("sorvane.audioQuality"), std::optional<QString>("High"));
+    EXPECT_TRUE(qml.named("quality-High")->property("isSelected").toBool());
+
+    tap(qml, "switch-New releases");
+    EXPECT_FALSE(qml.named("switch-New releases")->property("checked").toBool());
+    EXPECT_TRUE(NotificationCenter::current().pendingRequests().isEmpty());
+    EXPECT_EQ(SettingsStore::shared().boolValue("sorvane.notifyReleases"), std::optional<bool>(false));
+
+    tap(qml, "swatch-Light");
+    ASSERT_TRUE(waitUntil([] { return ThemeManager::shared().current() == SorvaneTheme::Light; }));
+    EXPECT_TRUE(qml.named("swatch-Light")->property("isCurrent").toBool());
+    EXPECT_FALSE(qml.named("swatch-Dark")->property("isCurrent").toBool());
+
+    // The password sheet: the button waits for two equal entries of 8 characters.
+    tap(qml, "changePasswordRow");
+    qml.settle(300);
+    QQuickItem *button = qml.named("updateButton");
+    ASSERT_TRUE(button);
+    qml.named("passwordField")->setProperty("text", "1234567");
+    qml.named("confirmField")->setProperty("text", "1234567");
+    EXPECT_FALSE(button->property("isEnabled").toBool());
+    qml.named("passwordField")->setProperty("text", "12345678");
+    EXPECT_TRUE(qml.named("confirmField")->property("hasError").toBool());
+    qml.named("confirmField")->setProperty("text", "12345678");
+    EXPECT_TRUE(button->property("isEnabled").toBool());
+    EXPECT_FALSE(qml.named("confirmField")->property("hasError").toBool());
+    const int titleSignal = button->metaObject()->indexOfSignal("titleChanged()");
+    ASSERT_GE(titleSignal, 0);
+    QSignalSpy titleChanges(button, button->metaObject()->method(titleSignal));
+    qml.click(button);
+    ASSERT_TRUE(waitUntil([&] { return qml.named("passwordError") != nullptr; }));
+    EXPECT_EQ(qml.named("passwordError")->property("text").toString(), "Not signed in");
+    EXPECT_EQ(button->property("title").toString(), "Update password");
+    EXPECT_EQ(titleChanges.count(), 2);   // "Updating" while the request ran, then back
+    tap(qml, "closeButton");
+    qml.settle(300);
+
+    tap(qml, "logOutRow");
+    ASSERT_TRUE(qml.named("alertButton-Cancel"));
+    tap(qml, "alertButton-Cancel");
+    EXPECT_TRUE(s.isLoggedIn());
+    tap(qml, "logOutRow");
+    tap(qml, "alertButton-Log out");
+    EXPECT_FALSE(s.isLoggedIn());
+    EXPECT_EQ(s.playlists().size(), 1);
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
