@@ -35,8 +35,6 @@ ProfileError ProfileError::of(Kind kind)
 
 namespace {
 
-FirebaseService &backendClient() { return FirebaseService::shared(); }
-
 // Who is signed in, as far as a late result cares: a log-out or another sign-in changes it,
 // also when the same listener signs in again (the backend session is then a new one).
 struct SignedIn {
@@ -50,15 +48,7 @@ struct SignedIn {
 SignedIn signedIn(const AppState &state)
 {
     return {state.isLoggedIn(), state.isLoggedIn() ? state.user().email : QString(),
-            backendClient().sessionGeneration()};
-}
-
-// The signed-in listener's local account, or nothing (signed out, no store, no record).
-AccountRef currentAccount(const AppState &state)
-{
-    if (!state.isLoggedIn() || !state.accountStore())
-        return nullptr;
-    return state.accountStore()->fetchByEmail(state.user().email);
+            state.backend().sessionGeneration()};
 }
 
 // Completions never run inside the call that was given them.
@@ -125,7 +115,7 @@ void uploadPicture(AppState *state, std::function<std::optional<QByteArray>()> m
 ProfileResult AppState::completeProfile(const QString &username, const QString &bio)
 {
     AccountStore *store = accountStore();
-    const AccountRef account = currentAccount(*this);
+    const AccountRef account = currentAccount();
     if (!store || !account)
         return ProfileError::of(ProfileError::Kind::StoreUnavailable);
 
@@ -152,7 +142,7 @@ ProfileResult AppState::completeProfile(const QString &username, const QString &
 ProfileResult AppState::updateProfile(const QString &name, const QString &username, const QString &bio)
 {
     AccountStore *store = accountStore();
-    const AccountRef account = currentAccount(*this);
+    const AccountRef account = currentAccount();
     if (!store || !account)
         return ProfileError::of(ProfileError::Kind::StoreUnavailable);
 
@@ -190,7 +180,7 @@ void AppState::changePassword(const QString &newPassword, const QObject *owner,
     }
     const SignedIn starter = signedIn(*this);
     // Bound to the state: the local hash follows the backend even when the sheet is gone.
-    backendClient().updatePassword(newPassword, this,
+    backend().updatePassword(newPassword, this,
                              [this, starter, caller, newPassword, done](const FirebaseService::Result<> &answer) {
                                  if (signedIn(*this) != starter)
                                      return; // changed for whoever was signed in before
@@ -200,7 +190,7 @@ void AppState::changePassword(const QString &newPassword, const QObject *owner,
                                                                         answer.error().message));
                                      return;
                                  }
-                                 if (const AccountRef account = currentAccount(*this)) {
+                                 if (const AccountRef account = currentAccount()) {
                                      account->salt = Account::makeSalt();
                                      account->passwordHash = Account::hashPassword(newPassword, account->salt);
                                      accountStore()->save(); // a failure is logged by the store and ignored
@@ -231,7 +221,7 @@ void AppState::uploadAvatar(const QByteArray &jpeg, const QObject *owner, std::f
         return;
     }
     // Bound to the state: closing the editor does not stop the upload.
-    backendClient().uploadAvatar(uploader.email, jpeg, this,
+    backend().uploadAvatar(uploader.email, jpeg, this,
                            [this, uploader, caller, done](const std::optional<QString> &url) {
                                if (signedIn(*this) != uploader)
                                    return; // the picture of whoever was signed in before
@@ -271,7 +261,7 @@ void AppState::updateAvatar(const QString &url)
     UserProfile profile = user();
     profile.avatarURL = url;
     setUser(profile);
-    if (const AccountRef account = currentAccount(*this)) {
+    if (const AccountRef account = currentAccount()) {
         account->avatarURL = url;
         accountStore()->save(); // a failure is logged by the store and ignored
     }

@@ -4,7 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QThread>
+#include <QCoreApplication>
 
 namespace sorvane::http {
 
@@ -45,13 +45,18 @@ QByteArray Response::header(const QByteArray &name) const
 
 QNetworkAccessManager *Client::manager()
 {
-    // One manager per thread; the app uses it from the main thread only.
-    static thread_local QNetworkAccessManager *nam = [] {
-        auto *m = new QNetworkAccessManager;
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        QObject::connect(QThread::currentThread(), &QThread::finished, m, &QObject::deleteLater);
-        return m;
-    }();
+    // One manager for the app, on the main thread. It is deleted while the application object
+    // is torn down: a manager left to process exit keeps its worker thread running while Qt's
+    // globals are destroyed.
+    static QNetworkAccessManager *nam = nullptr;
+    if (!nam) {
+        nam = new QNetworkAccessManager;
+        nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        qAddPostRoutine([] {
+            delete nam;
+            nam = nullptr;
+        });
+    }
     return nam;
 }
 

@@ -58,7 +58,7 @@ public:
     static void send(const Request &request, const QObject *owner, Completion done);
     static void get(const QUrl &url, const QObject *owner, Completion done, QList<Header> headers = {});
 
-    // Tests and tools may swap the network manager (e.g. to count requests).
+    // The shared network manager of the main thread.
     static QNetworkAccessManager *manager();
 };
 
