@@ -1,5 +1,7 @@
 #include "TaskWatch.h"
 
+#include "state/AuthTask.h"
+
 #include <QMetaMethod>
 #include <QPointer>
 #include <QTimer>
@@ -45,7 +47,11 @@ TaskOutcome outcomeOf(const QObject *task)
     out.result = task->property("result").toBool();
     out.error = task->property("error").toString();
     out.cancelled = task->property("cancelled").toBool();
-    out.platformFailure = task->property("platformFailure").toBool();
+    // The state's own tasks tell which side failed; stand-ins may say so by a property.
+    if (const auto *own = qobject_cast<const AuthTask *>(task))
+        out.platformFailure = own->failure() && own->failure()->source == AuthFailure::Source::AppleID;
+    else
+        out.platformFailure = task->property("platformFailure").toBool();
     return out;
 }
 
