@@ -345,6 +345,7 @@ TEST_F(Screens, ProfileSetUpSuggestsAUsernameAndSavesIt)
     tapSettled("continueButton");
     EXPECT_EQ(qml.textOf("usernameMessage"), "That username is taken");
     EXPECT_TRUE(qml.find("usernameField")->property("hasError").toBool());
+    QTest::qWait(600); // let the press and the outline settle for the picture
     qml.save("profile-setup-taken.png");
 
     qml.enter("usernameField", "night.owl");
