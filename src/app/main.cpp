@@ -1,8 +1,11 @@
+#include "SorvaneApp.h"
+
 #include "platform/endpoints/Endpoints.h"
-#include "platform/log/Log.h"
+#include "platform/urls/UrlDelivery.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QRegularExpression>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <QFile>
@@ -29,9 +32,14 @@ qint64 msSinceProcessStart()
 }
 
 // SORVANE_EXIT_AFTER_FIRST_FRAME=1: report when the window first drew, then quit.
+bool exitAfterFirstFrameRequested()
+{
+    return qEnvironmentVariableIntValue("SORVANE_EXIT_AFTER_FIRST_FRAME") == 1;
+}
+
 void exitAfterFirstFrame(QQmlApplicationEngine &engine)
 {
-    if (qEnvironmentVariableIntValue("SORVANE_EXIT_AFTER_FIRST_FRAME") != 1)
+    if (!exitAfterFirstFrameRequested())
         return;
     for (QObject *root : engine.rootObjects()) {
         if (auto *window = qobject_cast<QQuickWindow *>(root)) {
@@ -41,6 +49,20 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine)
             }, Qt::SingleShotConnection);
         }
     }
+}
+
+// The single-instance socket. SORVANE_INSTANCE names a separate instance (letters, digits,
+// "-" and "_"), so tests and benchmark runs never hand their URLs to the listener's app.
+QString instanceName()
+{
+    QString name = UrlDelivery::defaultServerName();
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    const QString instance = qEnvironmentVariable("SORVANE_INSTANCE");
+    if (allowed.match(instance).hasMatch())
+        name += QLatin1Char('-') + instance;
+    else if (exitAfterFirstFrameRequested())
+        name += QStringLiteral("-bench-%1").arg(QCoreApplication::applicationPid());
+    return name;
 }
 } // namespace
 
@@ -57,16 +79,23 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // A second launch hands its URLs to the running app and leaves.
+    const QStringList urls = UrlDelivery::urlArguments(app.arguments());
+    UrlDelivery delivery(instanceName());
+    if (!delivery.claimOrForward(urls))
+        return 0;
+
+    SorvaneApp sorvane;
+    QObject::connect(&delivery, &UrlDelivery::urlReceived, &sorvane, &SorvaneApp::handleOpenURL);
+
     QQmlApplicationEngine engine;
-    engine.loadData(R"(
-import QtQuick
-Window {
-    width: 390; height: 844; visible: true; color: "#0B0B0F"; title: "Sorvane"
-    Text { anchors.centerIn: parent; text: "Sorvane"; color: "white"; font.pixelSize: 28 }
-}
-)");
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));   // where the app's QML modules live
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvane/Shell/AppWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     exitAfterFirstFrame(engine);
+
+    for (const QString &url : urls)
+        sorvane.handleOpenURL(url);
     return app.exec();
 }

@@ -1,0 +1,102 @@
+import QtQuick
+import Sorvane.App
+import Sorvane.Browse
+import Sorvane.Design
+import Sorvane.Library
+import Sorvane.Shell
+
+// The signed-in listener's screen: the selected tab's root, the floating bottom chrome (mini
+// player over the tab bar), the hidden player host and the now-playing cover.
+Item {
+    id: root
+    objectName: "mainTabView"
+
+    property int tab: AppTab.Home
+    property bool showNowPlaying: false
+    readonly property bool hasSong: PlayerController.current.isValid
+    readonly property Item tabRoot: tabLoader.item
+    readonly property alias miniPlayer: miniPlayer
+    readonly property alias tabBar: tabBar
+    // The bottom chrome's height as laid out: the tab bar, and the mini player with its gap
+    // while a song is current.
+    readonly property real chromeHeight: tabBar.height + (hasSong ? miniPlayer.height + chrome.spacing : 0)
+
+    function selectTab(tab) { root.tab = tab }
+
+    // Written on every change, without animation of its own.
+    onChromeHeightChanged: PlayerController.chromeHeight = chromeHeight
+    Component.onCompleted: PlayerController.chromeHeight = chromeHeight
+
+    // 1. The selected tab's root; only it exists, so switching tabs starts the other tab
+    //    afresh at its root screen.
+    Loader {
+        id: tabLoader
+        anchors.fill: parent
+        sourceComponent: [homeTab, searchTab, libraryTab, radioTab, profileTab][root.tab]
+    }
+    Component { id: homeTab; HomeTab { appState: AppState; player: PlayerController } }
+    Component { id: searchTab; SearchTab { appState: AppState; player: PlayerController } }
+    Component { id: libraryTab; LibraryTab { appState: AppState; player: PlayerController } }
+    Component { id: radioTab; RadioTab { appState: AppState; player: PlayerController } }
+    Component { id: profileTab; ProfileTab { appState: AppState; player: PlayerController } }
+
+    // 2. The bottom chrome, floating over the tab screens.
+    Item {
+        id: chrome
+        readonly property real spacing: 10
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: root.chromeHeight
+
+        MiniPlayer {
+            id: miniPlayer
+            x: 16
+            width: parent.width - 32
+            // Slides up from below the window's bottom edge while fading in, and leaves the
+            // same way; the way out is measured as if a song were current, so it starts and
+            // ends off screen whichever way the chrome's height just jumped.
+            readonly property real awayY: tabBar.height + chrome.spacing + height + 20
+            y: root.hasSong ? 0 : awayY
+            opacity: root.hasSong ? 1 : 0
+            visible: root.hasSong || opacity > 0.01
+            enabled: root.hasSong && !root.showNowPlaying
+            song: PlayerController.current
+            onExpand: root.showNowPlaying = true
+            Behavior on y {
+                SpringAnimation { spring: Motion.chrome.spring; damping: Motion.chrome.damping; epsilon: 0.25 }
+            }
+            Behavior on opacity {
+                SpringAnimation { spring: Motion.chrome.spring; damping: Motion.chrome.damping; epsilon: Motion.chrome.epsilon }
+            }
+        }
+
+        TabBarView {
+            id: tabBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            selection: root.tab
+            onTabTapped: (tab) => root.selectTab(tab)
+        }
+    }
+
+    // 3. The hidden player host: 1 x 1 point, nearly transparent, taking no touches.
+    HiddenPlayerHost {
+        objectName: "hiddenPlayerHost"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        width: 1
+        height: 1
+        opacity: 0.02
+        enabled: false
+        player: PlayerController
+    }
+
+    // The now-playing screen, full screen over everything while open.
+    NowPlayingCover {
+        anchors.fill: parent
+        open: root.showNowPlaying
+        onDismissed: root.showNowPlaying = false
+    }
+}

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane.App
+import Sorvane.Design
+import Sorvane.Shell
+
+// The compact player above the tab bar: artwork, title and artist, play/pause (a spinner
+// while buffering), the sleep-timer mark, and a thin progress bar that can be dragged to
+// seek. A tap anywhere else opens the now-playing screen.
+Item {
+    id: root
+    property var song: PlayerController.current
+    signal expand()
+
+    readonly property alias scrub: scrub
+    readonly property alias dragArea: dragArea
+    readonly property alias playButton: playButton
+
+    height: 64
+
+    MiniPlayerScrub {
+        id: scrub
+        player: PlayerController
+        width: root.width
+    }
+
+    // Whatever takes the drag away (the cover opening, the chrome going away, the screen
+    // being left) ends the scrub, so the progress never stays frozen.
+    onEnabledChanged: if (!enabled) scrub.cancel()
+    onVisibleChanged: if (!visible) scrub.cancel()
+
+    ChromeShadow {
+        anchors.fill: parent
+        radius: 24
+        shadowOpacity: 0.55
+        shadowRadius: 16
+        offsetY: 12
+    }
+
+    ChromeMaterial {
+        anchors.fill: parent
+        radius: 24
+    }
+    SmoothRect {
+        anchors.fill: parent
+        radius: 24
+        color: Qt.rgba(SorvanePalette.card.r, SorvanePalette.card.g, SorvanePalette.card.b, 0.92)
+    }
+
+    // A single tap on the row opens the now-playing screen.
+    MouseArea {
+        id: tapArea
+        anchors.fill: parent
+        onClicked: root.expand()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 10
+        anchors.rightMargin: 8
+        spacing: 12
+
+        Artwork {
+            url: root.song.artworkURL
+            key: root.song.id
+            size: 44
+            cornerRadius: 12
+            isCircle: false
+            glyphSize: 16
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
+            Layout.minimumWidth: 0
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: root.song.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Typography.sized(15, Font.Medium)
+                color: SorvanePalette.textPrimary
+            }
+            Text {
+                Layout.fillWidth: true
+                text: root.song.artist
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Typography.sized(12, Font.Normal)
+                color: SorvanePalette.textSecondary
+            }
+        }
+
+        // A flexible space of at least 8 points before the controls.
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 8
+        }
+
+        Item {
+            Layout.preferredWidth: 44
+            Layout.preferredHeight: 44
+
+            Spinner {
+                anchors.centerIn: parent
+                visible: PlayerController.isBuffering
+                color: SorvanePalette.textSecondary
+            }
+            IconButton {
+                id: playButton
+                objectName: "miniPlayPause"
+                anchors.fill: parent
+                visible: !PlayerController.isBuffering
+                systemName: PlayerController.isPlaying ? "pause.fill" : "play.fill"
+                size: 44
+                iconSize: 16
+                tint: SorvanePalette.textPrimary
+                background: "transparent"
+                action: function() { PlayerController.togglePlayPause() }
+            }
+        }
+
+        Symbol {
+            visible: PlayerController.sleepTimerRemaining !== undefined
+            name: "moon.zzz.fill"
+            size: 11
+            color: SorvanePalette.textTertiary
+        }
+    }
+
+    // The progress bar on the bottom edge, cut off by the row's rounded shape.
+    ClippedBar {
+        anchors.fill: parent
+        clipRadius: 24
+        color: SorvanePalette.accent
+        bar: Qt.rect(20, root.height - 3, scrub.barWidth, 3)
+    }
+
+    SmoothRect {
+        anchors.fill: parent
+        radius: 24
+        color: "transparent"
+        borderColor: SorvanePalette.border
+        borderWidth: 0.5
+    }
+
+    // Drag to seek: the bar's box widened by 20 on each side over the whole row, plus 10 all
+    // round. It grows with the progress and comes to lie over the play/pause button, which
+    // keeps its own taps all the same.
+    MouseArea {
+        id: dragArea
+        objectName: "miniSeekArea"
+        readonly property rect area: ShellRules.dragArea(root.width, scrub.displayedProgress)
+        x: area.x
+        y: area.y
+        width: area.width
+        height: area.height
+        preventStealing: true
+
+        function rowX(mouse) { return mouse.x + x }
+
+        onPressed: (mouse) => {
+            const p = playButton.mapFromItem(dragArea, mouse.x, mouse.y)
+            if (playButton.visible && playButton.contains(p)) {
+                mouse.accepted = false
+                return
+            }
+            scrub.changed(rowX(mouse))
+        }
+        onPositionChanged: (mouse) => scrub.changed(rowX(mouse))
+        onReleased: (mouse) => scrub.ended(rowX(mouse))
+        onCanceled: scrub.cancel()
+    }
+}

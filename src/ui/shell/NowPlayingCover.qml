@@ -1,0 +1,39 @@
+import QtQuick
+import Sorvane.App
+import Sorvane.Design
+import Sorvane.Player
+
+// The full-screen cover that presents the now-playing screen: it slides up over everything
+// while open and is dropped once closed, so each opening starts the screen afresh.
+Item {
+    id: root
+    property bool open: false
+    signal dismissed()
+
+    readonly property Item content: loader.item
+    readonly property bool shown: loader.active
+
+    visible: loader.active
+    z: 10
+
+    Loader {
+        id: loader
+        width: root.width
+        height: root.height
+        active: root.open || slide.running
+        y: root.open ? 0 : root.height
+        Behavior on y {
+            NumberAnimation {
+                id: slide
+                duration: Motion.defaultDuration
+                easing.type: Easing.Bezier
+                easing.bezierCurve: Motion.easeInOut
+            }
+        }
+        sourceComponent: NowPlayingView {
+            player: PlayerController
+            appState: AppState
+            onCloseRequested: root.dismissed()
+        }
+    }
+}

@@ -1,0 +1,115 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Sorvane.Design
+import Sorvane.Shell
+
+// The floating tab bar: one item per tab on a translucent rounded bar, the selected one
+// behind a capsule "bubble" that springs from item to item.
+Item {
+    id: root
+    property int selection: AppTab.Home
+    // A tap on an item, also on the selected one; the owner makes it the selection.
+    signal tabTapped(int tab)
+
+    readonly property var tabs: [AppTab.Home, AppTab.Search, AppTab.Library, AppTab.Radio, AppTab.Profile]
+    readonly property real itemWidth: (bar.width - 16) / tabs.length
+
+    function tap(tab) {
+        Haptics.selection()
+        root.tabTapped(tab)
+    }
+
+    implicitHeight: bar.height + 12
+    height: implicitHeight
+
+    ChromeShadow {
+        anchors.fill: bar
+        radius: 28
+        shadowOpacity: 0.35
+        shadowRadius: 12
+        offsetY: 6
+    }
+
+    Item {
+        id: bar
+        x: 16
+        width: parent.width - 32
+        height: row.height + 12
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+
+        ChromeMaterial {
+            anchors.fill: parent
+            radius: 28
+        }
+
+        // The one bubble: it follows the selection with the tab-switch spring.
+        SmoothRect {
+            id: bubble
+            objectName: "activeTabBubble"
+            x: 8 + root.selection * root.itemWidth
+            y: 6
+            width: root.itemWidth
+            height: row.height
+            radius: height / 2
+            color: Qt.rgba(SorvanePalette.accentDeep.r, SorvanePalette.accentDeep.g, SorvanePalette.accentDeep.b, 0.38)
+            Behavior on x {
+                SpringAnimation { spring: Motion.tabSwitch.spring; damping: Motion.tabSwitch.damping; epsilon: 0.25 }
+            }
+        }
+
+        Row {
+            id: row
+            x: 8
+            y: 6
+            Repeater {
+                model: root.tabs
+                delegate: Item {
+                    id: item
+                    required property int modelData
+                    readonly property bool selected: root.selection === modelData
+                    objectName: "tab" + ShellRules.tabTitle(modelData)
+                    width: root.itemWidth
+                    height: label.implicitHeight + 16
+
+                    Column {
+                        id: label
+                        anchors.centerIn: parent
+                        spacing: 5
+                        Symbol {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: ShellRules.tabSymbol(item.modelData)
+                            size: 19
+                            color: item.selected ? SorvanePalette.accent : SorvanePalette.textTertiary
+                            scale: item.selected ? 1.08 : 1
+                            Behavior on scale {
+                                SpringAnimation { spring: Motion.tabSwitch.spring; damping: Motion.tabSwitch.damping; epsilon: Motion.tabSwitch.epsilon }
+                            }
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: ShellRules.tabTitle(item.modelData)
+                            textFormat: Text.PlainText
+                            font: Typography.sized(10, item.selected ? Font.DemiBold : Font.Medium)
+                            color: item.selected ? SorvanePalette.accent : SorvanePalette.textTertiary
+                        }
+                    }
+
+                    // The whole item, empty parts included, takes the tap.
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: root.tap(item.modelData)
+                    }
+                }
+            }
+        }
+
+        SmoothRect {
+            anchors.fill: parent
+            radius: 28
+            color: "transparent"
+            borderColor: SorvanePalette.border
+            borderWidth: 0.5
+        }
+    }
+}

@@ -1,0 +1,169 @@
+// The whole app against the local stand-in services: onboarding, sign-up, a catalogue search,
+// and a song heard through the real player page.
+#include "StandinServices.h"
+
+#include "AppObjects.h"
+#include "SorvaneApp.h"
+#include "TestSupport.h"
+
+#include "platform/endpoints/Endpoints.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSaveFile>
+#include <QTest>
+
+using namespace sorvane;
+using namespace sorvane::test;
+using sorvane::standin::StandinServices;
+
+namespace {
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        freshSettings();
+        const QString path = tempRoot() + "/endpoints.json";
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(services.endpointsJson()).toJson());
+        ASSERT_TRUE(file.commit());
+        QString error;
+        const std::optional<Endpoints> endpoints = Endpoints::fromFile(path, &error);
+        ASSERT_TRUE(endpoints) << error.toStdString();
+        Endpoints::setCurrent(*endpoints);
+
+        SorvaneApp::Options options;
+        options.player.mprisServiceName = QString();   // the real page, off the session bus
+        options.accountStorePath = tempRoot() + "/accounts.sqlite";
+        app = std::make_unique<SorvaneApp>(std::move(options));
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->load(QUrl("qrc:/qt/qml/Sorvane/Shell/AppWindow.qml"));
+        ASSERT_FALSE(engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        app.reset();
+    }
+
+    QQuickItem *screen() const
+    {
+        auto *root = window->property("rootView").value<QQuickItem *>();
+        return root->property("currentScreen").value<QQuickItem *>();
+    }
+
+    // Waits for the named screen, settled, and returns it.
+    QQuickItem *waitForScreen(const QString &name)
+    {
+        auto *root = window->property("rootView").value<QQuickItem *>();
+        const bool shown = waitUntil([&] {
+            return screen() && screen()->objectName() == name && !root->property("busy").toBool();
+        }, 5000);
+        EXPECT_TRUE(shown) << "no " << name.toStdString() << ", showing "
+                           << (screen() ? screen()->objectName().toStdString() : "nothing");
+        return shown ? screen() : nullptr;
+    }
+
+    static QQuickItem *findIn(QQuickItem *from, const QString &name)
+    {
+        if (!from || from->objectName() == name)
+            return from;
+        const QList<QQuickItem *> children = from->childItems();
+        for (QQuickItem *child : children)
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+
+    QQuickItem *find(QQuickItem *under, const char *name)
+    {
+        QQuickItem *item = findIn(under, QString::fromUtf8(name));
+        EXPECT_TRUE(item) << name;
+        return item;
+    }
+
+    void tap(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        const QPoint p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, p);
+    }
+
+    // Clicks into a field and types, as a listener would.
+    void type(QQuickItem *field, const QString &text)
+    {
+        tap(field);
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    }
+
+    StandinServices services;
+    std::unique_ptr<SorvaneApp> app;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(EndToEnd, SignUpSearchAndListen)
+{
+    QQuickItem *onboarding = waitForScreen("onboardingFlow");
+    ASSERT_TRUE(onboarding);
+    tap(find(onboarding, "onboardingContinue"));
+    EXPECT_TRUE(app->appState()->hasCompletedOnboarding());
+
+    QQuickItem *auth = waitForScreen("authFlow");
+    ASSERT_TRUE(auth);
+    type(find(auth, "authName"), "Mira Quell");
+    type(find(auth, "authEmail"), "mira@example.com");
+    type(find(auth, "authPassword"), "correct-horse-9");
+    tap(find(auth, "authSignUp"));
+
+    QQuickItem *setup = waitForScreen("profileSetupView");
+    ASSERT_TRUE(setup);
+    type(find(setup, "setupUsername"), "mira");
+    tap(find(setup, "setupContinue"));
+
+    QQuickItem *main = waitForScreen("mainTabView");
+    ASSERT_TRUE(main);
+    tap(find(main, "tabSearch"));
+    QQuickItem *search = main->property("tabRoot").value<QQuickItem *>();
+    ASSERT_TRUE(search);
+    ASSERT_EQ(search->objectName(), "searchTab");
+    type(find(search, "searchField"), "Porchlight");
+
+    QQuickItem *first = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (first = findIn(search, "songResult-0")) && first->isVisible(); }, 8000))
+        << "no search results";
+    int shown = 0;
+    while (findIn(search, QStringLiteral("songResult-%1").arg(shown)))
+        ++shown;
+    const QString wanted = first->property("song").value<Song>().id;
+    ASSERT_FALSE(wanted.isEmpty());
+    tap(first);
+
+    PlayerController &player = *app->player();
+    EXPECT_EQ(player.current().id, wanted);
+    // The results are the queue.
+    EXPECT_EQ(player.queue()->count(), shown - 1);
+    // The page loads the stand-in's player, plays the tone and reports its time.
+    ASSERT_TRUE(waitUntil([&] { return player.isPlaying() && !player.isBuffering(); }, 30000))
+        << "the page never reported playing";
+    ASSERT_TRUE(waitUntil([&] { return player.currentTime() > 0.3; }, 10000));
+    const double earlier = player.currentTime();
+    EXPECT_TRUE(waitUntil([&] { return player.currentTime() > earlier + 0.5; }, 5000)) << "time did not advance";
+    EXPECT_GT(player.duration(), 100);
+    ASSERT_FALSE(app->appState()->recentlyPlayed().isEmpty());
+    EXPECT_EQ(app->appState()->recentlyPlayed().first().id, wanted);
+}

@@ -1,0 +1,92 @@
+// The real app binary, launched twice under one instance name: the second launch hands its
+// URL to the first and leaves.
+#include "FakeHttpServer.h"
+#include "TestSupport.h"
+
+#include "platform/urls/UrlDelivery.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSaveFile>
+#include <QUuid>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+QString writeEndpoints(const QString &base, const QString &name)
+{
+    QJsonObject e{{"itunes", base}, {"chart", base}, {"musicbrainz", base}, {"lrclib", base},
+                  {"server", base}, {"youtube", base}, {"googleAuth", base + "/g"}, {"googleToken", base + "/t"}};
+    const QString path = tempRoot() + "/" + name + ".json";
+    QSaveFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(e).toJson());
+    file.commit();
+    return path;
+}
+
+QProcessEnvironment appEnvironment(const QString &instance, const QString &endpoints)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SORVANE_INSTANCE", instance);
+    env.insert("SORVANE_ENDPOINTS", endpoints);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return env;
+}
+
+bool listening(const QString &name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    const bool ok = probe.waitForConnected(200);
+    probe.abort();
+    return ok;
+}
+
+} // namespace
+
+TEST(SecondLaunch, HandsItsUrlToTheRunningApp)
+{
+    FakeHttpServer first, second;
+    for (FakeHttpServer *s : {&first, &second})
+        s->route("GET", "/lookup", FakeHttpServer::json(R"({"resultCount":0,"results":[]})"));
+    const QString instance = "test-" + QUuid::createUuid().toString(QUuid::Id128);
+
+    QProcess running;
+    running.setProcessEnvironment(appEnvironment(instance, writeEndpoints(first.baseUrl(), "first")));
+    running.setStandardErrorFile(tempRoot() + "/running.log");
+    running.start(SORVANE_APP_BINARY, {"sorvane://song/11"});
+    ASSERT_TRUE(running.waitForStarted());
+    const QString socketName = UrlDelivery::defaultServerName() + "-" + instance;
+    ASSERT_TRUE(waitUntil([&] { return listening(socketName); }, 20000)) << "the first instance never listened";
+
+    // A URL on the first launch's command line is handled at start.
+    ASSERT_TRUE(waitUntil([&] { return !first.requestsTo("/lookup").isEmpty(); }, 10000));
+    EXPECT_EQ(first.requestsTo("/lookup").last().query("id"), "11");
+
+    // The second launch talks to services of its own: any look-up the first set receives
+    // was made by the running app.
+    QProcess launch;
+    launch.setProcessEnvironment(appEnvironment(instance, writeEndpoints(second.baseUrl(), "second")));
+    launch.setStandardErrorFile(tempRoot() + "/launch.log");
+    launch.start(SORVANE_APP_BINARY, {"sorvane://song/93"});
+    ASSERT_TRUE(waitUntil([&] { return launch.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launch.exitCode(), 0);
+
+    EXPECT_TRUE(waitUntil([&] { return first.requestsTo("/lookup").size() == 2; }, 10000));
+    EXPECT_EQ(first.requestsTo("/lookup").last().query("id"), "93");
+    EXPECT_TRUE(second.requestsTo("/lookup").isEmpty());
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    running.terminate();
+    if (!running.waitForFinished(5000))
+        running.kill();
+}

@@ -1,0 +1,308 @@
+// The window, root view, main tab view and mini player, driven through their items.
+#include "ShellTestRig.h"
+
+#include "AccountCalls.h"
+#include "PlayerHostItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTest>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+bool hasSeek(const QStringList &scripts)
+{
+    return std::any_of(scripts.begin(), scripts.end(), [](const QString &s) { return s.startsWith("seekVid("); });
+}
+
+double seekArgument(const QStringList &scripts)
+{
+    for (const QString &s : scripts)
+        if (s.startsWith("seekVid("))
+            return s.mid(8, s.size() - 9).toDouble();
+    return -1;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.window()) << "the window did not load"; }
+
+    // Signed in, on the main tab view, with nothing fading.
+    QQuickItem *enterMain()
+    {
+        rig.signInFully();
+        EXPECT_TRUE(rig.settle());
+        QQuickItem *main = rig.mainTabView();
+        EXPECT_TRUE(main);
+        return main;
+    }
+
+    void selectTab(const char *title)
+    {
+        QQuickItem *item = rig.find(QStringLiteral("tab") + title);
+        ASSERT_TRUE(item) << title;
+        rig.tapCenter(item);
+    }
+
+    int tab(QQuickItem *main) { return main->property("tab").toInt(); }
+    QQuickItem *tabRoot(QQuickItem *main) { return main->property("tabRoot").value<QQuickItem *>(); }
+    QQuickItem *miniPlayer(QQuickItem *main) { return main->property("miniPlayer").value<QQuickItem *>(); }
+
+    // A song of 200 s playing at `at` seconds.
+    void playAt(double at)
+    {
+        rig.playLoaded(testSong("s1", 200));
+        rig.page->time(at, 200);
+        QTest::qWait(450); // the mini player's slide-in
+        rig.takeScripts();
+    }
+
+    // The mini player's point for row coordinates (x, y).
+    QPoint scenePoint(QQuickItem *mini, double x, double y) { return mini->mapToScene(QPointF(x, y)).toPoint(); }
+
+    ShellTestRig rig;
+};
+
+} // namespace
+
+TEST_F(ShellTest, FirstStartShowsOnboardingThenCrossFadesToSignIn)
+{
+    ASSERT_TRUE(rig.settle());
+    QPointer<QQuickItem> onboarding = rig.currentScreen();
+    ASSERT_TRUE(onboarding);
+    EXPECT_EQ(onboarding->objectName(), "onboardingFlow");
+
+    // Whatever else the state holds, onboarding comes first.
+    rig.state().setLoggedIn(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.currentScreen(), onboarding.data());
+
+    rig.state().setLoggedIn(false);
+    rig.tapCenter(rig.find("onboardingContinue"));
+    EXPECT_TRUE(rig.state().hasCompletedOnboarding());
+    // Both screens are there while they cross-fade; then only sign-in is.
+    EXPECT_TRUE(rig.rootView()->property("busy").toBool());
+    EXPECT_TRUE(onboarding);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.currentScreen()->objectName(), "authFlow");
+    EXPECT_TRUE(waitUntil([&] { return onboarding.isNull(); }, 2000));
+}
+
+TEST_F(ShellTest, PendingVerificationOutranksASignedInListener)
+{
+    rig.signInFully("");
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.currentScreen()->objectName(), "profileSetupView");
+    rig.state().setPendingVerification(PendingSignup{"New", "new@example.com", "secret-pass"});
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.currentScreen()->objectName(), "verifyEmailView");
+    // Using another address drops the sign-up and the root moves on.
+    rig.tapCenter(rig.find("verifyUseAnother"));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_FALSE(rig.state().pendingVerification().has_value());
+    EXPECT_EQ(rig.currentScreen()->objectName(), "profileSetupView");
+}
+
+TEST_F(ShellTest, UnrelatedStateChangesKeepTheScreenAndTab)
+{
+    QPointer<QQuickItem> main = enterMain();
+    ASSERT_TRUE(main);
+    selectTab("Search");
+    ASSERT_EQ(tab(main), 1);
+    QPointer<QQuickItem> search = tabRoot(main);
+    ASSERT_TRUE(search);
+
+    rig.playLoaded(testSong("s1"));
+    rig.state().toggleLike(testSong("s1"));
+    rig.state().toggleLike(testSong("s2"));
+    rig.state().addRecentSearch("moths");
+    QTest::qWait(50);
+
+    EXPECT_EQ(rig.mainTabView(), main.data());
+    EXPECT_FALSE(rig.rootView()->property("busy").toBool());
+    EXPECT_EQ(tab(main), 1);
+    EXPECT_EQ(tabRoot(main), search.data());
+}
+
+TEST_F(ShellTest, SwitchingTabsStartsTheOtherTabAfresh)
+{
+    QQuickItem *main = enterMain();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(tab(main), 0);
+    EXPECT_EQ(tabRoot(main)->objectName(), "homeTab");
+
+    selectTab("Search");
+    QPointer<QQuickItem> search = tabRoot(main);
+    ASSERT_TRUE(search);
+    QQuickItem *field = ShellTestRig::findIn(search, "searchField");
+    ASSERT_TRUE(field);
+    field->setProperty("text", "moths");
+
+    // Tapping the selected tab changes nothing.
+    selectTab("Search");
+    EXPECT_EQ(tabRoot(main), search.data());
+
+    selectTab("Home");
+    EXPECT_TRUE(waitUntil([&] { return search.isNull(); }, 1000)) << "the search tab outlived the switch";
+    selectTab("Search");
+    QQuickItem *fresh = ShellTestRig::findIn(tabRoot(main), "searchField");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->property("text").toString(), "");
+}
+
+TEST_F(ShellTest, LoggingOutAndBackInLandsOnHomeWithTheCoverClosed)
+{
+    QPointer<QQuickItem> main = enterMain();
+    playAt(10);
+    selectTab("Profile");
+    QPointer<PlayerHostItem> host = qobject_cast<PlayerHostItem *>(ShellTestRig::findIn(main, "hiddenPlayerHost"));
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->bridge(), rig.player().bridge());
+
+    // What the settings screen's log-out calls.
+    AccountCalls::logOut(rig.state());
+    ASSERT_TRUE(rig.settle());
+    EXPECT_FALSE(rig.state().isLoggedIn());
+    EXPECT_EQ(rig.currentScreen()->objectName(), "authFlow");
+    EXPECT_TRUE(waitUntil([&] { return main.isNull() && host.isNull(); }, 2000))
+        << "the main tab view and its player host stayed";
+    // The player is not told: the song plays on.
+    EXPECT_TRUE(rig.player().isPlaying());
+
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    main = rig.mainTabView();
+    ASSERT_TRUE(main);
+    selectTab("Library");
+    main->setProperty("showNowPlaying", true);
+
+    // Out with the cover open and another tab selected, then in again.
+    AccountCalls::logOut(rig.state());
+    ASSERT_TRUE(rig.settle());
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    QQuickItem *again = rig.mainTabView();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(tab(again), 0);
+    EXPECT_EQ(tabRoot(again)->objectName(), "homeTab");
+    EXPECT_FALSE(again->property("showNowPlaying").toBool());
+}
+
+TEST_F(ShellTest, ChromeHeightFollowsTheMiniPlayer)
+{
+    QQuickItem *main = enterMain();
+    auto *tabBar = main->property("tabBar").value<QQuickItem *>();
+    ASSERT_TRUE(tabBar);
+    // No song: the tab bar alone.
+    EXPECT_GT(tabBar->height(), 40);
+    EXPECT_DOUBLE_EQ(rig.player().chromeHeight(), tabBar->height());
+    EXPECT_FALSE(miniPlayer(main)->isVisible());
+
+    rig.playLoaded(testSong("s1"));
+    EXPECT_DOUBLE_EQ(rig.player().chromeHeight(), tabBar->height() + 64 + 10);
+    EXPECT_TRUE(miniPlayer(main)->isVisible());
+}
+
+TEST_F(ShellTest, DraggingTheBarScrubsThenSeeks)
+{
+    QQuickItem *main = enterMain();
+    playAt(0);
+    QQuickItem *mini = miniPlayer(main);
+    const double w = mini->width();
+
+    // At the start the drag area covers the artwork: a touch there starts a scrub.
+    QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    EXPECT_TRUE(rig.player().isScrubbing());
+    QTest::mouseMove(rig.window(), scenePoint(mini, 20 + (w - 40) / 2, 32));
+    // The page's reports do not move the bar under the finger.
+    rig.page->time(3, 200);
+    EXPECT_DOUBLE_EQ(rig.player().currentTime(), 0);
+    auto *scrub = mini->property("scrub").value<QObject *>();
+    EXPECT_NEAR(scrub->property("displayedProgress").toDouble(), 0.5, 0.01);
+
+    QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 20 + (w - 40) / 4, 32));
+    EXPECT_FALSE(rig.player().isScrubbing());
+    const QStringList scripts = rig.takeScripts();
+    EXPECT_NEAR(seekArgument(scripts), 50, 1);
+    EXPECT_FALSE(main->property("showNowPlaying").toBool());
+}
+
+TEST_F(ShellTest, PlayButtonKeepsItsTapsUnderTheGrownDragArea)
+{
+    QQuickItem *main = enterMain();
+    playAt(190);
+    QQuickItem *mini = miniPlayer(main);
+    auto *button = mini->property("playButton").value<QQuickItem *>();
+    auto *area = mini->property("dragArea").value<QQuickItem *>();
+    ASSERT_TRUE(button && area);
+    const QPointF centre = button->mapToItem(mini, QPointF(button->width() / 2, button->height() / 2));
+    ASSERT_TRUE(area->contains(area->mapFromItem(mini, centre))) << "the drag area should reach the button";
+
+    rig.tap(mini, centre);
+    const QStringList scripts = rig.takeScripts();
+    EXPECT_TRUE(scripts.contains("pauseVid()")) << scripts.join(" ").toStdString();
+    EXPECT_FALSE(hasSeek(scripts));
+    EXPECT_FALSE(rig.player().isPlaying());
+    EXPECT_FALSE(rig.player().isScrubbing());
+
+    // Next to the button the area still seeks.
+    rig.tap(mini, QPointF(centre.x() - 40, 32));
+    EXPECT_TRUE(hasSeek(rig.takeScripts()));
+}
+
+TEST_F(ShellTest, TappingTheRowOpensTheCover)
+{
+    QQuickItem *main = enterMain();
+    playAt(0);
+    QQuickItem *mini = miniPlayer(main);
+    // The title, right of the drag area at the start of a song.
+    rig.tap(mini, QPointF(120, 32));
+    EXPECT_TRUE(main->property("showNowPlaying").toBool());
+    EXPECT_FALSE(hasSeek(rig.takeScripts()));
+    QQuickItem *close = ShellTestRig::findIn(main, "closeButton");
+    ASSERT_TRUE(waitUntil([&] { return (close = ShellTestRig::findIn(main, "closeButton")) != nullptr; }, 1000));
+    QTest::qWait(450);
+    rig.tapCenter(close);
+    EXPECT_FALSE(main->property("showNowPlaying").toBool());
+}
+
+TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
+{
+    QQuickItem *main = enterMain();
+    playAt(0);
+    QQuickItem *mini = miniPlayer(main);
+
+    // The gesture is cancelled: the drag area loses the pointer, as when another item or
+    // window takes it.
+    QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    ASSERT_TRUE(rig.player().isScrubbing());
+    mini->property("dragArea").value<QQuickItem *>()->ungrabMouse();
+    EXPECT_FALSE(rig.player().isScrubbing());
+    QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    EXPECT_FALSE(hasSeek(rig.takeScripts())) << "a cancelled drag must not seek";
+    rig.page->time(7, 200);
+    EXPECT_DOUBLE_EQ(rig.player().currentTime(), 7) << "time reports must flow again";
+
+    // The now-playing cover opens mid-drag.
+    QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    ASSERT_TRUE(rig.player().isScrubbing());
+    main->setProperty("showNowPlaying", true);
+    EXPECT_FALSE(rig.player().isScrubbing());
+    QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    EXPECT_FALSE(hasSeek(rig.takeScripts()));
+    main->setProperty("showNowPlaying", false);
+    QTest::qWait(450);
+
+    // The listener is logged out mid-drag: the whole main tab view goes.
+    QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    ASSERT_TRUE(rig.player().isScrubbing());
+    AccountCalls::logOut(rig.state());
+    EXPECT_TRUE(waitUntil([&] { return !rig.player().isScrubbing(); }, 1000));
+    QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, QPoint(5, 5));
+    rig.page->time(9, 200);
+    EXPECT_DOUBLE_EQ(rig.player().currentTime(), 9);
+}
