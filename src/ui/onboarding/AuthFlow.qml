@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sorvane.Design
+import Sorvane.Onboarding
+
+// The sign-in flow: a navigation stack starting at the landing, onto which the log-in and
+// sign-up screens are pushed. It never leaves by itself: a sign-in changes the state and the
+// root view replaces the whole flow.
+Item {
+    id: root
+    objectName: "authFlow"
+    property var appState
+    readonly property alias stack: stack
+
+    function pushLogIn() { stack.push(loginScreen) }
+    function pushSignUp() { stack.push(signUpScreen) }
+
+    Rectangle {
+        anchors.fill: parent
+        color: SorvanePalette.background
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: landingScreen
+    }
+
+    Component {
+        id: landingScreen
+        AuthLandingView {
+            appState: root.appState
+            signUpAction: root.pushSignUp
+            logInAction: root.pushLogIn
+        }
+    }
+    Component {
+        id: loginScreen
+        LoginView {
+            appState: root.appState
+            dismiss: function() { stack.pop() }
+        }
+    }
+    Component {
+        id: signUpScreen
+        SignUpView {
+            appState: root.appState
+            dismiss: function() { stack.pop() }
+        }
+    }
+}

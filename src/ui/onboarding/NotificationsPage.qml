@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvane.Design
+import Sorvane.Onboarding
+
+// Page 3: asks for notifications. Both buttons end onboarding; "Enable notifications" first
+// asks the notification centre and, when allowed, schedules the three reminders.
+Item {
+    id: root
+    objectName: "notificationsPage"
+    property var finish: null
+
+    NotificationsPermission {
+        id: permission
+        onDone: if (root.finish) root.finish()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        spacing: 0
+
+        Item { Layout.fillHeight: true }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 28
+
+            Rectangle {
+                Layout.preferredWidth: 88
+                Layout.preferredHeight: 88
+                radius: 44
+                antialiasing: true
+                color: SorvanePalette.accentDeep
+                Symbol {
+                    anchors.centerIn: parent
+                    name: "bell.badge.fill"
+                    size: 32
+                    font.weight: Font.Medium
+                    color: SorvanePalette.accent
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Text {
+                    Layout.fillWidth: true
+                    text: "Don't miss a drop"
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font: OnboardingUi.sans(34, Font.Medium)
+                    color: SorvanePalette.textPrimary
+                }
+                Text {
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 300
+                    text: "We'll let you know when artists you follow release something new, and when your downloads are ready."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignLeft
+                    font: Typography.body
+                    color: SorvanePalette.textSecondary
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 14
+                Repeater {
+                    model: ["New releases from artists you follow", "Downloads ready for offline listening"]
+                    RowLayout {
+                        required property string modelData
+                        Layout.fillWidth: true
+                        spacing: 12
+                        Rectangle {
+                            Layout.preferredWidth: 6
+                            Layout.preferredHeight: 6
+                            radius: 3
+                            antialiasing: true
+                            color: SorvanePalette.accent
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: modelData
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            font: OnboardingUi.sans(14, Font.Normal)
+                            color: SorvanePalette.textSecondary
+                        }
+                    }
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 16
+            spacing: 14
+
+            PrimaryButton {
+                objectName: "enableNotificationsButton"
+                title: "Enable notifications"
+                action: function() { permission.enableNotifications() }
+            }
+            SecondaryButton {
+                objectName: "notNowButton"
+                title: "Not now"
+                action: function() { if (root.finish) root.finish() }
+            }
+        }
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import Sorvane.Design
+
+// A row of dots, the current one in the accent colour.
+Row {
+    id: root
+    property int count: 0
+    property int current: 0
+
+    spacing: 8
+
+    Repeater {
+        model: Math.max(0, root.count)
+        Rectangle {
+            required property int index
+            width: 8
+            height: 8
+            radius: 4
+            antialiasing: true
+            color: index === root.current ? SorvanePalette.accent : SorvanePalette.border
+            Behavior on color {
+                ColorAnimation { duration: Motion.quick; easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut }
+            }
+        }
+    }
+}

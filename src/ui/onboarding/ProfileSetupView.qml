@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sorvane.Design
+import Sorvane.Onboarding
+
+// The first profile of a new account: a username (suggested from the name) and an optional
+// bio. Left only by saving; the root view then shows the main view.
+Rectangle {
+    id: root
+    objectName: "profileSetupView"
+    property var appState
+    readonly property alias form: form
+
+    color: SorvanePalette.background
+
+    function continueSetup() {
+        form.completed(root.appState.completeProfile(form.username, form.bio))
+    }
+
+    ProfileSetupForm {
+        id: form
+        userName: root.appState ? root.appState.user.name : ""
+        bio: bioEditor.text
+    }
+
+    // Each time the screen is shown.
+    Component.onCompleted: form.suggestUsername()
+    onVisibleChanged: if (visible) form.suggestUsername()
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        spacing: 28
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 24
+            spacing: 10
+            Text {
+                Layout.fillWidth: true
+                text: "Set up your profile"
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font: OnboardingUi.serif(34)
+                color: SorvanePalette.textPrimary
+            }
+            Text {
+                text: "How you'll appear on Sorvane."
+                textFormat: Text.PlainText
+                font: Typography.caption
+                color: SorvanePalette.textSecondary
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 16
+
+            Rectangle {
+                objectName: "initialDisc"
+                Layout.preferredWidth: 72
+                Layout.preferredHeight: 72
+                radius: 36
+                antialiasing: true
+                color: SorvanePalette.accentDeep
+                Text {
+                    objectName: "initial"
+                    anchors.centerIn: parent
+                    text: form.initial
+                    textFormat: Text.PlainText
+                    font: OnboardingUi.serif(30)
+                    color: SorvanePalette.accent
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 3
+                Text {
+                    Layout.fillWidth: true
+                    text: root.appState ? root.appState.user.name : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Typography.bodyMedium
+                    color: SorvanePalette.textPrimary
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: root.appState ? root.appState.user.email : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Typography.caption
+                    color: SorvanePalette.textTertiary
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 14
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                SorvaneField {
+                    id: usernameField
+                    objectName: "usernameField"
+                    placeholder: "Username"
+                    hasError: form.errorMessage.length > 0
+                    text: form.username
+                    onTextChanged: form.username = text
+                }
+                Text {
+                    objectName: "usernameMessage"
+                    Layout.fillWidth: true
+                    text: form.errorMessage.length > 0 ? form.errorMessage : OnboardingUi.usernameHint
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font: Typography.caption
+                    color: form.errorMessage.length > 0 ? SorvanePalette.accent : SorvanePalette.textTertiary
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                MicroLabel { text: "Bio \u00b7 optional" }
+                SmoothRect {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 100
+                    radius: 12
+                    color: SorvanePalette.surface
+
+                    Flickable {
+                        id: bioScroll
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        contentWidth: width
+                        contentHeight: bioEditor.implicitHeight
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+
+                        TextArea.flickable: TextArea {
+                            id: bioEditor
+                            objectName: "bioEditor"
+                            padding: 0
+                            background: null
+                            wrapMode: TextEdit.Wrap
+                            font: Typography.body
+                            color: SorvanePalette.textPrimary
+                            selectionColor: SorvanePalette.accent
+                            selectedTextColor: SorvanePalette.background
+                            textFormat: TextEdit.PlainText
+                            inputMethodHints: Qt.ImhNoPredictiveText
+                        }
+                    }
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        PrimaryButton {
+            objectName: "continueButton"
+            Layout.bottomMargin: 16
+            title: "Continue"
+            isEnabled: form.canContinue
+            action: root.continueSetup
+        }
+    }
+}

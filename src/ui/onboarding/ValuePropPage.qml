@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sorvane.Design
+import Sorvane.Onboarding
+
+// Page 1: the features, each on a card that rises into place one after another.
+Item {
+    id: root
+    objectName: "valuePropPage"
+    property var next: null
+    property var features: []
+    readonly property alias reveal: reveal
+
+    readonly property bool onScreen: SwipeView.view ? SwipeView.isCurrentItem : visible
+    onOnScreenChanged: if (onScreen) reveal.reveal(root.features.length)
+    Component.onCompleted: if (onScreen) reveal.reveal(root.features.length)
+
+    readonly property var spring: Motion.spring(0.5, 0.75)
+
+    FeatureReveal { id: reveal }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item { Layout.fillHeight: true }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 28
+
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                text: "Crafted for listeners"
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font: OnboardingUi.serif(38)
+                color: SorvanePalette.textPrimary
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                spacing: 16
+
+                Repeater {
+                    model: root.features
+
+                    Item {
+                        id: row
+                        required property var modelData
+                        required property int index
+                        readonly property bool shown: index < reveal.visibleItems
+
+                        objectName: "featureRow" + index
+                        Layout.fillWidth: true
+                        implicitHeight: card.implicitHeight
+
+                        SmoothRect {
+                            id: card
+                            width: parent.width
+                            implicitHeight: content.implicitHeight + 24
+                            height: implicitHeight
+                            y: row.shown ? 0 : 20
+                            opacity: row.shown ? 1 : 0
+                            radius: 12
+                            color: SorvanePalette.card
+                            borderWidth: 0.5
+                            borderColor: SorvanePalette.border
+                            Behavior on y {
+                                SpringAnimation { spring: root.spring.spring; damping: root.spring.damping; epsilon: root.spring.epsilon }
+                            }
+                            Behavior on opacity {
+                                SpringAnimation { spring: root.spring.spring; damping: root.spring.damping; epsilon: root.spring.epsilon }
+                            }
+
+                            RowLayout {
+                                id: content
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                anchors.leftMargin: 16
+                                anchors.rightMargin: 16
+                                spacing: 16
+
+                                Rectangle {
+                                    Layout.preferredWidth: 44
+                                    Layout.preferredHeight: 44
+                                    radius: 22
+                                    antialiasing: true
+                                    color: SorvanePalette.accentDeep
+                                    Symbol {
+                                        anchors.centerIn: parent
+                                        name: row.modelData.symbol
+                                        size: 18
+                                        font.weight: Font.Medium
+                                        color: SorvanePalette.accent
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 4
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: row.modelData.title
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.WordWrap
+                                        font: Typography.bodyMedium
+                                        color: SorvanePalette.textPrimary
+                                    }
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: row.modelData.subtitle
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.WordWrap
+                                        font: Typography.caption
+                                        color: SorvanePalette.textSecondary
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        PrimaryButton {
+            objectName: "awesomeButton"
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 16
+            title: "Awesome"
+            action: function() { if (root.next) root.next() }
+        }
+    }
+}

@@ -1,0 +1,143 @@
+// The sign-in screens on the real AppState, talking to a fake backend: a refused log-in, the
+// Apple button on a desktop without Apple ID, Google without a client id, and a sign-up that
+// waits for its address to be confirmed through to the signed-in state.
+#include "OnboardingHarness.h"
+
+#include "Theme.h"
+
+#include "FakeBackend.h"
+#include "TestSupport.h"
+
+#include "platform/endpoints/Endpoints.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "services/FirebaseService.h"
+#include "state/AppState.h"
+
+#include <QUuid>
+
+using namespace sorvane;
+using sorvane::test::OnboardingHarness;
+using sorvane::test::waitUntil;
+
+namespace {
+
+class SignInOnTheState : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::freshSettings();
+        ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+        // Nothing leaves the machine: every service, the backend included, is the fake.
+        test::pointEndpointsAt(backend.baseUrl());
+        backend.install();
+        FirebaseService::shared().signOut();
+        const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        NotificationCenter::setCurrent(std::make_unique<NotificationCenter>(test::tempRoot() + "/n-" + unique + ".json"));
+        state = std::make_unique<AppState>(test::tempRoot() + "/db-" + unique + "/accounts.sqlite");
+        state->setHasCompletedOnboarding(true);
+    }
+    void TearDown() override
+    {
+        state.reset();
+        FirebaseService::shared().signOut();
+        NotificationCenter::setCurrent(nullptr);
+        Endpoints::setCurrent(Endpoints::builtIn());
+    }
+
+    // Taps once the item is out of any stack transition.
+    void tapWhenReady(const QString &name)
+    {
+        QQuickItem *item = qml.waitFor(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            for (QQuickItem *up = item; up; up = up->parentItem())
+                if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+                    return false;
+            return true;
+        }));
+        qml.tap(name);
+    }
+
+    test::FakeBackend backend;
+    std::unique_ptr<AppState> state;
+    OnboardingHarness qml;
+};
+
+TEST_F(SignInOnTheState, RefusedLogInShowsTheStatesTextUnderTheForm)
+{
+    backend.addConfirmedUser("ada@x.io", "right-password");
+    ASSERT_TRUE(qml.show("AuthFlow", state.get()));
+    tapWhenReady("logInLink");
+    qml.enter("emailField", "ada@x.io");
+    qml.enter("passwordField", "wrong-password");
+    tapWhenReady("logInButton");
+    ASSERT_TRUE(waitUntil([&] { return qml.textOf("errorMessage") == "Wrong email or password"; }));
+    EXPECT_FALSE(state->isLoggedIn());
+    EXPECT_TRUE(qml.find("emailField")->property("hasError").toBool());
+    EXPECT_EQ(qml.find("logInButton")->property("title").toString(), "Log in");
+
+    // The right password signs in; the screen itself stays where it is.
+    qml.enter("passwordField", "right-password");
+    tapWhenReady("logInButton");
+    ASSERT_TRUE(waitUntil([&] { return state->isLoggedIn(); }));
+    EXPECT_TRUE(qml.find("loginView"));
+}
+
+TEST_F(SignInOnTheState, AppleOnThisDesktopIsAFailedSignIn)
+{
+    ASSERT_TRUE(qml.show("AuthFlow", state.get()));
+    tapWhenReady("appleButton");
+    ASSERT_TRUE(waitUntil([&] { return qml.find("landingMessage") != nullptr; }));
+    EXPECT_EQ(qml.textOf("landingMessage"), "Apple sign-in failed. On a real device this needs the Sign In with Apple "
+                                            "capability enabled for your team.");
+    EXPECT_FALSE(state->isLoggedIn());
+}
+
+TEST_F(SignInOnTheState, GoogleWithoutAClientIdSaysSoAndComesBack)
+{
+    ASSERT_TRUE(qml.show("AuthFlow", state.get()));
+    tapWhenReady("googleButton");
+    ASSERT_TRUE(waitUntil([&] { return qml.find("landingMessage") != nullptr; }));
+    EXPECT_EQ(qml.textOf("landingMessage"), "Google OAuth Client ID is not configured");
+    EXPECT_TRUE(qml.find("googleLogo")) << "the button is usable again";
+}
+
+TEST_F(SignInOnTheState, SignUpWaitsForTheAddressThenVerificationSignsIn)
+{
+    backend.setConfirmEmailMode(true);
+    ASSERT_TRUE(qml.show("AuthFlow", state.get()));
+    tapWhenReady("signUpLink");
+    qml.enter("nameField", "Night Owl");
+    qml.enter("emailField", "Owl@X.io");
+    qml.enter("passwordField", "secret123");
+    qml.enter("confirmField", "secret123");
+    tapWhenReady("termsRow");
+    tapWhenReady("createAccountButton");
+    ASSERT_TRUE(waitUntil([&] { return state->pendingVerification().has_value(); }));
+    EXPECT_EQ(state->pendingVerification()->email, "owl@x.io");
+    EXPECT_FALSE(state->isLoggedIn());
+
+    // What the root view shows next.
+    OnboardingHarness verify;
+    ASSERT_TRUE(verify.show("VerifyEmailView", state.get()));
+    EXPECT_EQ(verify.textOf("explanation"),
+              "We sent a confirmation link to owl@x.io. Tap it, then come back to continue.");
+    verify.tap("checkButton");
+    ASSERT_TRUE(waitUntil([&] { return verify.find("verifyMessage") != nullptr; }));
+    EXPECT_EQ(verify.textOf("verifyMessage"), "Not verified yet \u2014 check your inbox and try again.");
+
+    // The backend knows the address from the sign-up, so the mail goes and the label stays.
+    const qsizetype mailsBefore = backend.mails().size();
+    verify.tap("resendButton");
+    ASSERT_TRUE(waitUntil([&] { return backend.mails().size() == mailsBefore + 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(verify.textOf("resendButton"), "Verification email sent");
+
+    backend.confirmEmail("owl@x.io");
+    verify.tap("checkButton");
+    ASSERT_TRUE(waitUntil([&] { return !state->pendingVerification().has_value(); }));
+    EXPECT_TRUE(state->isLoggedIn());
+    EXPECT_TRUE(state->needsProfileSetup());
+}
+
+} // namespace
