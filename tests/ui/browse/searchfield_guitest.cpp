@@ -3,15 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
-#include <QTest>
+#include "QmlHarness.h"
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -20,13 +13,7 @@ class SearchFieldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        engine.addImportPath("qrc:/qt/qml");
-        window = std::make_unique<QQuickWindow>();
-        window->resize(375, 200);
-        QQmlComponent component(&engine);
-        component.setData(R"(
+        root = qml.load(R"(
 import QtQuick
 import Sorvane.Browse
 Item {
@@ -49,19 +36,9 @@ Item {
     SearchField { id: bare; x: 16; y: 100; width: 343 }
 }
 )",
-                          QUrl("qrc:/searchfield_guitest.qml"));
-        root.reset(qobject_cast<QQuickItem *>(component.create()));
-        ASSERT_TRUE(root) << component.errorString().toStdString();
-        root->setParentItem(window->contentItem());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+                        false);
+        ASSERT_TRUE(root);
         field = root->property("field").value<QQuickItem *>();
-    }
-
-    void TearDown() override
-    {
-        root.reset();
-        window.reset();
     }
 
     static QQuickItem *named(QQuickItem *item, const QString &name)
@@ -76,15 +53,10 @@ Item {
 
     QQuickItem *clearButton() { return named(field, "clearButton"); }
 
-    void tap(QQuickItem *item)
-    {
-        QTest::mouseClick(window.get(), Qt::LeftButton, {},
-                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-    }
+    void tap(QQuickItem *item) { qml.click(item); }
 
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QQuickItem> root;
+    sorvane::test::QmlHarness qml{375, 200};
+    QQuickItem *root = nullptr;
     QQuickItem *field = nullptr;
 };
 
@@ -96,12 +68,12 @@ TEST_F(SearchFieldTest, ClearButtonFollowsTheRawTextAndEmptiesTheOwnersQuery)
     tap(field);
     ASSERT_TRUE(field->property("isFocused").toBool());
 
-    QTest::keyClick(window.get(), Qt::Key_Space);
+    QTest::keyClick(qml.window.get(), Qt::Key_Space);
     EXPECT_EQ(root->property("query").toString(), " ");
     EXPECT_TRUE(clearButton()->isVisible()) << "a single blank already counts";
 
     for (const char c : std::string("Night Owls"))
-        QTest::keyClick(window.get(), c);
+        QTest::keyClick(qml.window.get(), c);
     EXPECT_EQ(root->property("query").toString(), " Night Owls") << "no correction, no capitals added";
 
     tap(clearButton());
@@ -119,12 +91,12 @@ TEST_F(SearchFieldTest, FocusChangesAndSubmitReachTheOwnerOnlyWhenItListens)
 {
     EXPECT_TRUE(root->property("focusChanges").toList().isEmpty()) << "nothing on first display";
     tap(field);
-    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
     EXPECT_EQ(root->property("submits").toInt(), 1);
 
     auto *bare = root->property("bare").value<QQuickItem *>();
     tap(bare);   // moves the focus away; the bare field has no handlers and that is fine
-    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
     EXPECT_EQ(root->property("submits").toInt(), 1);
 
     QStringList changes;

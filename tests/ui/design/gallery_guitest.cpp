@@ -12,7 +12,6 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -35,15 +34,6 @@ QByteArray coverPng(QColor from, QColor to)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-QString artifactsDir()
-{
-    QString dir = qEnvironmentVariable("SORVANE_ARTIFACTS");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + "/../artifacts";
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
 }
 
 // A key whose tint is each pair of the table in turn, so the gallery shows all six.
@@ -265,7 +255,7 @@ TEST(Gallery, RendersEveryComponentInEachTheme)
         return test::FakeResponse{200, coverPng(pair.first, pair.second), {{"Content-Type", "image/png"}}};
     });
 
-    const QString dir = artifactsDir();
+    const QString dir = test::artifactsDir();
     for (SorvaneTheme::Value theme : SorvaneTheme::allCases()) {
         const QString name = SorvaneTheme::rawValue(theme).toLower();
         SCOPED_TRACE(name.toStdString());

@@ -1,78 +1,27 @@
 #pragma once
 
-// A phone-sized window whose engine knows the app's QML modules, for the sign-in and
-// onboarding screens: builds one screen with its `appState`, finds items in the visual tree,
-// taps them and saves pictures.
-#include <QCoreApplication>
-#include <QDir>
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <memory>
+// The shared QML harness for the sign-in and onboarding screens: builds one screen with its
+// `appState`, finds visible items by name, taps them and fills fields.
+#include "QmlHarness.h"
 
 namespace sorvane::test {
 
-class OnboardingHarness {
+class OnboardingHarness : public QmlHarness {
 public:
-    explicit OnboardingHarness(int width = 390, int height = 844)
-    {
-        static const bool chosen = [] {
-            if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-                QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-            return true;
-        }();
-        Q_UNUSED(chosen);
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        window = std::make_unique<QQuickWindow>();
-        window->resize(width, height);
-    }
-
-    ~OnboardingHarness()
-    {
-        delete root;
-        window.reset();
-    }
+    explicit OnboardingHarness(int width = 390, int height = 844) : QmlHarness(width, height) {}
 
     // `Type { }` of Sorvane.Onboarding, filling the window, with `appState` set.
     QQuickItem *show(const char *type, QObject *appState)
     {
         const QByteArray qml = QByteArray("import QtQuick\nimport Sorvane.Onboarding\n") + type + " {}\n";
-        QQmlComponent component(&engine);
-        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Screen.qml")));
-        QObject *object = component.createWithInitialProperties(
-            {{QStringLiteral("appState"), QVariant::fromValue(appState)},
-             {QStringLiteral("width"), window->width()},
-             {QStringLiteral("height"), window->height()}});
-        if (!object) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        root = qobject_cast<QQuickItem *>(object);
-        root->setParentItem(window->contentItem());
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return root;
+        return load(qml, false,
+                    {{QStringLiteral("appState"), QVariant::fromValue(appState)},
+                     {QStringLiteral("width"), window->width()},
+                     {QStringLiteral("height"), window->height()}});
     }
 
-    // The first visible item with that object name, searched through the visual tree (pushed
-    // screens are not QObject children of the stack).
-    QQuickItem *find(const QString &name, QQuickItem *from = nullptr) const
-    {
-        QQuickItem *start = from ? from : window->contentItem();
-        if (start->objectName() == name && start->isVisible())
-            return start;
-        for (QQuickItem *child : start->childItems())
-            if (QQuickItem *hit = find(name, child))
-                return hit;
-        return nullptr;
-    }
+    // The first visible item with that object name in the visual tree.
+    QQuickItem *find(const QString &name) const { return named(name); }
 
     // Waits until the item is there and tappable (visible, settled after a transition).
     QQuickItem *waitFor(const QString &name, int timeoutMs = 3000) const
@@ -89,8 +38,7 @@ public:
             ADD_FAILURE() << "no item " << name.toStdString();
             return false;
         }
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        click(item);
         return true;
     }
 
@@ -108,27 +56,13 @@ public:
         return item ? item->property("text").toString() : QString();
     }
 
-    // Where pictures go: build/artifacts, or $SORVANE_ARTIFACTS.
-    static QString artifactPath(const QString &fileName)
-    {
-        QString dir = qEnvironmentVariable("SORVANE_ARTIFACTS");
-        if (dir.isEmpty())
-            dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
-        QDir().mkpath(dir);
-        return QDir(dir).absoluteFilePath(fileName);
-    }
-
     // Saves what the window shows.
     QString save(const QString &fileName)
     {
         const QString path = artifactPath(fileName);
-        EXPECT_TRUE(window->grabWindow().save(path)) << path.toStdString();
+        EXPECT_TRUE(grab().save(path)) << path.toStdString();
         return path;
     }
-
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem *root = nullptr;
 };
 
 } // namespace sorvane::test

@@ -4,14 +4,12 @@
 
 #include "FakeHttpServer.h"
 #include "PlayerTestPage.h"
+#include "QmlHarness.h"
 #include "TestSupport.h"
 #include "playback/PlayerController.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +17,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QSignalSpy>
 
 #include <memory>
@@ -61,19 +58,12 @@ protected:
         server.route("GET", "/search", FakeHttpServer::json(QJsonDocument(QJsonObject{{"results", results}}).toJson()));
 
         rig.page->ready();
-        engine.addImportPath("qrc:/qt/qml");
-        // Offscreen has no GL context: draw with the software renderer there.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        windowHolder = std::make_unique<QQuickWindow>();
-        windowHolder->resize(390, 844);
-        windowHolder->setColor(Qt::black);
+        qml.window->setColor(Qt::black);
     }
 
     void TearDown() override
     {
         view.reset();
-        windowHolder.reset();
     }
 
     static Song song(const QString &id, const QString &title, const QString &artist, qint64 duration = 215)
@@ -98,7 +88,7 @@ protected:
 
     QQuickItem *show(const QString &type)
     {
-        QQmlComponent component(&engine);
+        QQmlComponent component(&qml.engine);
         component.setData(QStringLiteral("import QtQuick\nimport Sorvane.Player\n%1 {}").arg(type).toUtf8(),
                           QUrl("qrc:/screens_guitest.qml"));
         view.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
@@ -109,9 +99,9 @@ protected:
                 ADD_FAILURE() << e.toString().toStdString();
             return nullptr;
         }
-        view->setParentItem(windowHolder->contentItem());
-        view->setSize(windowHolder->size());
-        windowHolder->show();
+        view->setParentItem(qml.window->contentItem());
+        view->setSize(qml.window->size());
+        qml.window->show();
         settle();
         return view.get();
     }
@@ -147,26 +137,23 @@ protected:
 
     void snapshot(const QString &name)
     {
-        const QString dir = QCoreApplication::applicationDirPath() + "/../artifacts";
-        QDir().mkpath(dir);
-        const QImage image = windowHolder->grabWindow();
+        const QImage image = qml.grab();
         EXPECT_FALSE(image.isNull());
-        image.save(dir + "/" + name + ".png");
+        image.save(QmlHarness::artifactPath(name + ".png"));
     }
 
     void drag(QPoint from, int dy)
     {
-        QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, from);
+        QTest::mousePress(qml.window.get(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 10; ++step)
-            QTest::mouseMove(windowHolder.get(), from + QPoint(0, dy * step / 10));
-        QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, from + QPoint(0, dy));
+            QTest::mouseMove(qml.window.get(), from + QPoint(0, dy * step / 10));
+        QTest::mouseRelease(qml.window.get(), Qt::LeftButton, {}, from + QPoint(0, dy));
     }
 
     FakeHttpServer server;
     PlayerRig rig;
     FakeAppState appState;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> windowHolder;
+    QmlHarness qml;
     std::unique_ptr<QQuickItem> view;
 };
 
@@ -190,12 +177,12 @@ TEST_F(ScreensTest, NowPlayingShowsThePlayerAndClosesOnALongEnoughDrag)
     QObject *model = screen->property("model").value<QObject *>();
 
     // Under the minimum distance the screen does not move at all.
-    QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, onArtwork);
-    QTest::mouseMove(windowHolder.get(), onArtwork + QPoint(0, 9));
+    QTest::mousePress(qml.window.get(), Qt::LeftButton, {}, onArtwork);
+    QTest::mouseMove(qml.window.get(), onArtwork + QPoint(0, 9));
     EXPECT_EQ(model->property("dragOffset").toDouble(), 0);
-    QTest::mouseMove(windowHolder.get(), onArtwork + QPoint(0, 30));
+    QTest::mouseMove(qml.window.get(), onArtwork + QPoint(0, 30));
     EXPECT_EQ(model->property("dragOffset").toDouble(), 30);
-    QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, onArtwork + QPoint(0, 30));
+    QTest::mouseRelease(qml.window.get(), Qt::LeftButton, {}, onArtwork + QPoint(0, 30));
 
     drag(onArtwork, 140);
     settle();
@@ -232,11 +219,11 @@ TEST_F(ScreensTest, ScrubbingOnTheBarSeeksWhereTheFingerLifts)
     const QPointF left = bar->mapToScene(QPointF(0, bar->height() / 2));
     rig.takeScripts();
 
-    QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width() / 4), 0));
-    QTest::mouseMove(windowHolder.get(), left.toPoint() + QPoint(int(bar->width() / 2), 0));
+    QTest::mousePress(qml.window.get(), Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width() / 4), 0));
+    QTest::mouseMove(qml.window.get(), left.toPoint() + QPoint(int(bar->width() / 2), 0));
     EXPECT_TRUE(rig.player->isScrubbing());
     EXPECT_EQ(find("elapsed")->property("text").toString(), "1:02");
-    QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width()), 0));
+    QTest::mouseRelease(qml.window.get(), Qt::LeftButton, {}, left.toPoint() + QPoint(int(bar->width()), 0));
 
     EXPECT_FALSE(rig.player->isScrubbing());
     EXPECT_EQ(rig.player->currentTime(), 215);
@@ -247,11 +234,11 @@ TEST_F(ScreensTest, ScrubbingOnTheBarSeeksWhereTheFingerLifts)
     ASSERT_TRUE(knob);
     QQuickItem *track = knob->parentItem();
     const QPoint start = track->mapToScene({0, 10}).toPoint();
-    QTest::mousePress(windowHolder.get(), Qt::LeftButton, {}, start + QPoint(int(track->width() / 2), 0));
+    QTest::mousePress(qml.window.get(), Qt::LeftButton, {}, start + QPoint(int(track->width() / 2), 0));
     EXPECT_NEAR(rig.player->volume(), 50, 1);
-    QTest::mouseMove(windowHolder.get(), start + QPoint(-40, 0));
+    QTest::mouseMove(qml.window.get(), start + QPoint(-40, 0));
     EXPECT_EQ(rig.player->volume(), 0);
-    QTest::mouseRelease(windowHolder.get(), Qt::LeftButton, {}, start + QPoint(-40, 0));
+    QTest::mouseRelease(qml.window.get(), Qt::LeftButton, {}, start + QPoint(-40, 0));
     EXPECT_EQ(rig.takeScripts().last(), "setVol(0)");
 }
 
@@ -308,7 +295,7 @@ TEST_F(ScreensTest, QueueSheet)
     ASSERT_TRUE(list);
     const QList<QQuickItem *> removes = findAll("removeControl", list);
     ASSERT_EQ(removes.size(), 4);
-    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, removes[1]->mapToScene({11, 11}).toPoint());
+    QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, removes[1]->mapToScene({11, 11}).toPoint());
     settle(300);
     snapshot("queue_delete");
     QQuickItem *confirm = nullptr;
@@ -316,7 +303,7 @@ TEST_F(ScreensTest, QueueSheet)
         if (item->isVisible())
             confirm = item;
     ASSERT_TRUE(confirm);
-    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, confirm->mapToScene({40, confirm->height() / 2}).toPoint());
+    QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, confirm->mapToScene({40, confirm->height() / 2}).toPoint());
     EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"2", "4", "5"}));
 
     // Drag the first row's handle down past the other two.
@@ -334,7 +321,7 @@ TEST_F(ScreensTest, QueueSheet)
     EXPECT_TRUE(find("emptyNote")->isVisible());
     QQuickItem *browse = find("browseMusic");
     ASSERT_TRUE(browse);
-    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, browse->mapToScene({browse->width() / 2, 16}).toPoint());
+    QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, browse->mapToScene({browse->width() / 2, 16}).toPoint());
     EXPECT_FALSE(screen->property("showQueue").toBool());
     EXPECT_EQ(rig.player->current().id, "1");
 }
@@ -354,8 +341,8 @@ TEST_F(ScreensTest, AddSongsFromTheQueue)
 
     const QList<QQuickItem *> picks = findAll("pickButton", qobject_cast<QQuickItem *>(sheet));
     ASSERT_EQ(picks.size(), 4);
-    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
-    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
+    QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
+    QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
     settle(300);
     snapshot("addsongs");
     EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"2", "3", "4", "5", "501"}));
@@ -390,7 +377,7 @@ TEST_F(ScreensTest, SleepTimerSheet)
 
     QQuickItem *hour = find("option60");
     ASSERT_TRUE(hour);
-    QTest::mouseClick(windowHolder.get(), Qt::LeftButton, {}, hour->mapToScene({100, 26}).toPoint());
+    QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, hour->mapToScene({100, 26}).toPoint());
     EXPECT_EQ(rig.player->sleepTimerRemaining(), 3600.0);
     EXPECT_FALSE(screen->property("showSleepTimer").toBool());
     QQuickItem *sheet = find("sleepTimerSheet");

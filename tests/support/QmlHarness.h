@@ -1,0 +1,157 @@
+#pragma once
+
+// A window with an engine that knows the app's QML modules, for screen and component tests:
+// builds a document into the window, finds items by object name, clicks and types into them,
+// and saves pictures. Every QML warning is kept, so a test can insist on none.
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace sorvane::test {
+
+// Where pictures go: build/artifacts, or $SORVANE_ARTIFACTS.
+inline QString artifactsDir()
+{
+    QString dir = qEnvironmentVariable("SORVANE_ARTIFACTS");
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+class QmlHarness {
+public:
+    explicit QmlHarness(int width = 390, int height = 844)
+    {
+        // Offscreen has no GL context; under Xvfb the default (GL) renderer is used.
+        static const bool chosen = [] {
+            if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+                QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            return true;
+        }();
+        Q_UNUSED(chosen);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        // A binding that throws or a type that does not resolve is a fault of the screen.
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                warnings.append(e.toString());
+        });
+        window = std::make_unique<QQuickWindow>();
+        window->resize(width, height);
+    }
+
+    QmlHarness(const QmlHarness &) = delete;
+    QmlHarness &operator=(const QmlHarness &) = delete;
+
+    virtual ~QmlHarness() { tearDown(); }
+
+    // Builds `qml` into the window and shows it. With `fill` the root takes the window's size;
+    // `initial` properties are set before the root's bindings first run.
+    QQuickItem *load(const QByteArray &qml, bool fill = true, const QVariantMap &initial = {})
+    {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
+        QObject *object = initial.isEmpty() ? component.create() : component.createWithInitialProperties(initial);
+        if (!object) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        root = qobject_cast<QQuickItem *>(object);
+        if (!root) {
+            ADD_FAILURE() << "root is not an item";
+            delete object;
+            return nullptr;
+        }
+        root->setParentItem(window->contentItem());
+        if (fill)
+            root->setSize(window->size());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return root;
+    }
+
+    // A QObject descendant of the root.
+    template <typename T = QObject>
+    T *find(const QString &objectName) const
+    {
+        return root ? root->findChild<T *>(objectName) : nullptr;
+    }
+
+    // Items of the whole window (popups and list rows included) in tree order.
+    QList<QQuickItem *> items(const std::function<bool(QQuickItem *)> &pred) const
+    {
+        QList<QQuickItem *> out;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (pred(item))
+                out.append(item);
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return out;
+    }
+
+    // The first item of the visual tree with that object name (pushed screens and list rows
+    // are not QObject children of their view).
+    QQuickItem *named(const QString &objectName, bool visibleOnly = true) const
+    {
+        const auto found = items([&](QQuickItem *i) {
+            return i->objectName() == objectName && (!visibleOnly || i->isVisible());
+        });
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    void click(QQuickItem *item, QPointF at = {-1, -1})
+    {
+        const QPointF local = at.x() < 0 ? QPointF(item->width() / 2, item->height() / 2) : at;
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, item->mapToScene(local).toPoint());
+    }
+
+    // Types Latin-1 text into the focused item, key by key.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window.get(), c.toLatin1());
+    }
+
+    // Lets bindings, layouts and animations settle.
+    void settle(int ms = 350) { QTest::qWait(ms); }
+
+    QImage grab() { return window->grabWindow(); }
+
+    static QString artifactPath(const QString &fileName) { return QDir(artifactsDir()).absoluteFilePath(fileName); }
+
+    // Saves what the window shows as <artifacts>/<name>.png.
+    bool saveShot(const QString &name) { return grab().save(artifactPath(name + QStringLiteral(".png"))); }
+
+protected:
+    // The root goes before the window, and both before the engine.
+    void tearDown()
+    {
+        delete root;
+        root = nullptr;
+        window.reset();
+    }
+
+public:
+    QStringList warnings;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *root = nullptr;
+};
+
+} // namespace sorvane::test
