@@ -1,5 +1,6 @@
-// The whole app against the local stand-in services: onboarding, sign-up, a catalogue search,
-// and a song heard through the real player page.
+// The whole app against the local stand-in services: onboarding walked page by page, sign-up
+// through the sign-in flow, profile set-up, a catalogue search, and a song heard through the
+// real player page.
 #include "StandinServices.h"
 
 #include "AppObjects.h"
@@ -93,6 +94,34 @@ protected:
         return item;
     }
 
+    // Taps the named item once it stands still inside the window: onboarding pages slide and
+    // the sign-in stack pushes with animators, and a moving screen takes no taps.
+    void tapSettled(QQuickItem *under, const char *name)
+    {
+        QQuickItem *item = nullptr;
+        QPointF last(-1, -1);
+        const bool settled = waitUntil([&] {
+            item = findIn(under, QString::fromUtf8(name));
+            if (!item)
+                return false;
+            const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            const bool still = now == last && now.x() > 0 && now.x() < window->width() && !inTransition(item);
+            last = now;
+            QTest::qWait(30);
+            return still;
+        }, 5000);
+        ASSERT_TRUE(settled) << name << " never settled on screen";
+        tap(item);
+    }
+
+    static bool inTransition(QQuickItem *item)
+    {
+        for (QQuickItem *up = item; up; up = up->parentItem())
+            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+                return true;
+        return false;
+    }
+
     void tap(QQuickItem *item)
     {
         ASSERT_TRUE(item);
@@ -104,6 +133,7 @@ protected:
     void type(QQuickItem *field, const QString &text)
     {
         tap(field);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier); // over whatever is there
         for (const QChar c : text)
             QTest::keyClick(window, c.toLatin1());
     }
@@ -120,20 +150,30 @@ TEST_F(EndToEnd, SignUpSearchAndListen)
 {
     QQuickItem *onboarding = waitForScreen("onboardingFlow");
     ASSERT_TRUE(onboarding);
-    tap(find(onboarding, "onboardingContinue"));
+    tapSettled(onboarding, "getStartedButton");
+    tapSettled(onboarding, "awesomeButton");
+    tapSettled(onboarding, "genre:Jazz");
+    tapSettled(onboarding, "genreButton");
+    tapSettled(onboarding, "notNowButton");
     EXPECT_TRUE(app->appState()->hasCompletedOnboarding());
+    EXPECT_EQ(app->appState()->selectedGenres(), QStringList{"Jazz"});
 
     QQuickItem *auth = waitForScreen("authFlow");
     ASSERT_TRUE(auth);
-    type(find(auth, "authName"), "Mira Quell");
-    type(find(auth, "authEmail"), "mira@example.com");
-    type(find(auth, "authPassword"), "correct-horse-9");
-    tap(find(auth, "authSignUp"));
+    tapSettled(auth, "signUpLink");
+    tapSettled(auth, "nameField");
+    type(find(auth, "nameField"), "Mira Quell");
+    type(find(auth, "emailField"), "mira@example.com");
+    type(find(auth, "passwordField"), "correct-horse-9");
+    type(find(auth, "confirmField"), "correct-horse-9");
+    tapSettled(auth, "termsRow");
+    tapSettled(auth, "createAccountButton");
 
     QQuickItem *setup = waitForScreen("profileSetupView");
     ASSERT_TRUE(setup);
-    type(find(setup, "setupUsername"), "mira");
-    tap(find(setup, "setupContinue"));
+    type(find(setup, "usernameField"), "mira");
+    tapSettled(setup, "continueButton");
+    EXPECT_EQ(app->appState()->user().username, "mira");
 
     QQuickItem *main = waitForScreen("mainTabView");
     ASSERT_TRUE(main);
@@ -143,9 +183,26 @@ TEST_F(EndToEnd, SignUpSearchAndListen)
     ASSERT_EQ(search->objectName(), "searchTab");
     type(find(search, "searchField"), "Porchlight");
 
+    // Typing slower than the debounce searches a prefix too, and its results stay on screen
+    // until the whole term's arrive: wait for those, laid out.
+    QQuickItem *view = find(search, "searchView");
+    ASSERT_TRUE(view);
+    QObject *model = view->property("model").value<QObject *>();
+    ASSERT_TRUE(model);
     QQuickItem *first = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (first = findIn(search, "songResult-0")) && first->isVisible(); }, 8000))
-        << "no search results";
+    QPointF last(-1, -1);
+    ASSERT_TRUE(waitUntil([&] {
+        if (model->property("isSearching").toBool() || model->property("trimmedQuery").toString() != "Porchlight")
+            return false;
+        first = findIn(search, "songResult-0");
+        if (!first || !first->isVisible())
+            return false;
+        const QPointF now = first->mapToScene(QPointF(first->width() / 2, first->height() / 2));
+        const bool still = now == last;
+        last = now;
+        QTest::qWait(30);
+        return still;
+    }, 8000)) << "no search results";
     int shown = 0;
     while (findIn(search, QStringLiteral("songResult-%1").arg(shown)))
         ++shown;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Sorvane.App
 import Sorvane.Design
+import Sorvane.Onboarding
 import Sorvane.Shell
 
 // Shows exactly one top-level screen, chosen from the state, and cross-fades (0.25 s,
@@ -74,9 +75,9 @@ Item {
         }
     }
 
-    Component { id: onboarding; OnboardingFlow {} }
-    Component { id: verifyEmail; VerifyEmailView {} }
-    Component { id: auth; AuthFlow {} }
-    Component { id: profileSetup; ProfileSetupView {} }
+    Component { id: onboarding; OnboardingFlow { objectName: "onboardingFlow"; appState: AppState } }
+    Component { id: verifyEmail; VerifyEmailView { objectName: "verifyEmailView"; appState: AppState } }
+    Component { id: auth; AuthFlow { objectName: "authFlow"; appState: AppState } }
+    Component { id: profileSetup; ProfileSetupView { objectName: "profileSetupView"; appState: AppState } }
     Component { id: mainTabs; MainTabView {} }
 }

@@ -82,7 +82,7 @@ TEST_F(ShellTest, FirstStartShowsOnboardingThenCrossFadesToSignIn)
     EXPECT_EQ(rig.currentScreen(), onboarding.data());
 
     rig.state().setLoggedIn(false);
-    rig.tapCenter(rig.find("onboardingContinue"));
+    rig.tapCenter(rig.find("skipButton"));
     EXPECT_TRUE(rig.state().hasCompletedOnboarding());
     // Both screens are there while they cross-fade; then only sign-in is.
     EXPECT_TRUE(rig.rootView()->property("busy").toBool());
@@ -101,7 +101,7 @@ TEST_F(ShellTest, PendingVerificationOutranksASignedInListener)
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.currentScreen()->objectName(), "verifyEmailView");
     // Using another address drops the sign-up and the root moves on.
-    rig.tapCenter(rig.find("verifyUseAnother"));
+    rig.tapCenter(rig.find("differentEmailButton"));
     ASSERT_TRUE(rig.settle());
     EXPECT_FALSE(rig.state().pendingVerification().has_value());
     EXPECT_EQ(rig.currentScreen()->objectName(), "profileSetupView");
