@@ -355,7 +355,7 @@ FakeResponse FakeBackend::rest(const RecordedRequest &request, const QString &ta
         const bool merge = prefer.contains("resolution=merge-duplicates");
         const QString onConflict = serverQueryValue(request, "on_conflict");
         if (!onConflict.isEmpty() && onConflict != "email")
-            return restError(400, "42P10", "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+            return restError(400, "42P10", "there is no unique or exclusion constraint matching the ON CONFLICT target");
 
         for (const QJsonObject &row : incoming) {
             for (auto it = row.begin(); it != row.end(); ++it)
