@@ -11,6 +11,8 @@
 #include "state/AppState.h"
 #include "state/CloudMirror.h"
 
+#include "BenchLibrary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -28,7 +30,7 @@ using namespace sorvane;
 
 namespace {
 
-constexpr int kLibrary = 10000;
+using bench::kLibrary;
 const QString kEmail = QStringLiteral("bench@example.com");
 
 double threadCpuSeconds()
@@ -105,30 +107,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
-Song makeSong(int i)
-{
-    Song s;
-    s.id = QString::number(1000000000 + i);
-    s.title = QStringLiteral("Song title number %1").arg(i);
-    s.artist = QStringLiteral("Performer %1").arg(i % 300);
-    s.album = QStringLiteral("Album %1").arg(i % 900);
-    s.artworkURL = QUrl(QStringLiteral("https://is1-ssl.mzstatic.com/image/thumb/Music/v4/%1/source/600x600bb.jpg").arg(i));
-    s.duration = 180 + i % 120;
-    s.genre = "Pop";
-    s.artistId = 5000 + i % 300;
-    s.collectionId = 9000 + i % 900;
-    return s;
-}
-
-QList<Playlist> library()
-{
-    Playlist liked;
-    liked.name = "Liked songs";
-    liked.isLikedSongs = true;
-    for (int i = 0; i < kLibrary; ++i)
-        liked.songs.append(makeSong(i));
-    return {liked};
-}
+QList<Playlist> library() { return {bench::likedLibrary()}; }
 
 // A signed-in listener with a 10,000-song library and a backend session at the sink.
 struct Setup {

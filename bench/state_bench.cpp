@@ -8,6 +8,8 @@
 
 #include "ManualClock.h"
 
+#include "BenchLibrary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,7 +21,7 @@ using namespace sorvane;
 
 namespace {
 
-constexpr int kLibrary = 10000;
+using bench::kLibrary;
 
 QTemporaryDir &scratch()
 {
@@ -32,29 +34,9 @@ QString scratchFile(const QString &stem)
     return scratch().path() + "/" + stem + "-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-Song makeSong(int i)
-{
-    Song s;
-    s.id = QString::number(1000000000 + i);
-    s.title = QStringLiteral("Song title number %1").arg(i);
-    s.artist = QStringLiteral("Performer %1").arg(i % 300);
-    s.album = QStringLiteral("Album %1").arg(i % 900);
-    s.artworkURL = QUrl(QStringLiteral("https://is1-ssl.mzstatic.com/image/thumb/Music/v4/%1/source/600x600bb.jpg").arg(i));
-    s.duration = 180 + i % 120;
-    s.genre = "Pop";
-    s.artistId = 5000 + i % 300;
-    s.collectionId = 9000 + i % 900;
-    return s;
-}
-
 QList<Playlist> library()
 {
-    Playlist liked;
-    liked.name = "Liked songs";
-    liked.isLikedSongs = true;
-    liked.songs.reserve(kLibrary);
-    for (int i = 0; i < kLibrary; ++i)
-        liked.songs.append(makeSong(i));
+    Playlist liked = bench::likedLibrary();
     Playlist mine;
     mine.name = "Road trip";
     mine.songs = liked.songs.mid(0, 50);
@@ -75,7 +57,7 @@ std::unique_ptr<AppState> stateWithLibrary()
 void BM_ToggleLike(benchmark::State &bench)
 {
     auto state = stateWithLibrary();
-    const Song fresh = makeSong(kLibrary + 1);
+    const Song fresh = bench::librarySong(kLibrary + 1);
     for (auto _ : bench) {
         state->toggleLike(fresh);
         QCoreApplication::processEvents(); // the writer's completions come back here
@@ -87,7 +69,7 @@ BENCHMARK(BM_ToggleLike)->Unit(benchmark::kMillisecond);
 void BM_UnlikeDeepSong(benchmark::State &bench)
 {
     auto state = stateWithLibrary();
-    const Song deep = makeSong(kLibrary - 1); // the last of 10,000: the longest search
+    const Song deep = bench::librarySong(kLibrary - 1); // the last of 10,000: the longest search
     for (auto _ : bench) {
         state->toggleLike(deep); // off, then on again at the front
         QCoreApplication::processEvents();
@@ -103,7 +85,7 @@ void BM_RecordPlay(benchmark::State &bench)
     int i = 0;
     for (auto _ : bench) {
         clock.advanceSecs(3600 * 7); // a new day every few plays: streak writes too
-        state->recordPlay(makeSong(i++ % 40));
+        state->recordPlay(bench::librarySong(i++ % 40));
         QCoreApplication::processEvents();
     }
     state->flushPending(); // after the loop: not timed
@@ -113,7 +95,7 @@ BENCHMARK(BM_RecordPlay)->Unit(benchmark::kMillisecond);
 void BM_IsLiked(benchmark::State &bench)
 {
     auto state = stateWithLibrary();
-    const Song deep = makeSong(kLibrary - 1);
+    const Song deep = bench::librarySong(kLibrary - 1);
     for (auto _ : bench)
         benchmark::DoNotOptimize(state->isLiked(deep));
 }
