@@ -16,6 +16,18 @@ namespace sorvane {
 using onboarding::TaskOutcome;
 using onboarding::whenFinished;
 
+namespace {
+// Assigns and announces a property only when its value is new.
+template <typename Owner, typename T>
+void update(Owner *owner, T &field, const T &value, void (Owner::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    (owner->*changed)();
+}
+} // namespace
+
 // ---- LoginForm ------------------------------------------------------------------------------
 
 void LoginForm::setEmail(const QString &email)
@@ -47,29 +59,11 @@ QString LoginForm::buttonTitle() const
     return m_loading ? QStringLiteral("Logging in") : QStringLiteral("Log in");
 }
 
-void LoginForm::setLoading(bool loading)
-{
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    emit isLoadingChanged();
-}
+void LoginForm::setLoading(bool loading) { update(this, m_loading, loading, &LoginForm::isLoadingChanged); }
 
-void LoginForm::setError(const QString &text)
-{
-    if (m_error == text)
-        return;
-    m_error = text;
-    emit errorMessageChanged();
-}
+void LoginForm::setError(const QString &text) { update(this, m_error, text, &LoginForm::errorMessageChanged); }
 
-void LoginForm::setInfo(const QString &text)
-{
-    if (m_info == text)
-        return;
-    m_info = text;
-    emit infoMessageChanged();
-}
+void LoginForm::setInfo(const QString &text) { update(this, m_info, text, &LoginForm::infoMessageChanged); }
 
 void LoginForm::logIn(QObject *task)
 {
@@ -124,21 +118,9 @@ bool SignUpForm::canSubmit() const
     return onboarding::signUpCanSubmit(m_name, m_email, m_password, m_confirm, m_agreed);
 }
 
-void SignUpForm::setLoading(bool loading)
-{
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    emit isLoadingChanged();
-}
+void SignUpForm::setLoading(bool loading) { update(this, m_loading, loading, &SignUpForm::isLoadingChanged); }
 
-void SignUpForm::setError(const QString &text)
-{
-    if (m_error == text)
-        return;
-    m_error = text;
-    emit errorMessageChanged();
-}
+void SignUpForm::setError(const QString &text) { update(this, m_error, text, &SignUpForm::errorMessageChanged); }
 
 void SignUpForm::createAccount(QObject *task)
 {
@@ -153,21 +135,9 @@ void SignUpForm::createAccount(QObject *task)
 
 // ---- AuthLandingState -----------------------------------------------------------------------
 
-void AuthLandingState::setError(const QString &text)
-{
-    if (m_error == text)
-        return;
-    m_error = text;
-    emit errorMessageChanged();
-}
+void AuthLandingState::setError(const QString &text) { update(this, m_error, text, &AuthLandingState::errorMessageChanged); }
 
-void AuthLandingState::setGoogleWorking(bool working)
-{
-    if (m_googleWorking == working)
-        return;
-    m_googleWorking = working;
-    emit isGoogleWorkingChanged();
-}
+void AuthLandingState::setGoogleWorking(bool working) { update(this, m_googleWorking, working, &AuthLandingState::isGoogleWorkingChanged); }
 
 void AuthLandingState::googleSignIn(QObject *task)
 {
@@ -196,21 +166,9 @@ QString VerifyEmailState::resendTitle() const
     return m_didResend ? QStringLiteral("Verification email sent") : QStringLiteral("Resend email");
 }
 
-void VerifyEmailState::setChecking(bool checking)
-{
-    if (m_checking == checking)
-        return;
-    m_checking = checking;
-    emit isCheckingChanged();
-}
+void VerifyEmailState::setChecking(bool checking) { update(this, m_checking, checking, &VerifyEmailState::isCheckingChanged); }
 
-void VerifyEmailState::setMessage(const QString &text)
-{
-    if (m_message == text)
-        return;
-    m_message = text;
-    emit messageChanged();
-}
+void VerifyEmailState::setMessage(const QString &text) { update(this, m_message, text, &VerifyEmailState::messageChanged); }
 
 void VerifyEmailState::check(QObject *task)
 {
@@ -262,31 +220,13 @@ void ProfileSetupForm::setUsername(const QString &username)
     emit usernameChanged();
 }
 
-void ProfileSetupForm::setBio(const QString &bio)
-{
-    if (m_bio == bio)
-        return;
-    m_bio = bio;
-    emit bioChanged();
-}
+void ProfileSetupForm::setBio(const QString &bio) { update(this, m_bio, bio, &ProfileSetupForm::bioChanged); }
 
-void ProfileSetupForm::setError(const QString &text)
-{
-    if (m_error == text)
-        return;
-    m_error = text;
-    emit errorMessageChanged();
-}
+void ProfileSetupForm::setError(const QString &text) { update(this, m_error, text, &ProfileSetupForm::errorMessageChanged); }
 
 bool ProfileSetupForm::canContinue() const { return onboarding::profileCanContinue(m_username); }
 
-void ProfileSetupForm::setUserName(const QString &name)
-{
-    if (m_userName == name)
-        return;
-    m_userName = name;
-    emit userNameChanged();
-}
+void ProfileSetupForm::setUserName(const QString &name) { update(this, m_userName, name, &ProfileSetupForm::userNameChanged); }
 
 QString ProfileSetupForm::initial() const { return onboarding::profileInitial(m_userName); }
 
