@@ -17,15 +17,16 @@ namespace sorvane {
 
 ProfileError ProfileError::of(Kind kind)
 {
+    // The account errors show the same texts as under the sign-in forms.
     switch (kind) {
     case Kind::WeakPassword:
-        return {kind, QStringLiteral("Password must be at least 8 characters")};
+        return {kind, describe(AuthError::weakPassword)};
     case Kind::InvalidUsername:
-        return {kind, QStringLiteral("Usernames are 3–24 characters: lowercase letters, numbers, dots, underscores")};
+        return {kind, describe(AuthError::invalidUsername)};
     case Kind::UsernameTaken:
-        return {kind, QStringLiteral("That username is taken")};
+        return {kind, describe(AuthError::usernameTaken)};
     case Kind::StoreUnavailable:
-        return {kind, QStringLiteral("The account database is unavailable")};
+        return {kind, describe(AuthError::storeUnavailable)};
     case Kind::SaveFailed:
     case Kind::Backend:
         break;
