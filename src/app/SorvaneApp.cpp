@@ -1,13 +1,11 @@
 #include "SorvaneApp.h"
 
 #include "AppObjects.h"
-#include "ShareSheet.h"
 #include "Theme.h"
 #include "platform/webauth/WebAuthSession.h"
 #include "services/ConfigManager.h"
 #include "services/DeepLink.h"
 #include "services/ITunesAPI.h"
-#include "services/Links.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -35,8 +33,6 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
     // 5. The theme, and the window colour scheme that follows it.
     m_themeManager = &ThemeManager::shared();
     m_colorScheme = std::make_unique<WindowColorScheme>(*m_themeManager);
-    // Shared songs, albums and playlists link to the service's pages.
-    ShareSheet::setLinkMaker(&shareURL);
 
     AppObjects::install(m_appState.get(), m_player.get());
 }

@@ -1,6 +1,6 @@
 #include "ShareSheet.h"
 
-#include "platform/endpoints/Endpoints.h"
+#include "services/Links.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,28 +15,6 @@ ShareSheet::LinkMaker &linkMakerSlot()
     return maker;
 }
 
-QString trimBlanksAndTabs(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && (text[from] == u' ' || text[from] == u'\t'))
-        ++from;
-    while (to > from && (text[to - 1] == u' ' || text[to - 1] == u'\t'))
-        --to;
-    return text.mid(from, to - from);
-}
-
-QUrl defaultLink(const QString &path)
-{
-    const Endpoints &e = Endpoints::current();
-    QString base = trimBlanksAndTabs(e.bundle.value(QStringLiteral("SERVER_URL")));
-    if (base.isEmpty())
-        base = e.server;
-    const QUrl link(base + QStringLiteral("/#/") + path, QUrl::StrictMode);
-    if (link.isValid() && !link.isRelative())
-        return link;
-    return QUrl(base);
-}
 } // namespace
 
 ShareSheet::ShareSheet(QObject *parent)
@@ -65,7 +43,7 @@ void ShareSheet::setLinkMaker(LinkMaker maker)
 QUrl ShareSheet::linkFor(const QString &path)
 {
     const LinkMaker &maker = linkMakerSlot();
-    return maker ? maker(path) : defaultLink(path);
+    return maker ? maker(path) : shareURL(path);
 }
 
 QString ShareSheet::songMessage(const QString &title, const QString &artist)

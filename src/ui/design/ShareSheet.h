@@ -25,8 +25,7 @@ public:
     static ShareSheet &shared();
     static ShareSheet *create(QQmlEngine *, QJSEngine *);
 
-    // The share-link builder of the links module is installed here at start-up; until
-    // then links are built from the configured web address the same way.
+    // Links come from the links module's shareURL; tests may install another builder.
     static void setLinkMaker(LinkMaker maker);
     static QUrl linkFor(const QString &path);
 
