@@ -5,6 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-# A test that fails is run again (up to three times in all) so one rare teardown crash under load
-# does not fail the run; a real fault fails every time.
-exec dbus-run-session -- ctest --preset default --repeat until-pass:3 "$@"
+dbus-run-session -- ctest --preset default "$@"

@@ -138,6 +138,84 @@ protected:
             QTest::keyClick(window, c.toLatin1());
     }
 
+    // Onboarding, sign-up and profile set-up as a new listener; the main tabs once done.
+    QQuickItem *signUpToMainTabs()
+    {
+        QQuickItem *onboarding = waitForScreen("onboardingFlow");
+        if (!onboarding)
+            return nullptr;
+        tapSettled(onboarding, "getStartedButton");
+        tapSettled(onboarding, "awesomeButton");
+        tapSettled(onboarding, "genre:Jazz");
+        tapSettled(onboarding, "genreButton");
+        tapSettled(onboarding, "notNowButton");
+        EXPECT_TRUE(app->appState()->hasCompletedOnboarding());
+        EXPECT_EQ(app->appState()->selectedGenres(), QStringList{"Jazz"});
+
+        QQuickItem *auth = waitForScreen("authFlow");
+        if (!auth)
+            return nullptr;
+        tapSettled(auth, "signUpLink");
+        tapSettled(auth, "nameField");
+        type(find(auth, "nameField"), "Mira Quell");
+        type(find(auth, "emailField"), "mira@example.com");
+        type(find(auth, "passwordField"), "correct-horse-9");
+        type(find(auth, "confirmField"), "correct-horse-9");
+        tapSettled(auth, "termsRow");
+        tapSettled(auth, "createAccountButton");
+
+        QQuickItem *setup = waitForScreen("profileSetupView");
+        if (!setup)
+            return nullptr;
+        type(find(setup, "usernameField"), "mira");
+        tapSettled(setup, "continueButton");
+        EXPECT_EQ(app->appState()->user().username, "mira");
+        return waitForScreen("mainTabView");
+    }
+
+    // The search tab, shown.
+    QQuickItem *openSearch(QQuickItem *main)
+    {
+        tap(find(main, "tabSearch"));
+        QQuickItem *search = main->property("tabRoot").value<QQuickItem *>();
+        EXPECT_TRUE(search && search->objectName() == "searchTab");
+        return search && search->objectName() == "searchTab" ? search : nullptr;
+    }
+
+    // Types the term and waits until its search has finished. Typing slower than the debounce
+    // searches a prefix too, and its results stay on screen until the whole term's arrive.
+    QObject *searchFor(QQuickItem *search, const QString &term)
+    {
+        type(find(search, "searchField"), term);
+        QQuickItem *view = find(search, "searchView");
+        QObject *model = view ? view->property("model").value<QObject *>() : nullptr;
+        EXPECT_TRUE(model);
+        if (!model)
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            return !model->property("isSearching").toBool() && model->property("trimmedQuery").toString() == term;
+        }, 8000)) << "the search never finished";
+        return model;
+    }
+
+    // The first song row once it is laid out and stands still, or nothing.
+    QQuickItem *firstSongResult(QQuickItem *search, int timeoutMs = 8000)
+    {
+        QQuickItem *first = nullptr;
+        QPointF last(-1, -1);
+        const bool shown = waitUntil([&] {
+            first = findIn(search, "songResult-0");
+            if (!first || !first->isVisible())
+                return false;
+            const QPointF now = first->mapToScene(QPointF(first->width() / 2, first->height() / 2));
+            const bool still = now == last;
+            last = now;
+            QTest::qWait(30);
+            return still;
+        }, timeoutMs);
+        return shown ? first : nullptr;
+    }
+
     StandinServices services;
     std::unique_ptr<SorvaneApp> app;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -148,61 +226,13 @@ protected:
 
 TEST_F(EndToEnd, SignUpSearchAndListen)
 {
-    QQuickItem *onboarding = waitForScreen("onboardingFlow");
-    ASSERT_TRUE(onboarding);
-    tapSettled(onboarding, "getStartedButton");
-    tapSettled(onboarding, "awesomeButton");
-    tapSettled(onboarding, "genre:Jazz");
-    tapSettled(onboarding, "genreButton");
-    tapSettled(onboarding, "notNowButton");
-    EXPECT_TRUE(app->appState()->hasCompletedOnboarding());
-    EXPECT_EQ(app->appState()->selectedGenres(), QStringList{"Jazz"});
-
-    QQuickItem *auth = waitForScreen("authFlow");
-    ASSERT_TRUE(auth);
-    tapSettled(auth, "signUpLink");
-    tapSettled(auth, "nameField");
-    type(find(auth, "nameField"), "Mira Quell");
-    type(find(auth, "emailField"), "mira@example.com");
-    type(find(auth, "passwordField"), "correct-horse-9");
-    type(find(auth, "confirmField"), "correct-horse-9");
-    tapSettled(auth, "termsRow");
-    tapSettled(auth, "createAccountButton");
-
-    QQuickItem *setup = waitForScreen("profileSetupView");
-    ASSERT_TRUE(setup);
-    type(find(setup, "usernameField"), "mira");
-    tapSettled(setup, "continueButton");
-    EXPECT_EQ(app->appState()->user().username, "mira");
-
-    QQuickItem *main = waitForScreen("mainTabView");
+    QQuickItem *main = signUpToMainTabs();
     ASSERT_TRUE(main);
-    tap(find(main, "tabSearch"));
-    QQuickItem *search = main->property("tabRoot").value<QQuickItem *>();
+    QQuickItem *search = openSearch(main);
     ASSERT_TRUE(search);
-    ASSERT_EQ(search->objectName(), "searchTab");
-    type(find(search, "searchField"), "Porchlight");
-
-    // Typing slower than the debounce searches a prefix too, and its results stay on screen
-    // until the whole term's arrive: wait for those, laid out.
-    QQuickItem *view = find(search, "searchView");
-    ASSERT_TRUE(view);
-    QObject *model = view->property("model").value<QObject *>();
-    ASSERT_TRUE(model);
-    QQuickItem *first = nullptr;
-    QPointF last(-1, -1);
-    ASSERT_TRUE(waitUntil([&] {
-        if (model->property("isSearching").toBool() || model->property("trimmedQuery").toString() != "Porchlight")
-            return false;
-        first = findIn(search, "songResult-0");
-        if (!first || !first->isVisible())
-            return false;
-        const QPointF now = first->mapToScene(QPointF(first->width() / 2, first->height() / 2));
-        const bool still = now == last;
-        last = now;
-        QTest::qWait(30);
-        return still;
-    }, 8000)) << "no search results";
+    ASSERT_TRUE(searchFor(search, "Porchlight"));
+    QQuickItem *first = firstSongResult(search);
+    ASSERT_TRUE(first) << "no search results";
     int shown = 0;
     while (findIn(search, QStringLiteral("songResult-%1").arg(shown)))
         ++shown;
@@ -223,4 +253,32 @@ TEST_F(EndToEnd, SignUpSearchAndListen)
     EXPECT_GT(player.duration(), 100);
     ASSERT_FALSE(app->appState()->recentlyPlayed().isEmpty());
     EXPECT_EQ(app->appState()->recentlyPlayed().first().id, wanted);
+}
+
+// The catalogue down during a search: the listener sees that nothing was found, not a stale
+// list or a spinner that never ends; once it is back the same search finds the songs.
+TEST_F(EndToEnd, SearchWhileTheCatalogueIsDownThenBack)
+{
+    QQuickItem *main = signUpToMainTabs();
+    ASSERT_TRUE(main);
+    QQuickItem *search = openSearch(main);
+    ASSERT_TRUE(search);
+
+    QString error;
+    ASSERT_TRUE(services.faults().set("catalogue=down", &error)) << error.toStdString();
+    services.server().clearRequests();
+    QObject *model = searchFor(search, "Porchlight");
+    ASSERT_TRUE(model);
+    QQuickItem *noResults = find(search, "noResults");
+    ASSERT_TRUE(noResults);
+    EXPECT_TRUE(waitUntil([&] { return noResults->isVisible(); }, 3000)) << "the failed search shows no notice";
+    EXPECT_FALSE(findIn(search, "songResult-0") && findIn(search, "songResult-0")->isVisible());
+    EXPECT_FALSE(services.server().requestsTo("/search").isEmpty()) << "the search never reached the catalogue";
+
+    ASSERT_TRUE(services.faults().set("catalogue=none", &error));
+    ASSERT_TRUE(searchFor(search, "Porchlight"));
+    QQuickItem *first = firstSongResult(search);
+    ASSERT_TRUE(first) << "no results once the catalogue was back";
+    EXPECT_FALSE(noResults->isVisible());
+    EXPECT_TRUE(first->property("song").value<Song>().title.startsWith("Porchlight"));
 }

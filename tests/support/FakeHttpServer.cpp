@@ -115,9 +115,14 @@ void FakeHttpServer::onNewConnection()
 
 void FakeHttpServer::onReadyRead(QTcpSocket *socket)
 {
-    QByteArray &buffer = m_buffers[socket];
-    buffer += socket->readAll();
+    m_buffers[socket] += socket->readAll();
     for (;;) {
+        // respond() may close the socket, and its disconnected slot drops the buffer: look the
+        // buffer up afresh for every request instead of holding a reference across respond().
+        const auto it = m_buffers.find(socket);
+        if (it == m_buffers.end())
+            return;
+        QByteArray &buffer = it.value();
         const int headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;

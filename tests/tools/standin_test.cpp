@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -466,3 +467,70 @@ TEST(StandinPort, ListensOnTheGivenPortOrSaysWhyNot)
 }
 
 } // namespace
+
+// Each fault as the app's HTTP client meets it, switched through the control endpoint and
+// confined to its service.
+TEST_F(StandinTest, FaultSwitchesBreakOneServiceUntilSwitchedOff)
+{
+    const QList<http::QueryItem> song{{"term", "Porchlight"}, {"entity", "song"}};
+    const QByteArray healthy = get("/search", song).body;
+    ASSERT_FALSE(healthy.isEmpty());
+
+    struct Case {
+        const char *fault;
+        std::function<void(const http::Response &)> check;
+    };
+    const Case cases[] = {
+        {"down", [](const http::Response &r) {
+             EXPECT_TRUE(r.answered());
+             EXPECT_EQ(r.status, 503);
+         }},
+        {"reset", [](const http::Response &r) { EXPECT_EQ(r.outcome, http::Response::Outcome::TransportFailed); }},
+        {"truncated", [](const http::Response &r) { EXPECT_FALSE(r.ok() && QJsonDocument::fromJson(r.body).isObject()); }},
+        {"garbage", [](const http::Response &r) {
+             EXPECT_EQ(r.status, 200);
+             EXPECT_TRUE(QJsonDocument::fromJson(r.body).isNull());
+         }},
+        {"wrong-types", [](const http::Response &r) {
+             const QJsonObject first = object(r).value("results").toArray().first().toObject();
+             EXPECT_TRUE(first.value("trackName").isDouble());
+             EXPECT_TRUE(first.value("trackId").isString());
+             EXPECT_TRUE(object(r).value("resultCount").isString());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        const http::Response set = send("POST", "/standin/faults", {{"catalogue", c.fault}});
+        ASSERT_EQ(set.status, 200);
+        EXPECT_EQ(object(set).value("catalogue").toString(), c.fault);
+        c.check(get("/search", song));
+        EXPECT_EQ(get("/api/config").status, 200) << "another service failed too";
+    }
+    EXPECT_EQ(send("POST", "/standin/faults", {{"catalogue", "none"}}).status, 200);
+    EXPECT_EQ(get("/search", song).body, healthy);
+}
+
+TEST_F(StandinTest, SlowFaultDelaysTheAnswerAndBadAssignmentsChangeNothing)
+{
+    QString error;
+    ASSERT_TRUE(services.faults().set("lyrics=slow:400", &error)) << error.toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    const http::Response slow = get("/api/search", {{"q", "Porchlight"}});
+    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_EQ(slow.status, 200);
+    EXPECT_TRUE(QJsonDocument::fromJson(slow.body).isArray());
+
+    for (const char *bad : {"lyrics=slow:x", "lyrics=slowly", "nowhere=down", "catalogue", "catalogue=sleepy"})
+        EXPECT_FALSE(services.faults().set(bad, &error)) << bad;
+    EXPECT_EQ(send("POST", "/standin/faults", {{"backend", "down"}, {"catalogue", "sleepy"}}).status, 400);
+    const QJsonObject now = object(get("/standin/faults"));
+    EXPECT_EQ(now.value("lyrics").toString(), "slow:400");
+    EXPECT_EQ(now.value("backend").toString(), "none") << "a refused request switched a fault on";
+
+    ASSERT_TRUE(services.faults().set("all=down", &error));
+    EXPECT_EQ(get("/api/search", {{"q", "x"}}).status, 503);
+    EXPECT_EQ(get("/standin/faults").status, 200) << "the switches themselves must stay reachable";
+    ASSERT_TRUE(services.faults().set("all=none", &error));
+    EXPECT_EQ(get("/results", {{"search_query", "x"}}).status, 200);
+}

@@ -116,10 +116,11 @@ bool StandinServices::writeEndpoints(const QString &path, QString *error) const
 
 void StandinServices::serve(const QByteArray &method, const QString &path, Handler handler, bool prefix)
 {
-    auto logged = [this, handler = std::move(handler)](const RecordedRequest &request) {
-        FakeResponse response = handler(request);
+    auto logged = [this, service = StandinFaults::serviceOf(path), handler = std::move(handler)](const RecordedRequest &request) {
+        const FakeResponse response = m_faults.answer(service, [&] { return handler(request); });
         if (m_log)
-            m_log(QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(request.method), request.path).arg(response.status));
+            m_log(QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(request.method), request.path)
+                      .arg(response.dropConnection ? QStringLiteral("reset") : QString::number(response.status)));
         return response;
     };
     if (prefix)
@@ -130,6 +131,20 @@ void StandinServices::serve(const QByteArray &method, const QString &path, Handl
 
 void StandinServices::installRoutes()
 {
+    // The stand-in's own fault switches.
+    serve("GET", "/standin/faults", [this](const RecordedRequest &) { return reply(200, m_faults.toJson()); });
+    serve("POST", "/standin/faults", [this](const RecordedRequest &r) {
+        // All or nothing: a bad assignment leaves every switch as it was.
+        StandinFaults faults = m_faults;
+        for (const auto &[service, kind] : formQuery(r.rawQuery())) {
+            QString error;
+            if (!faults.set(service + u'=' + kind, &error))
+                return reply(400, QJsonObject{{"error", error}});
+        }
+        m_faults = faults;
+        return reply(200, m_faults.toJson());
+    });
+
     // Catalogue.
     serve("GET", "/search", [this](const RecordedRequest &r) {
         return reply(200, m_catalogue.search(baseUrl(), formQuery(r.rawQuery())));

@@ -3,6 +3,7 @@
 #include "FakeHttpServer.h"
 #include "StandinBackend.h"
 #include "StandinCatalogue.h"
+#include "StandinFaults.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -46,6 +47,9 @@ public:
 
     test::FakeHttpServer &server() { return *m_server; }
     StandinBackend &backend() { return m_backend; }
+    // Also switched at run time: GET /standin/faults lists them, POST /standin/faults?SERVICE=KIND
+    // sets them (the same assignments as the command line's --fault).
+    StandinFaults &faults() { return m_faults; }
     const StandinCatalogue &catalogue() const { return m_catalogue; }
 
 private:
@@ -61,6 +65,7 @@ private:
     test::FakeHttpServer *m_server;
     StandinCatalogue m_catalogue;
     StandinBackend m_backend;
+    StandinFaults m_faults;
     QHash<QString, QByteArray> m_artwork;   // "id/size" -> PNG
     QByteArray m_playerScript;
     std::function<void(const QString &)> m_log;

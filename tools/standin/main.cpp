@@ -24,7 +24,13 @@ int main(int argc, char **argv)
                                              QStringLiteral("Write an endpoints file pointing the app here."),
                                              QStringLiteral("FILE"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
-    parser.addOptions({portOption, endpointsOption, quietOption});
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"),
+        QStringLiteral("Make a service fail (repeatable): SERVICE=KIND, SERVICE one of all, %1; KIND one of none, "
+                       "down, reset, slow[:MS], truncated, garbage, wrong-types.")
+            .arg(sorvane::standin::StandinFaults::services().join(QStringLiteral(", "))),
+        QStringLiteral("SERVICE=KIND"));
+    parser.addOptions({portOption, endpointsOption, quietOption, faultOption});
     parser.process(app);
 
     bool portOk = false;
@@ -35,6 +41,13 @@ int main(int argc, char **argv)
     }
 
     StandinServices services;
+    for (const QString &fault : parser.values(faultOption)) {
+        QString error;
+        if (!services.faults().set(fault, &error)) {
+            std::fprintf(stderr, "sorvane-standin: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
     QString error;
     if (!services.listen(quint16(port), &error)) {
         std::fprintf(stderr, "sorvane-standin: %s\n", qPrintable(error));

@@ -30,6 +30,13 @@ std::optional<Value> fromRawValue(const QString &text)
 
 QList<Value> allCases() { return {Dark, Oled, Light}; }
 
+std::optional<Value> fromInt(int value)
+{
+    if (value < Dark || value > Light)
+        return std::nullopt;
+    return Value(value);
+}
+
 ColorScheme colorScheme(Value theme)
 {
     return theme == Light ? ColorScheme::Light : ColorScheme::Dark;
@@ -64,8 +71,7 @@ SorvaneTheme::Value ThemeManager::themeFromStored(const std::optional<QString> &
 
 void ThemeManager::setCurrent(SorvaneTheme::Value theme)
 {
-    if (theme < SorvaneTheme::Dark || theme > SorvaneTheme::Light)
-        theme = SorvaneTheme::Dark;   // a stray number from QML
+    theme = SorvaneTheme::fromInt(theme).value_or(SorvaneTheme::Dark);   // a stray number from QML
     m_current = theme;
     store().setString(kStoreKey, SorvaneTheme::rawValue(theme));
     emit currentChanged();
@@ -81,9 +87,8 @@ QVariantList ThemeManager::allThemes() const
 
 QString ThemeManager::displayText(int theme) const
 {
-    if (theme < SorvaneTheme::Dark || theme > SorvaneTheme::Light)
-        return {};
-    return SorvaneTheme::rawValue(SorvaneTheme::Value(theme));
+    const auto value = SorvaneTheme::fromInt(theme);
+    return value ? SorvaneTheme::rawValue(*value) : QString();
 }
 
 SettingsStore &ThemeManager::store() const

@@ -20,7 +20,8 @@ namespace SorvaneTheme {
 Q_NAMESPACE
 QML_ELEMENT
 
-enum Value { Dark, Oled, Light };
+// A fixed underlying type: QML may hand over any number, and only then is holding one defined.
+enum Value : int { Dark, Oled, Light };
 Q_ENUM_NS(Value)
 
 enum class ColorScheme { Dark, Light };
@@ -30,6 +31,8 @@ QString rawValue(Value theme);
 // Exact match, letter case included; anything else gives nothing.
 std::optional<Value> fromRawValue(const QString &text);
 QList<Value> allCases();
+// The theme with that number; nothing for a number that is not a theme.
+std::optional<Value> fromInt(int value);
 ColorScheme colorScheme(Value theme);
 } // namespace SorvaneTheme
 

@@ -102,10 +102,11 @@ void SettingsViewModel::releasesToggleChanged(bool on)
 
 void SettingsViewModel::selectTheme(int theme) const
 {
-    if (!SorvaneTheme::allCases().contains(SorvaneTheme::Value(theme)))
+    const auto value = SorvaneTheme::fromInt(theme);
+    if (!value)
         return;
     Haptics::selection();
-    ThemeManager::shared().setCurrent(SorvaneTheme::Value(theme));
+    ThemeManager::shared().setCurrent(*value);
 }
 
 void SettingsViewModel::logOut(QObject *appState) const
@@ -116,7 +117,7 @@ void SettingsViewModel::logOut(QObject *appState) const
 
 QColor SettingsViewModel::pageColor(int theme)
 {
-    return Palette::colorsFor(SorvaneTheme::Value(theme)).background;
+    return Palette::colorsFor(SorvaneTheme::fromInt(theme).value_or(SorvaneTheme::Dark)).background;
 }
 
 } // namespace sorvane

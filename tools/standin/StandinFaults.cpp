@@ -1,0 +1,172 @@
+#include "StandinFaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace sorvane::standin {
+namespace {
+
+using Kind = StandinFaults::Kind;
+
+constexpr std::pair<Kind, const char *> kKindNames[] = {
+    {Kind::None, "none"},           {Kind::Down, "down"},       {Kind::Reset, "reset"},
+    {Kind::Slow, "slow"},           {Kind::Truncated, "truncated"}, {Kind::Garbage, "garbage"},
+    {Kind::WrongTypes, "wrong-types"},
+};
+
+constexpr int kDefaultSlowMs = 5000;
+
+QString nameOf(Kind kind)
+{
+    for (const auto &[k, name] : kKindNames)
+        if (k == kind)
+            return QString::fromLatin1(name);
+    return {};
+}
+
+// Strings become numbers, numbers and booleans become strings; nesting is kept, so every key a
+// reader looks for is there with the wrong type.
+QJsonValue wrongTypes(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: return 7;
+    case QJsonValue::Double: return value.toVariant().toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array: {
+        QJsonArray out;
+        for (const QJsonValue &element : value.toArray())
+            out.append(wrongTypes(element));
+        return out;
+    }
+    case QJsonValue::Object: {
+        QJsonObject out;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            out.insert(it.key(), wrongTypes(it.value()));
+        return out;
+    }
+    default: return value;
+    }
+}
+
+} // namespace
+
+QStringList StandinFaults::services()
+{
+    return {QStringLiteral("catalogue"), QStringLiteral("chart"),  QStringLiteral("metadata"), QStringLiteral("lyrics"),
+            QStringLiteral("server"),    QStringLiteral("video"), QStringLiteral("backend")};
+}
+
+QString StandinFaults::serviceOf(const QString &path)
+{
+    static const std::pair<const char *, const char *> prefixes[] = {
+        {"/standin/", ""},           {"/search", "catalogue"},    {"/lookup", "catalogue"},
+        {"/art/", "catalogue"},      {"/api/v2/", "chart"},       {"/ws/2/", "metadata"},
+        {"/api/get", "lyrics"},      {"/api/search", "lyrics"},   {"/results", "video"},
+        {"/iframe_api", "video"},    {"/auth/v1/", "backend"},    {"/rest/v1/", "backend"},
+        {"/storage/v1/", "backend"},
+    };
+    for (const auto &[prefix, service] : prefixes)
+        if (path.startsWith(QLatin1String(prefix)))
+            return QString::fromLatin1(service);
+    return QStringLiteral("server");   // "/api/config", "/api/youtube/candidates", "/"
+}
+
+bool StandinFaults::set(const QString &assignment, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("bad fault \"%1\": %2").arg(assignment, why);
+        return false;
+    };
+    const qsizetype eq = assignment.indexOf(u'=');
+    if (eq <= 0)
+        return fail(QStringLiteral("expected SERVICE=KIND"));
+    const QString service = assignment.left(eq).trimmed();
+    if (service != QLatin1String("all") && !services().contains(service))
+        return fail(QStringLiteral("services are all, ") + services().join(QStringLiteral(", ")));
+    QString kindText = assignment.mid(eq + 1).trimmed();
+    Fault fault;
+    if (kindText.startsWith(QLatin1String("slow"))) {
+        fault.kind = Kind::Slow;
+        fault.delayMs = kDefaultSlowMs;
+        if (kindText.size() > 4) {
+            bool ok = false;
+            fault.delayMs = kindText.mid(5).toInt(&ok);
+            if (kindText.at(4) != u':' || !ok || fault.delayMs < 0 || fault.delayMs > 600000)
+                return fail(QStringLiteral("slow takes a delay in milliseconds, slow:MS (up to 600000)"));
+        }
+    } else {
+        const auto named = std::find_if(std::begin(kKindNames), std::end(kKindNames),
+                                        [&](const auto &k) { return kindText == QLatin1String(k.second); });
+        if (named == std::end(kKindNames))
+            return fail(QStringLiteral("faults are none, down, reset, slow[:MS], truncated, garbage, wrong-types"));
+        fault.kind = named->first;
+    }
+    if (service == QLatin1String("all")) {
+        for (const QString &s : services())
+            set(s, fault);
+    } else {
+        set(service, fault);
+    }
+    return true;
+}
+
+void StandinFaults::set(const QString &service, Fault fault)
+{
+    if (fault.kind == Kind::None)
+        m_faults.remove(service);
+    else
+        m_faults.insert(service, fault);
+}
+
+void StandinFaults::clear() { m_faults.clear(); }
+
+QJsonObject StandinFaults::toJson() const
+{
+    QJsonObject out;
+    for (const QString &service : services()) {
+        const Fault fault = faultOf(service);
+        QString text = nameOf(fault.kind);
+        if (fault.kind == Kind::Slow)
+            text += QStringLiteral(":%1").arg(fault.delayMs);
+        out.insert(service, text);
+    }
+    return out;
+}
+
+test::FakeResponse StandinFaults::answer(const QString &service, const std::function<test::FakeResponse()> &handler) const
+{
+    const Fault fault = faultOf(service);
+    test::FakeResponse response;
+    switch (fault.kind) {
+    case Kind::Down:
+        response.status = 503;
+        response.body = "Service Unavailable";
+        response.headers = {{"Content-Type", "text/plain"}, {"Retry-After", "30"}};
+        return response;
+    case Kind::Reset:
+        response.dropConnection = true;
+        return response;
+    default: break;
+    }
+    response = handler();
+    switch (fault.kind) {
+    case Kind::Slow: response.delayMs += fault.delayMs; break;
+    case Kind::Truncated: response.truncate = true; break;
+    case Kind::Garbage: response.body = "<html>\x01\xff\xfe not what you asked for {[\""; break;
+    case Kind::WrongTypes: {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+        if (error.error == QJsonParseError::NoError && doc.isArray())
+            response.body = QJsonDocument(wrongTypes(doc.array()).toArray()).toJson(QJsonDocument::Compact);
+        else if (error.error == QJsonParseError::NoError)
+            response.body = QJsonDocument(wrongTypes(doc.object()).toObject()).toJson(QJsonDocument::Compact);
+        break;
+    }
+    default: break;
+    }
+    return response;
+}
+
+} // namespace sorvane::standin

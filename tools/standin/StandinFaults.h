@@ -1,0 +1,47 @@
+#pragma once
+
+#include "FakeHttpServer.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace sorvane::standin {
+
+// Faults switched on per service, so a listener (or a test) can watch the app meet a failing
+// outside service: down (503), a reset connection, a slow answer, a body cut short, a body that
+// is not what the service sends, or the right shape with every value of the wrong JSON type.
+class StandinFaults {
+public:
+    enum class Kind { None, Down, Reset, Slow, Truncated, Garbage, WrongTypes };
+    struct Fault {
+        Kind kind = Kind::None;
+        int delayMs = 0;   // Slow only
+    };
+
+    // "catalogue", "chart", "metadata", "lyrics", "server", "video", "backend".
+    static QStringList services();
+    // The service that answers a path; empty for the stand-in's own control paths.
+    static QString serviceOf(const QString &path);
+
+    // "SERVICE=KIND" with KIND one of none, down, reset, slow[:MS], truncated, garbage,
+    // wrong-types; SERVICE may be "all". False, with the reason, for anything else.
+    bool set(const QString &assignment, QString *error);
+    void set(const QString &service, Fault fault);
+    void clear();
+    Fault faultOf(const QString &service) const { return m_faults.value(service); }
+    QJsonObject toJson() const;
+
+    // The answer with the service's fault applied; `handler` is not called for a service that
+    // is down or resets (nothing it would change happens).
+    test::FakeResponse answer(const QString &service, const std::function<test::FakeResponse()> &handler) const;
+
+private:
+    QHash<QString, Fault> m_faults;
+};
+
+} // namespace sorvane::standin
