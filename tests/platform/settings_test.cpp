@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
+#include <QThread>
 #include <QUuid>
 
 #include <cerrno>
@@ -327,4 +331,42 @@ TEST(SettingsStore, FilesAreTheOwnersOnly)
     EXPECT_EQ(mode(path), 0600u);
     EXPECT_EQ(mode(dir + "/sorvane.values"), 0700u);
     EXPECT_EQ(mode(dir + "/sorvane.values/big"), 0600u);
+}
+
+TEST(SettingsStore, KillNineDuringLargeWritesAlwaysLeavesOneWholeState)
+{
+    const QString path = freshPath("killed");
+    QElapsedTimer running;
+    running.start();
+    qint64 lastCounter = 0;
+    int kills = 0;
+    while (running.elapsed() < 3000) {
+        QProcess writer;
+        writer.start(QStringLiteral(SORVANE_SETTINGS_WRITER), {path});
+        ASSERT_TRUE(writer.waitForStarted());
+        QThread::msleep(20 + QRandomGenerator::global()->bounded(120));
+        writer.kill(); // SIGKILL
+        ASSERT_TRUE(writer.waitForFinished());
+        ++kills;
+
+        SCOPED_TRACE(testing::Message() << "after kill " << kills);
+        SettingsStore s(path);
+        EXPECT_TRUE(QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + ".damaged-*"}).isEmpty());
+        const qint64 counter = s.intValue("counter").value_or(0);
+        EXPECT_GE(counter, lastCounter); // never back to an older state
+        lastCounter = counter;
+        const auto library = s.bytesValue("library");
+        if (counter == 0 && !library)
+            continue;
+        ASSERT_TRUE(library);
+        const QList<QByteArray> parts = library->split(':');
+        ASSERT_EQ(parts.size(), 3);
+        const qint64 i = parts[0].toLongLong();
+        EXPECT_TRUE(i == counter || i == counter + 1) << i << " vs " << counter;
+        EXPECT_EQ(parts[1], QByteArray(parts[1].size(), char('a' + i % 26)));
+        EXPECT_EQ(parts[2], QByteArray("end"));
+        const QString note = s.stringValue("note").value_or(QString());
+        EXPECT_TRUE(note == QStringLiteral("n%1").arg(counter) || note == QStringLiteral("n%1").arg(counter - 1)) << note.toStdString();
+    }
+    EXPECT_GT(lastCounter, 0);
 }
