@@ -1,6 +1,7 @@
 #include "SorvaneApp.h"
 
 #include "platform/endpoints/Endpoints.h"
+#include "platform/lifecycle/QuitSignals.h"
 #include "platform/urls/UrlDelivery.h"
 
 #include <QGuiApplication>
@@ -72,6 +73,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName("Sorvane");
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
+    // Log-out, shut-down and Ctrl-C quit through the event loop, so pending writes are saved.
+    QuitSignals quitSignals;
 
     QString error;
     if (!Endpoints::loadFromEnvironment(&error)) {

@@ -1,6 +1,7 @@
 #include "state/Account.h"
 
 #include "platform/log/Log.h"
+#include "platform/storage/AtomicFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +14,10 @@
 #include <QThread>
 #include <QUuid>
 #include <QVariant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorvane {
 
@@ -116,27 +121,84 @@ AccountStore::~AccountStore()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+namespace {
+
+// SQLite's own codes for a damaged file and for one that is not a database at all.
+bool isDamage(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("11") || code == QLatin1String("26");
+}
+
+// The file must not start out readable by others: it holds password hashes.
+void createPrivately(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+}
+
+void moveAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    const bool moved = QFile::rename(path, aside);
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        if (QFile::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    log::write(QStringLiteral("[AccountStore] %1 is damaged; %2 and starting a new one")
+                   .arg(path, moved ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it")));
+}
+} // namespace
+
 std::unique_ptr<AccountStore> AccountStore::open(const QString &path)
 {
     if (!QSqlDatabase::isDriverAvailable("QSQLITE"))
         return nullptr;
     const QFileInfo info(path);
-    if (path.isEmpty() || info.isDir() || !QDir().mkpath(info.absolutePath()))
+    if (path.isEmpty() || info.isDir() || !atomicfile::makePrivateFolder(info.absolutePath()))
         return nullptr;
 
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        OpenFailure failure = OpenFailure::None;
+        auto store = openAt(path, failure);
+        if (store || failure != OpenFailure::Damaged || attempt > 0)
+            return store;
+        moveAside(path);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<AccountStore> AccountStore::openAt(const QString &path, OpenFailure &failure)
+{
+    createPrivately(path);
     const QString connection = "sorvane-accounts-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::unique_ptr<AccountStore> store(new AccountStore(path, connection));
+    auto fail = [&](const QSqlError &error) {
+        failure = isDamage(error) ? OpenFailure::Damaged : OpenFailure::Other;
+        return nullptr;
+    };
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
         db.setDatabaseName(path);
         if (!db.open())
-            return nullptr;
+            return fail(db.lastError());
         QSqlQuery q(db);
         if (!q.exec(kSchema))
+            return fail(q.lastError());
+        // Damage deeper in the file shows only when the pages are read.
+        if (!q.exec(QStringLiteral("PRAGMA quick_check")))
+            return fail(q.lastError());
+        if (!q.next() || q.value(0).toString() != QLatin1String("ok")) {
+            failure = OpenFailure::Damaged;
             return nullptr;
+        }
     }
-    if (!store->loadAll())
+    if (!store->loadAll()) {
+        failure = OpenFailure::Damaged;
         return nullptr;
+    }
     return store;
 }
 

@@ -56,7 +56,8 @@ public:
         QString message;
     };
 
-    // The store at `path` (created when missing), or nothing when it cannot be opened.
+    // The store at `path` (created when missing, owner-only), or nothing when it cannot be
+    // opened. A damaged file is moved aside (kept, logged) and a new one is started.
     static std::unique_ptr<AccountStore> open(const QString &path = defaultPath());
     // <XDG data>/Sorvane/accounts.sqlite
     static QString defaultPath();
@@ -81,6 +82,9 @@ public:
 
 private:
     explicit AccountStore(QString path, QString connection);
+    enum class OpenFailure { None, Damaged, Other };
+    // One attempt; `failure` tells a damaged file from other failures.
+    static std::unique_ptr<AccountStore> openAt(const QString &path, OpenFailure &failure);
     bool loadAll();
 
     struct Entry {

@@ -37,8 +37,11 @@ QByteArray encodeStrings(const QStringList &items)
 std::optional<QJsonArray> storedArray(const char *key)
 {
     const auto bytes = SettingsStore::shared().bytesValue(keyText(key));
-    if (!bytes)
+    if (!bytes) {
+        if (SettingsStore::shared().contains(keyText(key)))
+            log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(keyText(key)));
         return std::nullopt;
+    }
     const auto doc = json::parse(*bytes);
     if (!doc || !doc->isArray()) {
         log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(keyText(key)));
@@ -148,6 +151,27 @@ std::optional<QDateTime> momentFromSeconds(double seconds)
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
 }
 
+// A stored list longer than the app ever writes is not the app's: it takes its default.
+template <typename List>
+std::optional<List> withinCap(std::optional<List> list, qsizetype cap, const char *key)
+{
+    if (list && list->size() > cap) {
+        log::write(QStringLiteral("[AppState] Stored %1 holds %2 entries, more than %3; using its default")
+                       .arg(keyText(key)).arg(list->size()).arg(cap));
+        return std::nullopt;
+    }
+    return list;
+}
+
+// A key that is stored but not readable as its type (or out of range) is logged once here.
+template <typename T>
+std::optional<T> storedValue(std::optional<T> value, const char *key)
+{
+    if (!value && SettingsStore::shared().contains(keyText(key)))
+        log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(keyText(key)));
+    return value;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -176,10 +200,11 @@ void AppState::flushPending() { m_writer->flush(); }
 void AppState::load()
 {
     const SettingsStore &store = SettingsStore::shared();
-    m_onboarded = store.boolValue(keyText(kOnboardedKey)).value_or(false);
+    m_onboarded = storedValue(store.boolValue(keyText(kOnboardedKey)), kOnboardedKey).value_or(false);
     m_genres = loadStrings(kGenresKey).value_or(QStringList());
-    m_recentSearches = loadStrings(kRecentSearchesKey).value_or(QStringList());
-    m_recentlyPlayed->assign(loadRecords<Song>(kRecentlyPlayedKey).value_or(QList<Song>()));
+    m_recentSearches = withinCap(loadStrings(kRecentSearchesKey), kRecentSearchesMax, kRecentSearchesKey).value_or(QStringList());
+    m_recentlyPlayed->assign(
+        withinCap(loadRecords<Song>(kRecentlyPlayedKey), kRecentlyPlayedMax, kRecentlyPlayedKey).value_or(QList<Song>()));
     // The default liked-songs playlist is not stored until the list is next assigned.
     m_playlistList = loadEach<Playlist>(kPlaylistsKey, decodePlaylist).value_or(QList<Playlist>{newLikedSongs()});
     m_playlists->assign(m_playlistList);
@@ -190,8 +215,13 @@ void AppState::load()
     m_artistIds = countIds<qint64>(followedArtists(), [](const ArtistItem &a) { return a.id; });
     m_downloadedSongs->assign(loadRecords<Song>(kDownloadedSongsKey).value_or(QList<Song>()));
     m_downloadIds = countIds<QString>(downloadedSongs(), [](const Song &s) { return s.id; });
-    m_streak = store.intValue(keyText(kStreakKey)).value_or(0);
-    m_lastListened = momentFromSeconds(store.doubleValue(keyText(kLastListenedKey)).value_or(0));
+    auto streak = storedValue(store.intValue(keyText(kStreakKey)), kStreakKey);
+    if (streak && *streak < 0) {
+        log::write(QStringLiteral("[AppState] Stored %1 of %2 is below 0; using 0").arg(keyText(kStreakKey)).arg(*streak));
+        streak.reset();
+    }
+    m_streak = streak.value_or(0);
+    m_lastListened = momentFromSeconds(storedValue(store.doubleValue(keyText(kLastListenedKey)), kLastListenedKey).value_or(0));
 }
 
 void AppState::restoreSession()

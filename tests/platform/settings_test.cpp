@@ -1,10 +1,22 @@
 #include "platform/settings/SettingsStore.h"
+#include "platform/storage/AtomicFile.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QThread>
+#include <QUuid>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace sorvane;
 
@@ -47,4 +59,314 @@ TEST(SettingsStore, LargeValuesMoveBetweenSideFileAndIniAndRemoveCleanly)
     s.remove("k");
     EXPECT_FALSE(s.contains("k"));
     EXPECT_FALSE(SettingsStore(path).bytesValue("k"));
+}
+
+// ---- Compatibility with files QSettings wrote, and the other way round ----
+
+namespace {
+struct Sample {
+    const char *key;
+    const char *type;
+    QVariant value;
+};
+
+QList<Sample> samples()
+{
+    QByteArray allBytes;
+    for (int b = 0; b < 256; ++b)
+        allBytes += char(b);
+    return {
+        {"plain", "QString", QString("OLED")},
+        {"tricky", "QString", QString(" a, b; c=d \"q\" \\ \t\n\u00e9\U0001F525 @x \x01" "7f ")},
+        {"at", "QString", QString("@ByteArray(not bytes)")},
+        {"nul", "QString", QString::fromUtf16(u"a\u0000b")},
+        {"empty", "QString", QString("")},
+        {"bytes", "QByteArray", allBytes + "[{\"a\":\"b,c\"}]\\x41"},
+        {"list", "QStringList", QStringList{"a", "b, c", "", "\u00e9"}},
+        {"none", "QStringList", QStringList{}},
+        {"flag", "bool", true},
+        {"count", "qlonglong", QVariant::fromValue<qlonglong>(-42)},
+        {"ratio", "double", 0.1},
+    };
+}
+
+void expectSampleValues(const SettingsStore &s)
+{
+    for (const Sample &sample : samples()) {
+        SCOPED_TRACE(sample.key);
+        const QString type = sample.type;
+        if (type == "QString")
+            EXPECT_EQ(s.stringValue(sample.key), sample.value.toString());
+        else if (type == "QByteArray")
+            EXPECT_EQ(s.bytesValue(sample.key), sample.value.toByteArray());
+        else if (type == "QStringList")
+            EXPECT_EQ(s.stringListValue(sample.key), sample.value.toStringList());
+        else if (type == "bool")
+            EXPECT_EQ(s.boolValue(sample.key), true);
+        else if (type == "qlonglong")
+            EXPECT_EQ(s.intValue(sample.key), -42);
+        else
+            EXPECT_EQ(s.doubleValue(sample.key), 0.1);
+    }
+}
+} // namespace
+
+TEST(SettingsStore, ReadsFilesQSettingsWroteAndWritesFilesItReads)
+{
+    const QString legacy = test::tempRoot() + "/legacy.ini";
+    {
+        QSettings q(legacy, QSettings::IniFormat);
+        for (const Sample &s : samples()) {
+            q.setValue(QString(s.key) + "/value", s.value);
+            q.setValue(QString(s.key) + "/type", QString(s.type));
+        }
+        q.sync();
+        ASSERT_EQ(q.status(), QSettings::NoError);
+    }
+    expectSampleValues(SettingsStore(legacy));
+
+    const QString ours = test::tempRoot() + "/ours.ini";
+    {
+        SettingsStore s(ours);
+        for (const Sample &sample : samples()) {
+            const QString type = sample.type;
+            if (type == "QString")
+                s.setString(sample.key, sample.value.toString());
+            else if (type == "QByteArray")
+                s.setBytes(sample.key, sample.value.toByteArray());
+            else if (type == "QStringList")
+                s.setStringList(sample.key, sample.value.toStringList());
+            else if (type == "bool")
+                s.setBool(sample.key, true);
+            else if (type == "qlonglong")
+                s.setInt(sample.key, -42);
+            else
+                s.setDouble(sample.key, 0.1);
+        }
+    }
+    QSettings q(ours, QSettings::IniFormat);
+    for (const Sample &s : samples()) {
+        SCOPED_TRACE(s.key);
+        EXPECT_EQ(q.value(QString(s.key) + "/type").toString(), QString(s.type));
+        const QVariant read = q.value(QString(s.key) + "/value");
+        if (QString(s.type) == "QStringList")
+            EXPECT_EQ(read.toStringList(), s.value.toStringList());
+        else
+            EXPECT_EQ(read.toString(), s.value.toString());
+    }
+}
+
+// ---- Failures, damage and crashes: a restart reads the old or the new value, never less ----
+
+namespace {
+struct FaultGuard {
+    explicit FaultGuard(atomicfile::FaultHook hook) { atomicfile::setFaultHook(std::move(hook)); }
+    ~FaultGuard() { atomicfile::setFaultHook(nullptr); }
+};
+
+QByteArray large(char fill, qsizetype size = 50000) { return QByteArray(size, fill); }
+
+// The files as a new process would find them, while this one still holds the store open.
+QString restartedCopy(const QString &path)
+{
+    const QString copy = path + ".restart-" + QUuid::createUuid().toString(QUuid::Id128) + ".ini";
+    QFile::copy(path, copy);
+    const auto values = [](const QString &ini) {
+        return QFileInfo(ini).absolutePath() + "/" + QFileInfo(ini).completeBaseName() + ".values";
+    };
+    QDir(values(path)).mkpath(values(copy));
+    for (const QString &name : QDir(values(path)).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(values(path) + "/" + name, values(copy) + "/" + name);
+    return copy;
+}
+
+QString freshPath(const char *name) { return test::tempRoot() + "/" + name + "-" + QUuid::createUuid().toString(QUuid::Id128) + ".ini"; }
+} // namespace
+
+TEST(SettingsStore, AFailedWriteAtAnyStepKeepsTheOldValueOnDiskAndIsRetriedWithTheNextChange)
+{
+    using atomicfile::Step;
+    struct Change {
+        const char *name;
+        std::optional<QByteArray> before; // nothing: the key is absent
+        std::optional<QByteArray> after;
+    };
+    const Change changes[] = {
+        {"small edit", QByteArray("[1]"), QByteArray("[1,2]")},
+        {"grows into its own file", QByteArray("[1]"), large('g')},
+        {"large edit", large('a'), large('b', 60000)},
+        {"shrinks back inline", large('a'), QByteArray("[]")},
+        {"first large value", std::nullopt, large('n')},
+        {"removed", large('a'), std::nullopt},
+        {"small removed", QByteArray("[1]"), std::nullopt},
+    };
+    const Step steps[] = {Step::Create, Step::Write, Step::Sync, Step::Rename, Step::SyncFolder, Step::Remove};
+
+    for (const Change &change : changes) {
+        for (const Step step : steps) {
+            for (const bool valueFile : {false, true}) {
+                SCOPED_TRACE(testing::Message() << change.name << ", step " << int(step)
+                                                << (valueFile ? ", value file" : ", INI file"));
+                const QString path = freshPath("fault");
+                {
+                    SettingsStore s(path);
+                    s.setString("sorvane.session", "a@b.c");
+                    if (change.before)
+                        s.setBytes("k", *change.before);
+                }
+                test::LogRecorder logs;
+                {
+                    SettingsStore s(path);
+                    bool failed = false;
+                    {
+                        FaultGuard guard([&](Step at, const QString &target) {
+                            const bool isIni = target == path;
+                            if (at != step || isIni == valueFile)
+                                return 0;
+                            failed = true;
+                            return ENOSPC;
+                        });
+                        if (change.after)
+                            s.setBytes("k", *change.after);
+                        else
+                            s.remove("k");
+                    }
+                    // The app carries on with the new value.
+                    EXPECT_EQ(s.bytesValue("k"), change.after);
+                    // One line for a failure; none for a clean-up that failed after the new value was safe.
+                    EXPECT_LE(logs.lines.size(), failed ? 1 : 0) << logs.lines.join("\n").toStdString();
+
+                    SettingsStore restarted(restartedCopy(path));
+                    const auto read = restarted.bytesValue("k");
+                    EXPECT_TRUE(read == change.before || read == change.after);
+                    if (read != change.after)
+                        EXPECT_EQ(logs.lines.size(), 1);
+                    EXPECT_EQ(restarted.stringValue("sorvane.session"), QString("a@b.c"));
+
+                    // The next change writes the failed one too.
+                    s.setBool("sorvane.onboarded", true);
+                }
+                SettingsStore again(path);
+                EXPECT_EQ(again.bytesValue("k"), change.after);
+                EXPECT_EQ(again.boolValue("sorvane.onboarded"), true);
+            }
+        }
+    }
+}
+
+TEST(SettingsStore, AFailedWriteIsRetriedWithTheNextChangeWithinTheSameRun)
+{
+    const QString path = freshPath("retry");
+    SettingsStore s(path);
+    s.setBytes("k", "[1]");
+    {
+        test::LogRecorder logs;
+        FaultGuard guard([](atomicfile::Step step, const QString &) { return step == atomicfile::Step::Write ? ENOSPC : 0; });
+        s.setBytes("k", large('x'));
+        ASSERT_EQ(logs.lines.size(), 1);
+        EXPECT_TRUE(logs.lines.first().contains("No space left on device")) << logs.lines.first().toStdString();
+    }
+    s.setBool("other", true);
+    const QByteArray onDisk = [&] {
+        QFile f(QFileInfo(path).absolutePath() + "/" + QFileInfo(path).completeBaseName() + ".values/k");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(onDisk, large('x'));
+}
+
+TEST(SettingsStore, ADamagedFileIsMovedAsideAndTheValueFilesStayReachable)
+{
+    const QByteArray damages[] = {
+        QByteArray("\0\0\0\0\0\0\0\0", 8),                  // zeros left by a crash
+        QByteArray("[sorvane.playlists]\ntype=QByteArray@file\nvalue=\"@ByteArray(["), // cut off
+        QByteArray("\xff\xfe garbage"),
+    };
+    for (const QByteArray &damage : damages) {
+        const QString path = freshPath("damaged");
+        {
+            SettingsStore s(path);
+            s.setBytes("sorvane.playlists", large('p'));
+            s.setBool("sorvane.onboarded", true);
+        }
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(damage);
+        }
+        test::LogRecorder logs;
+        {
+            SettingsStore s(path);
+            ASSERT_EQ(logs.lines.size(), 1);
+            EXPECT_TRUE(logs.lines.first().contains("damaged"));
+            const QStringList aside = QDir(QFileInfo(path).absolutePath())
+                                          .entryList({QFileInfo(path).fileName() + ".damaged-*"});
+            ASSERT_EQ(aside.size(), 1);
+            QFile kept(QFileInfo(path).absolutePath() + "/" + aside.first());
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), damage);
+
+            EXPECT_EQ(s.bytesValue("sorvane.playlists"), large('p'));
+            EXPECT_FALSE(s.boolValue("sorvane.onboarded"));
+            s.setBytes("sorvane.recentSearches", "[\"x\"]"); // the next change keeps the value file
+        }
+        SettingsStore restarted(path);
+        EXPECT_EQ(restarted.bytesValue("sorvane.playlists"), large('p'));
+        EXPECT_EQ(restarted.bytesValue("sorvane.recentSearches"), QByteArray("[\"x\"]"));
+    }
+}
+
+TEST(SettingsStore, FilesAreTheOwnersOnly)
+{
+    const QString dir = test::tempRoot() + "/private-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString path = dir + "/sorvane.ini";
+    SettingsStore s(path);
+    s.setBytes("big", large('b'));
+    s.setBool("small", true);
+    auto mode = [](const QString &p) {
+        struct stat st {};
+        ::stat(QFile::encodeName(p).constData(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(dir), 0700u);
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(dir + "/sorvane.values"), 0700u);
+    EXPECT_EQ(mode(dir + "/sorvane.values/big"), 0600u);
+}
+
+TEST(SettingsStore, KillNineDuringLargeWritesAlwaysLeavesOneWholeState)
+{
+    const QString path = freshPath("killed");
+    QElapsedTimer running;
+    running.start();
+    qint64 lastCounter = 0;
+    int kills = 0;
+    while (running.elapsed() < 3000) {
+        QProcess writer;
+        writer.start(QStringLiteral(SORVANE_SETTINGS_WRITER), {path});
+        ASSERT_TRUE(writer.waitForStarted());
+        QThread::msleep(20 + QRandomGenerator::global()->bounded(120));
+        writer.kill(); // SIGKILL
+        ASSERT_TRUE(writer.waitForFinished());
+        ++kills;
+
+        SCOPED_TRACE(testing::Message() << "after kill " << kills);
+        SettingsStore s(path);
+        EXPECT_TRUE(QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + ".damaged-*"}).isEmpty());
+        const qint64 counter = s.intValue("counter").value_or(0);
+        EXPECT_GE(counter, lastCounter); // never back to an older state
+        lastCounter = counter;
+        const auto library = s.bytesValue("library");
+        if (counter == 0 && !library)
+            continue;
+        ASSERT_TRUE(library);
+        const QList<QByteArray> parts = library->split(':');
+        ASSERT_EQ(parts.size(), 3);
+        const qint64 i = parts[0].toLongLong();
+        EXPECT_TRUE(i == counter || i == counter + 1) << i << " vs " << counter;
+        EXPECT_EQ(parts[1], QByteArray(parts[1].size(), char('a' + i % 26)));
+        EXPECT_EQ(parts[2], QByteArray("end"));
+        const QString note = s.stringValue("note").value_or(QString());
+        EXPECT_TRUE(note == QStringLiteral("n%1").arg(counter) || note == QStringLiteral("n%1").arg(counter - 1)) << note.toStdString();
+    }
+    EXPECT_GT(lastCounter, 0);
 }

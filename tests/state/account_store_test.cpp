@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 using namespace sorvane;
 
@@ -238,4 +242,53 @@ TEST_F(AccountStoreTest, TwoStoresOpenAtOnceUseTheirOwnConnections)
     one->insert(makeAccount("f@example.com"));
     ASSERT_FALSE(one->save());
     EXPECT_FALSE(two->fetchByEmail("f@example.com"));
+}
+
+TEST_F(AccountStoreTest, ADamagedStoreIsMovedAsideAndANewOneStarts)
+{
+    {
+        auto store = AccountStore::open(path);
+        ASSERT_TRUE(store);
+        store->insert(makeAccount("old@example.com"));
+        ASSERT_FALSE(store->save());
+    }
+    QByteArray damaged;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        // Garbage over the header and the first page: no longer a database.
+        file.seek(0);
+        file.write(QByteArray(4096, '\x5a'));
+        file.seek(0);
+        damaged = file.readAll();
+    }
+    test::LogRecorder logs;
+    auto store = AccountStore::open(path);
+    ASSERT_TRUE(store);
+    ASSERT_EQ(logs.lines.size(), 1);
+    EXPECT_TRUE(logs.lines.first().startsWith("[AccountStore] ")) << logs.lines.first().toStdString();
+    EXPECT_FALSE(store->fetchByEmail("old@example.com"));
+    store->insert(makeAccount("new@example.com"));
+    EXPECT_FALSE(store->save());
+
+    const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({"accounts.sqlite.damaged-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QFileInfo(path).absolutePath() + "/" + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+}
+
+TEST_F(AccountStoreTest, TheStoreIsTheOwnersOnly)
+{
+    auto store = AccountStore::open(path);
+    ASSERT_TRUE(store);
+    store->insert(makeAccount("p@example.com"));
+    ASSERT_FALSE(store->save());
+    auto mode = [](const QString &p) {
+        struct stat st {};
+        ::stat(QFile::encodeName(p).constData(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(QFileInfo(path).absolutePath()), 0700u);
 }

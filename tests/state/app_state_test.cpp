@@ -302,6 +302,51 @@ TEST_F(AppStateTest, UnreadableEntriesAreSkippedOneByOne)
     }
 }
 
+TEST_F(AppStateTest, OutOfRangeOrWrongTypedValuesTakeTheirDefaultWithALogLine)
+{
+    QJsonArray elevenSearches, thirteenSongs, tenSearches;
+    for (int i = 0; i < 11; ++i)
+        elevenSearches.append(QString("q%1").arg(i));
+    for (int i = 0; i < 10; ++i)
+        tenSearches.append(QString("q%1").arg(i));
+    for (int i = 0; i < 13; ++i)
+        thirteenSongs.append(song(QString::number(i)).toJson());
+    struct Case {
+        const char *name;
+        std::function<void(SettingsStore &)> store;
+        std::function<void(const AppState &)> check;
+        bool logs;
+    };
+    const Case cases[] = {
+        {"negative streak", [](SettingsStore &s) { s.setInt(AppState::kStreakKey, -5); },
+         [](const AppState &s) { EXPECT_EQ(s.listeningStreak(), 0); }, true},
+        {"streak as text", [](SettingsStore &s) { s.setString(AppState::kStreakKey, "7"); },
+         [](const AppState &s) { EXPECT_EQ(s.listeningStreak(), 0); }, true},
+        {"onboarded as a number", [](SettingsStore &s) { s.setInt(AppState::kOnboardedKey, 1); },
+         [](const AppState &s) { EXPECT_FALSE(s.hasCompletedOnboarding()); }, true},
+        {"searches over the cap", [&](SettingsStore &s) { s.setBytes(AppState::kRecentSearchesKey, QJsonDocument(elevenSearches).toJson()); },
+         [](const AppState &s) { EXPECT_TRUE(s.recentSearches().isEmpty()); }, true},
+        {"searches as a list of texts", [](SettingsStore &s) { s.setStringList(AppState::kRecentSearchesKey, {"a"}); },
+         [](const AppState &s) { EXPECT_TRUE(s.recentSearches().isEmpty()); }, true},
+        {"recently played over the cap", [&](SettingsStore &s) { s.setBytes(AppState::kRecentlyPlayedKey, QJsonDocument(thirteenSongs).toJson()); },
+         [](const AppState &s) { EXPECT_TRUE(s.recentlyPlayed().isEmpty()); }, true},
+        // At the caps: kept whole.
+        {"searches at the cap", [&](SettingsStore &s) { s.setBytes(AppState::kRecentSearchesKey, QJsonDocument(tenSearches).toJson()); },
+         [](const AppState &s) { EXPECT_EQ(s.recentSearches().size(), 10); }, false},
+        {"streak of 0", [](SettingsStore &s) { s.setInt(AppState::kStreakKey, 0); },
+         [](const AppState &s) { EXPECT_EQ(s.listeningStreak(), 0); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::freshSettings();
+        c.store(SettingsStore::shared());
+        test::LogRecorder logs;
+        start();
+        c.check(*state);
+        EXPECT_EQ(logs.lines.size(), c.logs ? 1 : 0) << logs.lines.join('|').toStdString();
+    }
+}
+
 TEST_F(AppStateTest, ReadableEntriesAreStoredAgainOnTheNextChange)
 {
     SettingsStore::shared().setBytes(AppState::kRecentlyPlayedKey,

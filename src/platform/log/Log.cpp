@@ -1,5 +1,7 @@
 #include "platform/log/Log.h"
 
+#include <QMutex>
+
 #include <cstdio>
 
 namespace sorvane::log {
@@ -9,13 +11,30 @@ Sink &sink()
     static Sink s;
     return s;
 }
+
+// Lines also come from background lanes (a failed settings write).
+QMutex &lock()
+{
+    static QMutex m;
+    return m;
+}
 } // namespace
 
-void setSink(Sink s) { sink() = std::move(s); }
-void resetSink() { sink() = nullptr; }
+void setSink(Sink s)
+{
+    QMutexLocker locker(&lock());
+    sink() = std::move(s);
+}
+
+void resetSink()
+{
+    QMutexLocker locker(&lock());
+    sink() = nullptr;
+}
 
 void write(const QString &line)
 {
+    QMutexLocker locker(&lock());
     if (sink()) {
         sink()(line);
         return;

@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/json/Json.h"
 #include "platform/log/Log.h"
+#include "platform/storage/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -181,15 +181,18 @@ QString NotificationCenter::defaultPath()
 NotificationCenter::NotificationCenter(const QString &storePath, QObject *parent)
     : QObject(parent), m_path(storePath)
 {
+    m_lane.setMaxThreadCount(1);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &NotificationCenter::deliverDue);
-    if (auto *app = QCoreApplication::instance())
+    if (auto *app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, &m_timer, &QTimer::stop);
+        connect(app, &QCoreApplication::aboutToQuit, this, &NotificationCenter::flush);
+    }
     load();
     rearm();
 }
 
-NotificationCenter::~NotificationCenter() = default;
+NotificationCenter::~NotificationCenter() { flush(); }
 
 void NotificationCenter::load()
 {
@@ -212,36 +215,68 @@ void NotificationCenter::load()
             m_status = value;
     const QDateTime now = Clock::now();
     int dropped = 0;
-    for (const QJsonValue &element : root.value("pending").toArray()) {
+    const QJsonArray stored = root.value("pending").toArray();
+    // A later request with the same identifier replaces an earlier one, as add() does; marked
+    // here and dropped in one pass, so a large file loads in linear time.
+    QList<std::optional<NotificationRequest>> read;
+    QHash<QString, qsizetype> latest;
+    read.reserve(stored.size());
+    for (const QJsonValue &element : stored) {
         auto request = requestFromJson(element);
         if (!request) {
             ++dropped;
             continue;
         }
+        if (const auto seen = latest.constFind(request->identifier); seen != latest.cend())
+            read[*seen].reset();
+        latest.insert(request->identifier, read.size());
+        read.append(std::move(request));
+    }
+    m_pending.reserve(latest.size());
+    for (auto &request : read) {
+        if (!request)
+            continue;
         // Occurrences that passed while the app was not running are not delivered late.
-        m_pending.removeIf([&](const NotificationRequest &r) { return r.identifier == request->identifier; });
-        m_pending.append(*request);
         m_schedule.insert(request->identifier, Scheduled{now});
+        m_pending.append(std::move(*request));
     }
     if (dropped > 0)
         log::write(QStringLiteral("[NotificationCenter] Skipped %1 unreadable requests").arg(dropped));
 }
 
-void NotificationCenter::persist() const
+// Every change of a turn of the event loop is written once, off the main thread.
+void NotificationCenter::persist()
 {
+    if (m_persistQueued)
+        return;
+    m_persistQueued = true;
+    QMetaObject::invokeMethod(this, &NotificationCenter::writeSnapshot, Qt::QueuedConnection);
+}
+
+void NotificationCenter::writeSnapshot()
+{
+    if (!m_persistQueued)
+        return; // already written by flush()
+    m_persistQueued = false;
     QString statusName;
     for (const auto &[value, name] : kStatusNames)
         if (value == m_status)
             statusName = QString::fromLatin1(name);
-    QJsonArray pending;
-    for (const NotificationRequest &r : m_pending)
-        pending.append(requestToJson(r));
-    const QByteArray bytes = QJsonDocument(QJsonObject{{"authorization", statusName}, {"pending", pending}}).toJson();
+    m_lane.start([path = m_path, statusName, pending = m_pending] {
+        QJsonArray array;
+        for (const NotificationRequest &r : pending)
+            array.append(requestToJson(r));
+        const QByteArray bytes = QJsonDocument(QJsonObject{{"authorization", statusName}, {"pending", array}}).toJson();
+        QString error;
+        if (!atomicfile::makePrivateFolder(QFileInfo(path).absolutePath()) || !atomicfile::write(path, bytes, &error))
+            log::write("[NotificationCenter] Cannot save " + path + (error.isEmpty() ? QString() : ": " + error));
+    });
+}
 
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        log::write("[NotificationCenter] Cannot save " + m_path);
+void NotificationCenter::flush()
+{
+    writeSnapshot();
+    m_lane.waitForDone();
 }
 
 // ---- Authorisation ----

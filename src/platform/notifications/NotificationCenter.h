@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -56,7 +57,8 @@ struct NotificationRequest {
 QDateTime localMoment(const QDate &date, const QTime &time, const QTimeZone &zone);
 
 // The app's own notification centre: the listener's decision on notifications and the
-// pending requests, kept in one JSON file (written whole, atomically, on every change), and
+// pending requests, kept in one JSON file (written whole and atomically on a background lane,
+// once for all the changes made in one turn of the event loop), and
 // delivery of due requests through org.freedesktop.Notifications while the app runs.
 // Completions run later on the main thread and are dropped when their owner is gone.
 class NotificationCenter : public QObject {
@@ -101,6 +103,9 @@ public:
     // When the next request is due, if any.
     std::optional<QDateTime> nextDelivery() const;
 
+    // Blocks until every change is in the file (also on quit and destruction).
+    void flush();
+
 signals:
     // A request fell due; it goes to the desktop's notification service when there is one.
     void delivered(const QString &identifier);
@@ -110,7 +115,8 @@ private:
         QDateTime searchFrom; // occurrences after this moment are still to come
     };
     void load();
-    void persist() const;
+    void persist();
+    void writeSnapshot();
     void rearm();
     void send(const NotificationRequest &request);
     void settleAuthorization(bool granted);
@@ -124,6 +130,8 @@ private:
     bool m_asking = false;
     QList<std::function<void(bool)>> m_waiting;
     QTimer m_timer;
+    bool m_persistQueued = false;
+    QThreadPool m_lane; // one thread: snapshots are written in order
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(NotificationCenter::AuthorizationOptions)

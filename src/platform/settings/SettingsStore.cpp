@@ -1,13 +1,24 @@
 #include "platform/settings/SettingsStore.h"
 
+#include "platform/log/Log.h"
+#include "platform/settings/IniCodec.h"
+#include "platform/storage/AtomicFile.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+#include <QMap>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace sorvane {
+
 namespace {
 std::unique_ptr<SettingsStore> &sharedSlot()
 {
@@ -15,19 +26,230 @@ std::unique_ptr<SettingsStore> &sharedSlot()
     return slot;
 }
 
-// QSettings' INI format loses types, so each value is stored as a tagged variant.
+// The INI format loses types, so each value is stored as a tagged pair: <key>/value, <key>/type.
+constexpr auto kValueSuffix = "/value";
 constexpr auto kTypeSuffix = "/type";
+constexpr auto kSideFileType = "QByteArray@file"; // the value is in <ini name>.values/<key>
 
-// Large byte values (a whole library) live in files of their own beside the INI file, so that
-// every other write, which rewrites the INI file whole, stays small and fast.
-constexpr qsizetype kSideFileThreshold = 8 * 1024;
-constexpr auto kSideFileType = "QByteArray@file";
+struct Entry {
+    QString type;
+    QVariant value; // as the INI file gives it back: a text, a list of texts or bytes
 
-QString sideFilePath(const QString &iniPath, const QString &key)
+    bool isSideFile() const { return type == QLatin1String(kSideFileType); }
+    bool operator==(const Entry &o) const { return type == o.type && value == o.value; }
+};
+
+QString keyFileName(const QString &key) { return QString::fromLatin1(QUrl::toPercentEncoding(key)); }
+
+} // namespace
+
+struct SettingsStore::Shared {
+    explicit Shared(QString iniPath);
+    void load();
+    void set(const QString &key, std::optional<Entry> entry, const QByteArray &sideBytes = {});
+    bool persist();
+    QString sidePath(const QString &key) const { return sideFolder + QLatin1Char('/') + keyFileName(key); }
+
+    const QString path;
+    const QString sideFolder;
+    QMutex writeLock;              // one write of the files at a time
+    mutable QMutex dataLock;       // guards everything below
+    QMap<QString, Entry> memory;   // what reads see
+    QMap<QString, Entry> disk;     // what the INI file on disk holds
+    QHash<QString, QByteArray> pendingSide; // large values not yet in their own file
+    QHash<QString, quint64> generation;     // bumped by every change of a key
+    QSet<QString> dirty;                    // keys whose memory and disk differ
+};
+
+SettingsStore::Shared::Shared(QString iniPath)
+    : path(std::move(iniPath)),
+      sideFolder(QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
+                 + QStringLiteral(".values"))
 {
-    const QFileInfo info(iniPath);
-    return info.absolutePath() + "/" + info.completeBaseName() + ".values/"
-        + QString::fromLatin1(QUrl::toPercentEncoding(key));
+}
+
+void SettingsStore::Shared::load()
+{
+    QFile file(path);
+    if (file.exists()) {
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        std::optional<QMap<QString, QVariant>> values;
+        if (file.open(QIODevice::ReadOnly))
+            values = ini::decode(file.readAll());
+        file.close();
+        if (values) {
+            QMap<QString, QString> types;
+            for (auto it = values->cbegin(); it != values->cend(); ++it)
+                if (it.key().endsWith(QLatin1String(kTypeSuffix)))
+                    types.insert(it.key().chopped(qstrlen(kTypeSuffix)), it.value().toString());
+            for (auto it = types.cbegin(); it != types.cend(); ++it) {
+                const QString valueKey = it.key() + QLatin1String(kValueSuffix);
+                if (values->contains(valueKey))
+                    disk.insert(it.key(), Entry{it.value(), values->value(valueKey)});
+            }
+        } else {
+            // Kept for the listener; the values in their own files stay reachable below.
+            const QString aside = path + QStringLiteral(".damaged-")
+                + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+            const bool moved = QFile::rename(path, aside);
+            log::write(QStringLiteral("[SettingsStore] %1 is damaged; %2, starting from the values kept beside it")
+                           .arg(path, moved ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it")));
+        }
+    }
+    memory = disk;
+
+    // Large values are reachable through their own files even without the INI file's entry
+    // (a damaged INI file, or a crash between writing the value and its entry).
+    const QDir folder(sideFolder);
+    if (!folder.exists())
+        return;
+    ::chmod(QFile::encodeName(sideFolder).constData(), 0700);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        const QString filePath = folder.filePath(name);
+        if (atomicfile::isLeftover(name)) {
+            QFile::remove(filePath);
+            continue;
+        }
+        const QString key = QUrl::fromPercentEncoding(name.toLatin1());
+        const auto known = memory.constFind(key);
+        if (known == memory.cend()) {
+            memory.insert(key, Entry{QString::fromLatin1(kSideFileType), QString()});
+            dirty.insert(key);
+        } else if (!known->isSideFile()) {
+            atomicfile::remove(filePath); // left by a crash after the value moved back inline
+        }
+    }
+}
+
+void SettingsStore::Shared::set(const QString &key, std::optional<Entry> entry, const QByteArray &sideBytes)
+{
+    {
+        QMutexLocker lock(&dataLock);
+        if (entry)
+            memory.insert(key, *entry);
+        else
+            memory.remove(key);
+        if (entry && entry->isSideFile())
+            pendingSide.insert(key, sideBytes);
+        else
+            pendingSide.remove(key);
+        ++generation[key];
+        dirty.insert(key);
+    }
+    persist();
+}
+
+// Order of the steps, so that a crash or a failure at any point leaves each key's complete old
+// or complete new value on disk: a large value's file first (replaced atomically), then the INI
+// file; a value file is removed before the INI entry pointing to it when the key goes, and only
+// after the INI file holds the value inline when the value shrinks.
+bool SettingsStore::Shared::persist()
+{
+    QMutexLocker writing(&writeLock);
+    QMap<QString, Entry> next;
+    QHash<QString, std::optional<Entry>> wanted;
+    QHash<QString, QByteArray> bytes;
+    QHash<QString, quint64> generations;
+    {
+        QMutexLocker lock(&dataLock);
+        if (dirty.isEmpty())
+            return true;
+        next = disk;
+        for (const QString &key : std::as_const(dirty)) {
+            const auto it = memory.constFind(key);
+            wanted.insert(key, it == memory.cend() ? std::nullopt : std::optional<Entry>(*it));
+            if (pendingSide.contains(key))
+                bytes.insert(key, pendingSide.value(key));
+            generations.insert(key, generation.value(key));
+        }
+    }
+
+    QStringList failures;
+    QSet<QString> sideWritten;
+    QSet<QString> placed; // keys whose wanted state is in `next`
+    QStringList staleSideFiles;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const QString &key = it.key();
+        QString error;
+        if (!it.value()) {
+            if (!atomicfile::remove(sidePath(key), &error)) {
+                failures.append(error);
+                continue;
+            }
+            next.remove(key);
+        } else if (it.value()->isSideFile()) {
+            if (bytes.contains(key)) {
+                QDir().mkpath(sideFolder);
+                ::chmod(QFile::encodeName(sideFolder).constData(), 0700);
+                if (!atomicfile::write(sidePath(key), bytes.value(key), &error)) {
+                    failures.append(error);
+                    continue;
+                }
+                sideWritten.insert(key);
+            }
+            next.insert(key, *it.value());
+        } else {
+            next.insert(key, *it.value());
+            staleSideFiles.append(sidePath(key));
+        }
+        placed.insert(key);
+    }
+
+    bool iniWritten = false;
+    if (!placed.isEmpty()) {
+        QMap<QString, QVariant> values;
+        for (auto it = next.cbegin(); it != next.cend(); ++it) {
+            values.insert(it.key() + QLatin1String(kTypeSuffix), it->type);
+            values.insert(it.key() + QLatin1String(kValueSuffix), it->value);
+        }
+        QString error;
+        const QString folder = QFileInfo(path).absolutePath();
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        iniWritten = atomicfile::write(path, ini::encode(values), &error);
+        if (!iniWritten)
+            failures.append(error);
+    }
+    if (iniWritten)
+        for (const QString &stale : std::as_const(staleSideFiles))
+            if (QFile::exists(stale))
+                atomicfile::remove(stale);
+
+    {
+        QMutexLocker lock(&dataLock);
+        if (iniWritten)
+            disk = next;
+        for (const QString &key : std::as_const(sideWritten))
+            if (generation.value(key) == generations.value(key))
+                pendingSide.remove(key);
+        if (iniWritten)
+            for (const QString &key : std::as_const(placed))
+                if (generation.value(key) == generations.value(key))
+                    dirty.remove(key);
+    }
+    if (failures.isEmpty())
+        return true;
+    log::write(QStringLiteral("[SettingsStore] Could not save %1 (%2); the values on disk are unchanged and the "
+                              "write is tried again with the next change")
+                   .arg(QStringList(wanted.keys()).join(QStringLiteral(", ")), failures.join(QStringLiteral("; "))));
+    return false;
+}
+
+// ---- The store ----
+
+namespace {
+std::shared_ptr<SettingsStore::Shared> openShared(const QString &path)
+{
+    static QMutex lock;
+    static QHash<QString, std::weak_ptr<SettingsStore::Shared>> open;
+    QMutexLocker locker(&lock);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (auto existing = open.value(absolute).lock())
+        return existing;
+    auto shared = std::make_shared<SettingsStore::Shared>(absolute);
+    shared->load();
+    open.insert(absolute, shared);
+    return shared;
 }
 } // namespace
 
@@ -36,72 +258,40 @@ SettingsStore &SettingsStore::shared()
     auto &slot = sharedSlot();
     if (!slot) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Sorvane";
-        QDir().mkpath(dir);
+        atomicfile::makePrivateFolder(dir);
         slot = std::make_unique<SettingsStore>(dir + "/sorvane.ini");
     }
     return *slot;
 }
 
-void SettingsStore::setShared(std::unique_ptr<SettingsStore> store)
-{
-    sharedSlot() = std::move(store);
-}
+void SettingsStore::setShared(std::unique_ptr<SettingsStore> store) { sharedSlot() = std::move(store); }
 
-SettingsStore::SettingsStore(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{
-}
+SettingsStore::SettingsStore(const QString &filePath) : m_shared(openShared(filePath)) {}
+SettingsStore::~SettingsStore() = default;
 
-QString SettingsStore::filePath() const { return m_settings->fileName(); }
-void SettingsStore::sync() { m_settings->sync(); }
+QString SettingsStore::filePath() const { return m_shared->path; }
+bool SettingsStore::sync() { return m_shared->persist(); }
 
 bool SettingsStore::contains(const QString &key) const
 {
-    return m_settings->contains(key + "/value");
+    QMutexLocker lock(&m_shared->dataLock);
+    return m_shared->memory.contains(key);
 }
 
-void SettingsStore::remove(const QString &key)
-{
-    m_settings->remove(key);
-    m_settings->sync();
-    QFile::remove(sideFilePath(filePath(), key));
-}
+void SettingsStore::remove(const QString &key) { m_shared->set(key, std::nullopt); }
 
-void SettingsStore::write(const QString &key, const QVariant &value)
+std::optional<QVariant> SettingsStore::typed(const QString &key, const char *typeName) const
 {
-    const QString side = sideFilePath(filePath(), key);
-    if (value.typeId() == QMetaType::QByteArray && value.toByteArray().size() > kSideFileThreshold) {
-        QDir().mkpath(QFileInfo(side).absolutePath());
-        QSaveFile file(side);
-        if (file.open(QIODevice::WriteOnly) && file.write(value.toByteArray()) == value.toByteArray().size()
-            && file.commit()) {
-            m_settings->remove(key);
-            m_settings->setValue(key + "/value", QString());
-            m_settings->setValue(key + kTypeSuffix, QString::fromLatin1(kSideFileType));
-            m_settings->sync();
-            return;
-        }
-        // The side file could not be written: keep the value in the INI file instead.
-    }
-    QFile::remove(side);
-    m_settings->remove(key);
-    m_settings->setValue(key + "/value", value);
-    m_settings->setValue(key + kTypeSuffix, QString::fromLatin1(value.typeName()));
-    m_settings->sync();
-}
-
-namespace {
-std::optional<QVariant> typed(const QSettings &s, const QString &key, const char *typeName)
-{
-    if (!s.contains(key + "/value") || s.value(key + kTypeSuffix).toString() != QLatin1String(typeName))
+    QMutexLocker lock(&m_shared->dataLock);
+    const auto it = m_shared->memory.constFind(key);
+    if (it == m_shared->memory.cend() || it->type != QLatin1String(typeName))
         return std::nullopt;
-    return s.value(key + "/value");
+    return it->value;
 }
-} // namespace
 
 std::optional<bool> SettingsStore::boolValue(const QString &key) const
 {
-    auto v = typed(*m_settings, key, "bool");
+    auto v = typed(key, "bool");
     if (!v)
         return std::nullopt;
     return v->toString() == "true";
@@ -109,7 +299,7 @@ std::optional<bool> SettingsStore::boolValue(const QString &key) const
 
 std::optional<qint64> SettingsStore::intValue(const QString &key) const
 {
-    auto v = typed(*m_settings, key, "qlonglong");
+    auto v = typed(key, "qlonglong");
     bool ok = false;
     qint64 n = v ? v->toLongLong(&ok) : 0;
     return ok ? std::optional<qint64>(n) : std::nullopt;
@@ -117,7 +307,7 @@ std::optional<qint64> SettingsStore::intValue(const QString &key) const
 
 std::optional<double> SettingsStore::doubleValue(const QString &key) const
 {
-    auto v = typed(*m_settings, key, "double");
+    auto v = typed(key, "double");
     bool ok = false;
     double d = v ? v->toDouble(&ok) : 0;
     return ok ? std::optional<double>(d) : std::nullopt;
@@ -125,33 +315,66 @@ std::optional<double> SettingsStore::doubleValue(const QString &key) const
 
 std::optional<QString> SettingsStore::stringValue(const QString &key) const
 {
-    auto v = typed(*m_settings, key, "QString");
+    auto v = typed(key, "QString");
     return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
 
 std::optional<QByteArray> SettingsStore::bytesValue(const QString &key) const
 {
-    if (m_settings->value(key + kTypeSuffix).toString() == QLatin1String(kSideFileType)) {
-        QFile file(sideFilePath(filePath(), key));
+    if (typed(key, kSideFileType)) {
+        {
+            QMutexLocker lock(&m_shared->dataLock);
+            const auto pending = m_shared->pendingSide.constFind(key);
+            if (pending != m_shared->pendingSide.cend())
+                return *pending;
+        }
+        QFile file(m_shared->sidePath(key));
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
         return file.readAll();
     }
-    auto v = typed(*m_settings, key, "QByteArray");
+    auto v = typed(key, "QByteArray");
     return v ? std::optional<QByteArray>(v->toByteArray()) : std::nullopt;
 }
 
 std::optional<QStringList> SettingsStore::stringListValue(const QString &key) const
 {
-    auto v = typed(*m_settings, key, "QStringList");
+    auto v = typed(key, "QStringList");
     return v ? std::optional<QStringList>(v->toStringList()) : std::nullopt;
 }
 
-void SettingsStore::setBool(const QString &key, bool value) { write(key, QVariant(value)); }
-void SettingsStore::setInt(const QString &key, qint64 value) { write(key, QVariant::fromValue<qlonglong>(value)); }
-void SettingsStore::setDouble(const QString &key, double value) { write(key, QVariant(value)); }
-void SettingsStore::setString(const QString &key, const QString &value) { write(key, QVariant(value)); }
-void SettingsStore::setBytes(const QString &key, const QByteArray &value) { write(key, QVariant(value)); }
-void SettingsStore::setStringList(const QString &key, const QStringList &value) { write(key, QVariant(value)); }
+namespace {
+Entry entryOf(const char *type, QVariant value) { return Entry{QString::fromLatin1(type), std::move(value)}; }
+} // namespace
+
+void SettingsStore::setBool(const QString &key, bool value)
+{
+    m_shared->set(key, entryOf("bool", value ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void SettingsStore::setInt(const QString &key, qint64 value)
+{
+    m_shared->set(key, entryOf("qlonglong", QString::number(value)));
+}
+
+void SettingsStore::setDouble(const QString &key, double value)
+{
+    m_shared->set(key, entryOf("double", QVariant(value).toString()));
+}
+
+void SettingsStore::setString(const QString &key, const QString &value) { m_shared->set(key, entryOf("QString", value)); }
+
+void SettingsStore::setBytes(const QString &key, const QByteArray &value)
+{
+    if (value.size() > kSideFileThreshold)
+        m_shared->set(key, entryOf(kSideFileType, QString()), value);
+    else
+        m_shared->set(key, entryOf("QByteArray", value));
+}
+
+void SettingsStore::setStringList(const QString &key, const QStringList &value)
+{
+    m_shared->set(key, entryOf("QStringList", value));
+}
 
 } // namespace sorvane

@@ -1,17 +1,23 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
 
 namespace sorvane {
 
-// The app's key-value store: an INI file in the XDG config folder, synced on every write.
+// The app's key-value store: an INI file in the XDG config folder, written on every change.
 // Values keep their type: a read of the wrong type gives nothing.
+//
+// Durability: every write replaces the INI file (and a large value's own file) whole and
+// atomically, checking every byte, so a crash or a full disk leaves the complete old or the
+// complete new value on disk. A write that fails keeps the new value in memory (reads see it),
+// logs one line and is tried again with the next change. Stores opened on the same file in one
+// process share one in-memory copy, from any thread.
 class SettingsStore {
 public:
     // The shared store (XDG config dir, "Sorvane/sorvane.ini"), or the one a test installed.
@@ -19,7 +25,14 @@ public:
     // Replace the shared store (tests point it at a temporary file).
     static void setShared(std::unique_ptr<SettingsStore> store);
 
+    // Byte values above this size live in a file of their own (<ini name>.values/<key>), so
+    // that every other write, which rewrites the INI file whole, stays small and fast.
+    static constexpr qsizetype kSideFileThreshold = 8 * 1024;
+
     explicit SettingsStore(const QString &filePath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
 
     bool contains(const QString &key) const;
     void remove(const QString &key);
@@ -39,11 +52,15 @@ public:
     void setStringList(const QString &key, const QStringList &value);
 
     QString filePath() const;
-    void sync();
+    // Tries again to write what an earlier failure left in memory only; true when nothing is
+    // left unwritten.
+    bool sync();
+
+    struct Shared;
 
 private:
-    void write(const QString &key, const QVariant &value);
-    std::unique_ptr<QSettings> m_settings;
+    std::optional<QVariant> typed(const QString &key, const char *typeName) const;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace sorvane

@@ -1,4 +1,5 @@
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/storage/AtomicFile.h"
 
 #include "FakeNotificationService.h"
 #include "ManualClock.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -136,6 +138,7 @@ TEST_F(NotificationCenterTest, SameIdentifierReplacesAndRemovalByIdentifier)
     center.removePendingRequests({"a", "unknown"});
     ASSERT_EQ(center.pendingRequests().size(), 1);
     EXPECT_EQ(center.pendingRequests().first().identifier, "b");
+    center.flush();
     EXPECT_EQ(NotificationCenter(path).pendingRequests().size(), 1);
 }
 
@@ -195,6 +198,7 @@ TEST_F(NotificationCenterTest, FirstRequestAsksOnceLaterOnesAnswerFromTheDecisio
     ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 3; }));
     EXPECT_FALSE(answers.last());
     EXPECT_EQ(asked, 1);
+    center.flush();
     EXPECT_EQ(NotificationCenter(path).authorizationStatus(), AuthorizationStatus::Denied);
 }
 
@@ -246,6 +250,7 @@ TEST_F(NotificationCenterTest, DueRequestsAreDeliveredWhileRunning)
     // The one-time request is gone, the daily one waits for tomorrow.
     ASSERT_EQ(center.pendingRequests().size(), 1);
     EXPECT_EQ(center.nextDelivery(), berlin("2024-06-13T20:00:00+02:00"));
+    center.flush();
     EXPECT_EQ(NotificationCenter(path).pendingRequests().size(), 1);
 
     if (!service.registered())
@@ -279,4 +284,42 @@ TEST_F(NotificationCenterTest, WithoutANotificationServiceDeliveryIsSilent)
     QTest::qWait(50);
     EXPECT_TRUE(logs.lines.isEmpty());
     EXPECT_EQ(center.pendingRequests().size(), 1);
+}
+
+TEST_F(NotificationCenterTest, ChangesOfOneTurnAreWrittenOnceOffTheMainThread)
+{
+    NotificationCenter center(path);
+    QList<QThread *> writers;
+    atomicfile::setFaultHook([&](atomicfile::Step step, const QString &target) {
+        if (step == atomicfile::Step::Create && target == path)
+            writers.append(QThread::currentThread());
+        return 0;
+    });
+    // A song start: both reminders replaced, as the reminder scheduler does it.
+    for (const char *id : {"streak", "listening"}) {
+        center.removePendingRequests({id});
+        center.add(request(id, at(20)));
+    }
+    QCoreApplication::processEvents();
+    center.flush();
+    atomicfile::setFaultHook(nullptr);
+    ASSERT_EQ(writers.size(), 1);
+    EXPECT_NE(writers.first(), QThread::currentThread());
+    EXPECT_EQ(NotificationCenter(path).pendingRequests().size(), 2);
+}
+
+TEST_F(NotificationCenterTest, ALaterStoredRequestWithTheSameIdentifierWins)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"authorization":"authorized","pending":[
+        {"identifier":"a","title":"first","body":"B","trigger":{"hour":20,"repeats":true}},
+        {"identifier":"b","title":"T","body":"B","trigger":{"hour":21,"repeats":true}},
+        {"identifier":"a","title":"second","body":"B","trigger":{"hour":9,"repeats":true}}]})");
+    file.close();
+    NotificationCenter center(path);
+    ASSERT_EQ(center.pendingRequests().size(), 2);
+    EXPECT_EQ(center.pendingRequests().at(0).identifier, "b");
+    EXPECT_EQ(center.pendingRequests().at(1).content.title, "second");
 }

@@ -1,0 +1,129 @@
+#include "platform/storage/AtomicFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvane::atomicfile {
+namespace {
+
+constexpr auto kLeftoverPrefix = ".tmp-";
+
+FaultHook &hook()
+{
+    static FaultHook h;
+    return h;
+}
+
+int injected(Step step, const QString &path) { return hook() ? hook()(step, path) : 0; }
+
+bool fail(QString *error, const char *what, const QString &path, int err)
+{
+    if (error)
+        *error = QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(err)));
+    return false;
+}
+
+bool syncFolder(const QString &folder, QString *error)
+{
+    if (const int err = injected(Step::SyncFolder, folder))
+        return fail(error, "cannot sync", folder, err);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, "cannot open", folder, errno);
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    return ok || fail(error, "cannot sync", folder, err);
+}
+
+// Writes every byte, or reports why not (a short write on a full disk is a failure).
+int writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+} // namespace
+
+void setFaultHook(FaultHook h) { hook() = std::move(h); }
+
+bool isLeftover(const QString &fileName) { return fileName.startsWith(QLatin1String(kLeftoverPrefix)); }
+
+bool makePrivateFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    return ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
+}
+
+bool write(const QString &path, const QByteArray &data, QString *error)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (const int err = injected(Step::Create, path))
+        return fail(error, "cannot create a file beside", path, err);
+    QByteArray tmp = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kLeftoverPrefix) + info.fileName()
+                                       + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created 0600
+    if (fd < 0)
+        return fail(error, "cannot create a file beside", path, errno);
+    auto abandon = [&](const char *what, int err) {
+        ::close(fd);
+        ::unlink(tmp.constData());
+        return fail(error, what, path, err);
+    };
+
+    if (const int err = injected(Step::Write, path)) {
+        (void)writeAll(fd, data.constData(), data.size() / 2);
+        return abandon("cannot write", err);
+    }
+    if (const int err = writeAll(fd, data.constData(), data.size()))
+        return abandon("cannot write", err);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size != data.size())
+        return abandon("cannot write", EIO);
+    if (const int err = injected(Step::Sync, path))
+        return abandon("cannot sync", err);
+    if (::fdatasync(fd) != 0)
+        return abandon("cannot sync", errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.constData());
+        return fail(error, "cannot close", path, err);
+    }
+    const int renameErr = injected(Step::Rename, path);
+    if (renameErr || ::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int err = renameErr ? renameErr : errno;
+        ::unlink(tmp.constData());
+        return fail(error, "cannot replace", path, err);
+    }
+    return syncFolder(folder, error);
+}
+
+bool remove(const QString &path, QString *error)
+{
+    if (const int err = injected(Step::Remove, path))
+        return fail(error, "cannot remove", path, err);
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        if (errno == ENOENT)
+            return true;
+        return fail(error, "cannot remove", path, errno);
+    }
+    return syncFolder(QFileInfo(path).absolutePath(), error);
+}
+
+} // namespace sorvane::atomicfile

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace sorvane::atomicfile {
+
+// The steps of a durable write, in order; also the points where a test can make one fail.
+enum class Step { Create, Write, Sync, Rename, SyncFolder, Remove };
+
+// Replaces the file at `path` with `data` so that at every instant the complete old or the
+// complete new content is on disk: a temporary file beside it (owner-only), every byte written
+// checked, fsync, rename over the old one, fsync of the folder. On failure the old file is
+// untouched, the temporary file is gone and `error` says what failed.
+bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Removes the file and makes the removal durable; a missing file counts as removed.
+bool remove(const QString &path, QString *error = nullptr);
+
+// Creates the folder (and its parents) and makes it owner-only (0700).
+bool makePrivateFolder(const QString &path);
+
+// Whether `name` is a temporary file left by write() when the process died mid-way.
+bool isLeftover(const QString &fileName);
+
+// Test seam: called before each step with the target path; a non-zero errno makes that step
+// fail with it (a failing Write first writes half the bytes, as a full disk does).
+using FaultHook = std::function<int(Step step, const QString &path)>;
+void setFaultHook(FaultHook hook);
+
+} // namespace sorvane::atomicfile
