@@ -247,6 +247,7 @@ private:
 
     FirebaseService *m_backend = nullptr;
     CloudMirror *m_cloud = nullptr;
+    bool m_applyingRows = false; // assignments of the backend's own values
 
 public:
 

@@ -11,13 +11,14 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopedValueRollback>
 
 namespace sorvane {
 
 void AppState::installCloudMirror()
 {
     m_cloud = new CloudMirror(&backend(), this);
-    setMirror([this](const CloudSnapshot &snapshot) { m_cloud->request(snapshot); });
+    setMirror([this](const CloudSnapshot &snapshot) { m_cloud->request(snapshot, m_applyingRows); });
 
     const QString key = QString::fromLatin1(kUnsyncedKey);
     if (const auto bytes = SettingsStore::shared().bytesValue(key)) {
@@ -84,6 +85,7 @@ void AppState::pullFromCloud(const AccountRef &account)
 
 void AppState::applyUserRow(Account &account, const UserRow &row, bool publishProfile)
 {
+    const QScopedValueRollback<bool> applying(m_applyingRows, true);
     account.name = row.name;
     account.username = row.username;
     account.bio = row.bio;
@@ -102,6 +104,7 @@ void AppState::applyLibraryRow(const QString &email, const LibraryRow &row)
     // What other listeners changed on this device is replaced now; their rows must not
     // receive this listener's library at their next sign-in.
     m_cloud->forgetUnsyncedOtherThan(email);
+    const QScopedValueRollback<bool> applying(m_applyingRows, true);
     if (row.recentlyPlayed)
         setRecentlyPlayed(*row.recentlyPlayed);
     if (row.playlists)

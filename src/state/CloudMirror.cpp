@@ -39,19 +39,18 @@ bool CloudMirror::sessionBelongsTo(const QString &email) const
         && sessionEmail->compare(email, Qt::CaseInsensitive) == 0;
 }
 
-void CloudMirror::request(const CloudSnapshot &snapshot)
+void CloudMirror::request(const CloudSnapshot &snapshot, bool backendCopy)
 {
+    const QString &email = snapshot.profile.email;
+    // Marked before anything goes out: a push cut short by a crash, a lost connection or a
+    // log-out during the pull must not let the next sign-in's pull replace the change.
+    if (!backendCopy && !email.isEmpty())
+        mark(email, true);
     if (m_muted) {
         m_requestedWhileMuted = true;
         return;
     }
-    const QString &email = snapshot.profile.email;
-    if (email.isEmpty())
-        return;
-    // Marked before anything goes out: a push cut short by a crash or a lost connection
-    // must not let the next sign-in's pull replace the change.
-    mark(email, true);
-    if (!sessionBelongsTo(email))
+    if (email.isEmpty() || !sessionBelongsTo(email))
         return;
     const Listener listener{email, m_backend->sessionGeneration()};
     if (listener != m_listener) {

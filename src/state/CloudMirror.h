@@ -35,8 +35,9 @@ struct EncodedMirror {
 // - A push that fails (either row) is tried again with a growing delay while the session
 //   lasts, always with the newest snapshot; a newer change goes out at once instead.
 // - The "unsynced" listeners: whoever has a change the backend has not confirmed yet, from
-//   the request until a push of the newest snapshot succeeds. A change made without the
-//   listener's own session stays marked until the next push succeeds. AppState stores the
+//   the request (muted or not) until a push of the newest snapshot succeeds. A change made
+//   without the listener's own session stays marked until the next push succeeds. Taking
+//   the backend's own rows marks nobody. AppState stores the
 //   list, so it outlives a restart, and lets local values win at the next sign-in of a
 //   marked listener instead of replacing them with the backend's copy.
 // - Encoding the rows costs tens of milliseconds for a large library, so it runs in the
@@ -62,7 +63,9 @@ public:
     void setRetryScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
     void setRetryPolicy(const RetryPolicy &policy) { m_policy = policy; }
 
-    void request(const CloudSnapshot &snapshot);
+    // `backendCopy`: the change only took values the backend sent (a pull); it marks
+    // nobody unsynced.
+    void request(const CloudSnapshot &snapshot, bool backendCopy = false);
 
     void mute();
     bool unmute();
