@@ -60,7 +60,8 @@ void AppState::pullFromCloud(const AccountRef &account)
     const QString email = account->email;
     if (m_cloud->isUnsynced(email)) {
         // Changes the backend never confirmed: the device's copy is the newer one.
-        log::write(QStringLiteral("[AppState] Local changes not yet on the backend win over its copy"));
+        if (backend().hasAccessToken())
+            log::write(QStringLiteral("[AppState] Local changes not yet on the backend win over its copy"));
         m_cloud->unmute();
         syncToCloud();
         return;
