@@ -124,16 +124,22 @@ quint64 FirebaseService::beginSignIn()
 void FirebaseService::authRequest(const QString &path, const QJsonObject &body, bool authorized,
                                   const QByteArray &method, const QObject *owner, Completion<QJsonObject> done)
 {
+    sendAuth(path, body, authorized, method, owner, [done](const Result<QJsonObject> &answer, int) { done(answer); });
+}
+
+void FirebaseService::sendAuth(const QString &path, const QJsonObject &body, bool authorized,
+                               const QByteArray &method, const QObject *owner, AuthAnswer done)
+{
     const QString base = supabaseURL();
     if (base.isEmpty()) {
-        later(owner, [done] { done({AuthError{kNotConfigured, true}}); });
+        later(owner, [done] { done({AuthError{kNotConfigured, true}}, 0); });
         return;
     }
     http::Request request;
     request.method = method;
     request.url = http::makeUrl(base, QStringLiteral("/auth/v1/") + path);
     if (!request.url.isValid()) {
-        later(owner, [done] { done({AuthError{kInvalidUrl}}); });
+        later(owner, [done] { done({AuthError{kInvalidUrl}}, 0); });
         return;
     }
     request.timeoutMs = kTimeoutMs;
@@ -144,19 +150,19 @@ void FirebaseService::authRequest(const QString &path, const QJsonObject &body, 
 
     http::Client::send(request, owner, [done](const http::Response &r) {
         if (isTransportFailure(r)) {
-            done({AuthError{transportDescription(r), true}});
+            done({AuthError{transportDescription(r), true}}, 0);
             return;
         }
         if (!r.answered()) {
-            done({AuthError{kInvalidResponse}});
+            done({AuthError{kInvalidResponse}}, 0);
             return;
         }
         const auto doc = json::parse(r.body);
         const QJsonObject answer = doc && doc->isObject() ? doc->object() : QJsonObject();
         if (r.ok())
-            done({answer});
+            done({answer}, r.status);
         else
-            done({AuthError{errorMessage(answer)}});
+            done({AuthError{errorMessage(answer)}}, r.status);
     });
 }
 
@@ -296,15 +302,39 @@ void FirebaseService::updatePassword(const QString &newPassword, const QObject *
     }
     const quint64 generation = m_generation;
     QPointer<FirebaseService> self(this);
-    authRequest(QStringLiteral("user"), {{"password", newPassword}}, true, "PUT", owner,
-                [self, generation, done](const Result<QJsonObject> &answer) {
-                    if (!self || !self->isCurrent(generation))
-                        return;
-                    if (answer.ok())
-                        done({std::monostate{}});
-                    else
-                        done({answer.error()});
-                });
+    withFreshToken(generation, owner, [self, generation, newPassword, owner, done] {
+        self->sendPasswordUpdate(generation, newPassword, false, owner, done);
+    });
+}
+
+void FirebaseService::sendPasswordUpdate(quint64 generation, const QString &newPassword, bool isRetry,
+                                         const QObject *owner, Completion<> done)
+{
+    const std::optional<QString> sentToken = m_accessToken;
+    QPointer<FirebaseService> self(this);
+    sendAuth(QStringLiteral("user"), {{"password", newPassword}}, true, "PUT", owner,
+             [=](const Result<QJsonObject> &answer, int status) {
+                 if (!self || !self->isCurrent(generation))
+                     return;
+                 if (answer.ok()) {
+                     done({std::monostate{}});
+                     return;
+                 }
+                 if (status != 401) {
+                     done({answer.error()});
+                     return;
+                 }
+                 // The backend's text for a refused token is no sentence for the listener:
+                 // a session that cannot be renewed is simply gone.
+                 auto gone = [done] { done({AuthError{kNotSignedIn}}); };
+                 if (isRetry) {
+                     gone();
+                     return;
+                 }
+                 self->afterRefusedToken(generation, owner, sentToken, [=] {
+                     self->sendPasswordUpdate(generation, newPassword, true, owner, done);
+                 }, gone);
+             });
 }
 
 void FirebaseService::refreshSession(const QObject *owner, std::function<void(bool)> done)
@@ -363,15 +393,44 @@ void FirebaseService::restRequestFor(quint64 generation, const QUrl &url, const 
 {
     if (!isCurrent(generation))
         return;
-    if (m_accessToken && Clock::now() >= m_tokenExpiry) {
-        QPointer<FirebaseService> self(this);
-        refreshFor(generation, owner, [self, generation, url, method, body, preferMerge, owner, done](bool) {
-            if (self && self->isCurrent(generation))
-                self->sendRest(generation, url, method, body, preferMerge, false, owner, done);
-        });
+    QPointer<FirebaseService> self(this);
+    withFreshToken(generation, owner, [self, generation, url, method, body, preferMerge, owner, done] {
+        self->sendRest(generation, url, method, body, preferMerge, false, owner, done);
+    });
+}
+
+void FirebaseService::withFreshToken(quint64 generation, const QObject *owner, std::function<void()> call)
+{
+    if (!m_accessToken || Clock::now() < m_tokenExpiry) {
+        call();
         return;
     }
-    sendRest(generation, url, method, body, preferMerge, false, owner, std::move(done));
+    // A refresh that fails still lets the call try the token it has.
+    QPointer<FirebaseService> self(this);
+    refreshFor(generation, owner, [self, generation, call](bool) {
+        if (self && self->isCurrent(generation))
+            call();
+    });
+}
+
+void FirebaseService::afterRefusedToken(quint64 generation, const QObject *owner,
+                                        const std::optional<QString> &sentToken, std::function<void()> retry,
+                                        std::function<void()> giveUp)
+{
+    // Another call refreshed the session while this one was out: its token may do.
+    if (m_accessToken && m_accessToken != sentToken) {
+        retry();
+        return;
+    }
+    QPointer<FirebaseService> self(this);
+    refreshFor(generation, owner, [self, generation, retry, giveUp](bool refreshed) {
+        if (!self || !self->isCurrent(generation))
+            return;
+        if (refreshed)
+            retry();
+        else
+            giveUp();
+    });
 }
 
 void FirebaseService::sendRest(quint64 generation, const QUrl &url, const QByteArray &method,
@@ -412,21 +471,12 @@ void FirebaseService::sendRest(quint64 generation, const QUrl &url, const QByteA
             return;
         }
         if (status == 401) {
-            // Another call refreshed the session while this one was out: its token may do.
-            if (self->m_accessToken && self->m_accessToken != sentToken) {
-                self->sendRest(generation, url, method, body, preferMerge, true, owner, done);
-                return;
-            }
             const QString failure = bodyForLog(r.body);
-            self->refreshFor(generation, owner, [=](bool refreshed) {
-                if (!self || !self->isCurrent(generation))
-                    return;
-                if (refreshed) {
-                    self->sendRest(generation, url, method, body, preferMerge, true, owner, done);
-                } else {
-                    logLine(QStringLiteral("REST %1 failed (401): %2").arg(name, failure));
-                    done(std::nullopt);
-                }
+            self->afterRefusedToken(generation, owner, sentToken, [=] {
+                self->sendRest(generation, url, method, body, preferMerge, true, owner, done);
+            }, [=] {
+                logLine(QStringLiteral("REST %1 failed (401): %2").arg(name, failure));
+                done(std::nullopt);
             });
             return;
         }
@@ -529,6 +579,16 @@ void FirebaseService::uploadAvatar(const QString &email, const QByteArray &jpeg,
         later(owner, [done] { done(std::nullopt); });
         return;
     }
+    const quint64 generation = m_generation;
+    QPointer<FirebaseService> self(this);
+    withFreshToken(generation, owner, [self, generation, email, jpeg, owner, done] {
+        self->sendAvatar(generation, email, jpeg, false, owner, done);
+    });
+}
+
+void FirebaseService::sendAvatar(quint64 generation, const QString &email, const QByteArray &jpeg, bool isRetry,
+                                 const QObject *owner, std::function<void(std::optional<QString>)> done)
+{
     const QString base = supabaseURL();
     if (base.isEmpty()) {
         logLine(QStringLiteral("avatar upload error: ") + kNotConfigured);
@@ -544,15 +604,14 @@ void FirebaseService::uploadAvatar(const QString &email, const QByteArray &jpeg,
         return;
     }
     request.timeoutMs = kTimeoutMs;
-    request.headers = {{"apikey", anonKey().toUtf8()},
-                       {"Authorization", "Bearer " + m_accessToken->toUtf8()},
-                       {"Content-Type", "image/jpeg"},
-                       {"x-upsert", "true"}};
+    request.headers = {{"apikey", anonKey().toUtf8()}, {"Content-Type", "image/jpeg"}, {"x-upsert", "true"}};
+    if (m_accessToken)
+        request.headers.append({"Authorization", "Bearer " + m_accessToken->toUtf8()});
     request.body = jpeg;
 
-    const quint64 generation = m_generation;
+    const std::optional<QString> sentToken = m_accessToken;
     QPointer<FirebaseService> self(this);
-    http::Client::send(request, owner, [self, generation, base, object, done](const http::Response &r) {
+    http::Client::send(request, owner, [=](const http::Response &r) {
         if (!self || !self->isCurrent(generation))
             return;
         if (isTransportFailure(r)) {
@@ -560,9 +619,17 @@ void FirebaseService::uploadAvatar(const QString &email, const QByteArray &jpeg,
             done(std::nullopt);
             return;
         }
-        if (!r.ok()) {
+        const auto failed = [done] {
             logLine(QStringLiteral("avatar upload failed"));
             done(std::nullopt);
+        };
+        if (r.answered() && r.status == 401 && !isRetry) {
+            self->afterRefusedToken(generation, owner, sentToken,
+                                    [=] { self->sendAvatar(generation, email, jpeg, true, owner, done); }, failed);
+            return;
+        }
+        if (!r.ok()) {
+            failed();
             return;
         }
         // The stamp changes the address at every upload, so picture caches fetch it anew.

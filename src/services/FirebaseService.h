@@ -85,6 +85,8 @@ public:
     void signInWithGoogle(const QString &idToken, const QObject *owner, std::function<void()> done);
     void resendVerification(const QObject *owner, Completion<> done);
     void recoverPassword(const QString &email, const QObject *owner, Completion<> done);
+    // Like the table calls, refreshes an expired session first and tries once more after a
+    // 401; a session that cannot be renewed fails with "Not signed in".
     void updatePassword(const QString &newPassword, const QObject *owner, Completion<> done);
     // Replaces the session through the refresh token. Calls that overlap share one request,
     // because the backend accepts each refresh token once.
@@ -116,13 +118,16 @@ public:
     void fetchLibraryRow(const QString &email, const QObject *owner,
                          std::function<void(std::optional<LibraryRow>)> done);
     // Stores the JPEG as the listener's avatar; the result is its public address with a
-    // time stamp that changes at every upload. Needs a session.
+    // time stamp that changes at every upload. Needs a session, which is refreshed as for
+    // the table calls.
     void uploadAvatar(const QString &email, const QByteArray &jpeg, const QObject *owner,
                       std::function<void(std::optional<QString>)> done);
 
 private:
     struct RefreshFlight;
     using RestDone = std::function<void(std::optional<QByteArray>)>;
+    // An auth answer with its HTTP status (0 without one).
+    using AuthAnswer = std::function<void(const Result<QJsonObject> &, int status)>;
 
     quint64 beginSignIn();
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
@@ -131,6 +136,18 @@ private:
     void authRequestFor(quint64 generation, const QString &path, const QJsonObject &body, bool authorized,
                         const QByteArray &method, const QObject *owner, Completion<QJsonObject> done);
     void refreshFor(quint64 generation, const QObject *owner, std::function<void(bool)> done);
+    void sendAuth(const QString &path, const QJsonObject &body, bool authorized, const QByteArray &method,
+                  const QObject *owner, AuthAnswer done);
+    // Runs `call` after refreshing a session known to be expired.
+    void withFreshToken(quint64 generation, const QObject *owner, std::function<void()> call);
+    // After the backend refused `sentToken`: `retry` once the session is renewed (or was,
+    // meanwhile, by another call), else `giveUp`.
+    void afterRefusedToken(quint64 generation, const QObject *owner, const std::optional<QString> &sentToken,
+                           std::function<void()> retry, std::function<void()> giveUp);
+    void sendPasswordUpdate(quint64 generation, const QString &newPassword, bool isRetry, const QObject *owner,
+                            Completion<> done);
+    void sendAvatar(quint64 generation, const QString &email, const QByteArray &jpeg, bool isRetry,
+                    const QObject *owner, std::function<void(std::optional<QString>)> done);
     void restRequestFor(quint64 generation, const QUrl &url, const QByteArray &method,
                         const std::optional<QByteArray> &body, bool preferMerge, const QObject *owner, RestDone done);
     void sendRest(quint64 generation, const QUrl &url, const QByteArray &method, const std::optional<QByteArray> &body,

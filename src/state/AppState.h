@@ -100,6 +100,8 @@ public:
     static constexpr auto kDownloadedSongsKey = "sorvane.downloadedSongs";
     static constexpr auto kStreakKey = "sorvane.listeningStreak";
     static constexpr auto kLastListenedKey = "sorvane.lastListenedDate";
+    // The listeners (e-mails) whose changes the backend has not confirmed (CloudMirror).
+    static constexpr auto kUnsyncedKey = "sorvane.unsynced";
 
     // Caps of entered text, in user-perceived characters.
     static constexpr int kEmailMax = 120;
@@ -232,16 +234,20 @@ public:
     // the local list). Pushes are held while it runs and sent once after it applied the rows,
     // so that its own assignments can neither reach the backend before it read them nor go
     // out seven times. Dropped when the listener logs out or another sign-in starts first.
+    // While the listener is marked unsynced (changes the backend never confirmed: made
+    // without a backend session, or pushed in vain), nothing is read: the local values win
+    // and are pushed.
     void pullFromCloud(const AccountRef &account);
 
 private:
     void installCloudMirror();
     // Shared with the reads that precede a backend sign-in (which publish no profile).
     void applyUserRow(Account &account, const UserRow &row, bool publishProfile);
-    void applyLibraryRow(const LibraryRow &row);
+    void applyLibraryRow(const QString &email, const LibraryRow &row);
 
     FirebaseService *m_backend = nullptr;
     CloudMirror *m_cloud = nullptr;
+    bool m_applyingRows = false; // assignments of the backend's own values
 
 public:
 

@@ -136,16 +136,25 @@ void AppState::finishRemoteLogin(const QString &email, quint64 generation, Done 
     AccountRef account = findAccountByEmail(email);
     if (!account)
         account = createLocalAccount(email);
+    if (m_cloud->isUnsynced(email)) {
+        // The local values win (see pullFromCloud): nothing of the backend's copy is taken.
+        completeLogin(account);
+        done();
+        return;
+    }
+    // A listener still signed in on this device (a restored session) would otherwise push
+    // the half-applied rows before the library row is read.
+    m_cloud->mute();
     backend().fetchUserRow(email, this, [this, generation, account, email, done](const std::optional<UserRow> &row) {
         if (!isCurrentSignIn(generation))
             return;
         if (row)
             applyUserRow(*account, *row, false);
-        backend().fetchLibraryRow(email, this, [this, generation, account, done](const std::optional<LibraryRow> &lib) {
+        backend().fetchLibraryRow(email, this, [this, generation, account, email, done](const std::optional<LibraryRow> &lib) {
             if (!isCurrentSignIn(generation))
                 return;
             if (lib)
-                applyLibraryRow(*lib);
+                applyLibraryRow(email, *lib);
             completeLogin(account);
             done();
         });
@@ -274,14 +283,19 @@ AccountRef AppState::storeEmailAccount(const QString &name, const QString &email
 void AppState::finishSignUp(const QString &name, const QString &email, const QString &password, quint64 generation,
                             QPointer<AuthTask> task)
 {
-    const AccountRef account = storeEmailAccount(name, email, password);
     if (!backend().hasAccessToken()) {
-        // The backend wants the address confirmed first.
-        setPendingVerification(PendingSignup{account->name, email, password});
+        // The backend wants the address confirmed first. Until then whoever typed it may not
+        // own it: an account this device already holds keeps its password and name, and
+        // takes the new ones only once the address is confirmed (checkVerification).
+        AccountRef account = findAccountByEmail(email);
+        if (!account)
+            account = storeEmailAccount(name, email, password);
+        setPendingVerification(PendingSignup{name.isEmpty() ? account->name : name, email, password});
         if (task)
             task->succeed();
         return;
     }
+    const AccountRef account = storeEmailAccount(name, email, password);
     const UserRow row{account->name, account->username, account->bio, 0, std::nullopt, account->avatarURL};
     backend().upsert(QStringLiteral("users"), backend::usersRow(email, row), this, [this, generation, account, task] {
         if (!isCurrentSignIn(generation))
@@ -331,6 +345,9 @@ AuthTask *AppState::checkVerification(QObject *owner)
                                  report->succeed(false);
                              return;
                          }
+                         // The address is confirmed: the sign-up's password and name are its owner's.
+                         if (m_accounts)
+                             storeEmailAccount(pending.name, pending.email, pending.password);
                          finishRemoteLogin(pending.email, generation, [this, report] {
                              setPendingVerification(std::nullopt);
                              if (report)

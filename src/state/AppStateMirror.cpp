@@ -2,16 +2,46 @@
 
 #include "state/AppState.h"
 
+#include "platform/json/Json.h"
+#include "platform/log/Log.h"
+#include "platform/settings/SettingsStore.h"
 #include "services/BackendRows.h"
 #include "services/FirebaseService.h"
 #include "state/CloudMirror.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopedValueRollback>
 
 namespace sorvane {
 
 void AppState::installCloudMirror()
 {
     m_cloud = new CloudMirror(&backend(), this);
-    setMirror([this](const CloudSnapshot &snapshot) { m_cloud->request(snapshot); });
+    setMirror([this](const CloudSnapshot &snapshot) { m_cloud->request(snapshot, m_applyingRows); });
+
+    const QString key = QString::fromLatin1(kUnsyncedKey);
+    if (const auto bytes = SettingsStore::shared().bytesValue(key)) {
+        const auto doc = json::parse(*bytes);
+        QStringList emails;
+        if (doc && doc->isArray()) {
+            for (const QJsonValue &v : doc->array())
+                if (v.isString())
+                    emails.append(v.toString());
+        } else {
+            log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(key));
+        }
+        m_cloud->setUnsynced(emails);
+    }
+    connect(m_cloud, &CloudMirror::unsyncedChanged, this, [this, key] {
+        const QStringList emails = m_cloud->unsynced();
+        if (emails.isEmpty()) {
+            m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
+            return;
+        }
+        const QByteArray bytes = QJsonDocument(QJsonArray::fromStringList(emails)).toJson(QJsonDocument::Compact);
+        m_writer->write(key, [key, bytes](SettingsStore &s) { s.setBytes(key, bytes); });
+    });
 }
 
 void AppState::setBackend(FirebaseService *backend)
@@ -28,17 +58,25 @@ void AppState::pullFromCloud(const AccountRef &account)
         return;
     const quint64 generation = m_signInGeneration;
     const QString email = account->email;
+    if (m_cloud->isUnsynced(email)) {
+        // Changes the backend never confirmed: the device's copy is the newer one.
+        if (backend().hasAccessToken())
+            log::write(QStringLiteral("[AppState] Local changes not yet on the backend win over its copy"));
+        m_cloud->unmute();
+        syncToCloud();
+        return;
+    }
     m_cloud->mute();
     backend().fetchUserRow(email, this, [this, generation, account, email](const std::optional<UserRow> &row) {
         if (!isCurrentSignIn(generation))
             return;
         if (row)
             applyUserRow(*account, *row, true);
-        backend().fetchLibraryRow(email, this, [this, generation](const std::optional<LibraryRow> &library) {
+        backend().fetchLibraryRow(email, this, [this, generation, email](const std::optional<LibraryRow> &library) {
             if (!isCurrentSignIn(generation))
                 return;
             if (library)
-                applyLibraryRow(*library);
+                applyLibraryRow(email, *library);
             // One push for everything the pull changed (and anything the listener did meanwhile).
             if (m_cloud->unmute())
                 syncToCloud();
@@ -48,6 +86,7 @@ void AppState::pullFromCloud(const AccountRef &account)
 
 void AppState::applyUserRow(Account &account, const UserRow &row, bool publishProfile)
 {
+    const QScopedValueRollback<bool> applying(m_applyingRows, true);
     account.name = row.name;
     account.username = row.username;
     account.bio = row.bio;
@@ -61,8 +100,12 @@ void AppState::applyUserRow(Account &account, const UserRow &row, bool publishPr
 }
 
 // A column that was missing or unreadable is absent: the local list stays.
-void AppState::applyLibraryRow(const LibraryRow &row)
+void AppState::applyLibraryRow(const QString &email, const LibraryRow &row)
 {
+    // What other listeners changed on this device is replaced now; their rows must not
+    // receive this listener's library at their next sign-in.
+    m_cloud->forgetUnsyncedOtherThan(email);
+    const QScopedValueRollback<bool> applying(m_applyingRows, true);
     if (row.recentlyPlayed)
         setRecentlyPlayed(*row.recentlyPlayed);
     if (row.playlists)

@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -29,6 +32,14 @@ struct EncodedMirror {
 //   an older snapshot can never land after a newer one. A new session (a new sign-in, another
 //   listener) starts a new queue: what waited for the old one is dropped and the answer of
 //   the push in flight is ignored.
+// - A push that fails (either row) is tried again with a growing delay while the session
+//   lasts, always with the newest snapshot; a newer change goes out at once instead.
+// - The "unsynced" listeners: whoever has a change the backend has not confirmed yet, from
+//   the request (muted or not) until a push of the newest snapshot succeeds. A change made
+//   without the listener's own session stays marked until the next push succeeds. Taking
+//   the backend's own rows marks nobody. AppState stores the
+//   list, so it outlives a restart, and lets local values win at the next sign-in of a
+//   marked listener instead of replacing them with the backend's copy.
 // - Encoding the rows costs tens of milliseconds for a large library, so it runs in the
 //   thread pool; the bodies come back through a watcher owned by the mirror.
 // - While muted, requests are only noted; unmute() tells whether any came, so the caller
@@ -38,27 +49,51 @@ struct EncodedMirror {
 class CloudMirror : public QObject {
     Q_OBJECT
 public:
+    // Runs `fire` once after `delay`; the mirror ignores a retry that is no longer due.
+    using Scheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> fire)>;
+    struct RetryPolicy {
+        std::chrono::milliseconds first{2000};
+        std::chrono::milliseconds longest{std::chrono::minutes(5)};
+        int attempts = 12; // then the marker waits for the next change or sign-in
+    };
+
     explicit CloudMirror(FirebaseService *backend, QObject *parent = nullptr);
 
     void setBackend(FirebaseService *backend) { m_backend = backend; }
+    void setRetryScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
+    void setRetryPolicy(const RetryPolicy &policy) { m_policy = policy; }
 
-    void request(const CloudSnapshot &snapshot);
+    // `backendCopy`: the change only took values the backend sent (a pull); it marks
+    // nobody unsynced.
+    void request(const CloudSnapshot &snapshot, bool backendCopy = false);
 
     void mute();
     bool unmute();
     bool isMuted() const { return m_muted; }
 
-    // Forgets the waiting snapshot, the push in flight and the mute.
+    // Forgets the waiting snapshot, the push in flight, a planned retry and the mute; the
+    // unsynced markers stay.
     void reset();
 
-    // A push is out or waiting.
+    // A push is out (or its rows are being encoded).
     bool isBusy() const { return m_inFlight; }
+    // A failed push waits for its next attempt.
+    bool isRetryPlanned() const { return m_retry.has_value(); }
+
+    // Listeners (lower-cased e-mails) with changes the backend has not confirmed.
+    QStringList unsynced() const;
+    void setUnsynced(const QStringList &emails); // as stored; emits nothing
+    bool isUnsynced(const QString &email) const;
+    // The device's values were replaced by `email`'s backend rows: what other listeners
+    // changed here is gone, and their rows must not receive somebody else's library.
+    void forgetUnsyncedOtherThan(const QString &email);
 
     static EncodedMirror encode(const CloudSnapshot &snapshot);
 
 signals:
-    // The last queued push has been answered (or given up).
+    // The last queued push has been answered (or given up or planned for a retry).
     void idle();
+    void unsyncedChanged();
 
 private:
     struct Listener {
@@ -70,17 +105,25 @@ private:
     bool sessionBelongsTo(const QString &email) const;
     void start(const CloudSnapshot &snapshot);
     void send(const EncodedMirror &rows, quint64 serial);
-    void post(const QString &table, const QByteArray &body, quint64 serial, std::function<void()> next);
-    void pushDone();
+    void post(const QString &table, const QByteArray &body, quint64 serial, std::function<void(bool)> next);
+    void pushDone(bool ok);
+    void planRetry();
     void dropQueue();
+    void mark(const QString &email, bool unsynced);
 
     FirebaseService *m_backend;
     Listener m_listener;
     bool m_inFlight = false;
+    std::optional<CloudSnapshot> m_current; // the snapshot being pushed
     std::optional<CloudSnapshot> m_waiting;
-    quint64 m_serial = 0;   // advanced whenever the push in flight is given up
+    std::optional<CloudSnapshot> m_retry;   // a failed snapshot waiting for its next attempt
+    int m_failures = 0;                     // failed attempts in a row in this session
+    quint64 m_serial = 0;   // advanced whenever the push in flight or a planned retry is given up
     bool m_muted = false;
     bool m_requestedWhileMuted = false;
+    QSet<QString> m_unsynced;
+    Scheduler m_schedule;
+    RetryPolicy m_policy;
 };
 
 } // namespace sorvane

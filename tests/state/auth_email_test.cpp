@@ -210,6 +210,40 @@ TEST_F(AuthEmailTest, SignUpWaitsForTheConfirmedAddress)
     EXPECT_FALSE(finished(s.checkVerification(&screen))->result()) << "nothing pending";
 }
 
+// Anybody can type an address: until it is confirmed, the account this device holds for it
+// keeps its owner's password and name.
+TEST_F(AuthEmailTest, AnUnconfirmedSignUpLeavesTheDevicesAccountAlone)
+{
+    AppState &s = start();
+    const AccountRef owner = offlineAccount(kAnn, kPassword);
+    ASSERT_TRUE(owner);
+    const Account before = *owner;
+
+    backend.setConfirmEmailMode(true);
+    AuthTask *task = finished(s.signUp("Mallory", kAnn, "stranger pass", &screen));
+    ASSERT_TRUE(task->result()) << task->errorText().toStdString();
+    ASSERT_TRUE(s.pendingVerification());
+    EXPECT_TRUE(s.findAccountByEmail(kAnn)->sameValues(before));
+    const auto stored = AccountStore::open(dbPath);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->fetchByEmail(kAnn)->sameValues(before));
+
+    // Offline, the owner's password still opens the account and the stranger's does not.
+    setBackendBase(unreachableBase());
+    EXPECT_TRUE(finished(s.logIn(kAnn, kPassword, &screen))->result());
+    s.logOut();
+    EXPECT_EQ(finished(s.logIn(kAnn, "stranger pass", &screen))->errorText(), "Wrong email or password");
+    setBackendBase(backend.baseUrl());
+
+    // Confirmed: the sign-up's password and name are the account's now.
+    backend.confirmEmail(kAnn);
+    ASSERT_TRUE(finished(s.checkVerification(&screen))->result());
+    const AccountRef account = s.findAccountByEmail(kAnn);
+    EXPECT_EQ(account->name, "Mallory");
+    EXPECT_EQ(account->passwordHash, Account::hashPassword("stranger pass", account->salt));
+    EXPECT_EQ(account->joinedAt, before.joinedAt);
+}
+
 TEST_F(AuthEmailTest, AConfirmationCheckForAnAbandonedSignUpSignsNobodyIn)
 {
     AppState &s = start();

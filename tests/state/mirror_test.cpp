@@ -7,6 +7,10 @@
 
 #include <QJsonArray>
 
+#include <chrono>
+
+using namespace std::chrono_literals;
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -17,6 +21,38 @@ const QString kPassword = "correct horse";
 
 class MirrorTest : public StateBackendTest {
 protected:
+    // A new process: the backend session was in the old one's memory only.
+    AppState &restart()
+    {
+        service.signOut();
+        AppState &s = start();
+        s.cloudMirror()->setRetryScheduler([this](std::chrono::milliseconds delay, std::function<void()> fire) {
+            retryDelays.append(delay);
+            plannedRetries.append(std::move(fire));
+        });
+        return s;
+    }
+
+    // The backend is given time to answer each planned retry in turn.
+    void runPlannedRetries()
+    {
+        for (auto &fire : std::exchange(plannedRetries, {}))
+            fire();
+        ASSERT_TRUE(settled());
+    }
+
+    bool unsynced(const QString &email) const { return state->cloudMirror()->isUnsynced(email); }
+
+    // The "libraries" row as the backend holds it, as this device's playlists.
+    QJsonValue backendPlaylists(const QString &email) const
+    {
+        const auto row = backend.row("libraries", email);
+        return row ? row->value("playlists") : QJsonValue();
+    }
+
+    QList<std::chrono::milliseconds> retryDelays;
+    QList<std::function<void()>> plannedRetries;
+
     // The list columns of a pushed "libraries" row, decoded.
     static QJsonArray column(const QJsonObject &row, const char *name)
     {
@@ -236,4 +272,160 @@ TEST_F(MirrorTest, APullOvertakenByLogOutAppliesNothing)
     EXPECT_TRUE(s.user().isEmpty());
     EXPECT_FALSE(s.cloudMirror()->isMuted());
     EXPECT_EQ(pushCount(), 0);
+}
+
+TEST_F(MirrorTest, ChangesMadeAfterARestartReachTheBackendAtTheNextSignIn)
+{
+    AppState &first = restart();
+    logInThroughBackend(kAnn, kPassword);
+    first.toggleLike(sampleSong("old"));
+    ASSERT_TRUE(settled());
+    const qsizetype pushed = pushCount();
+
+    // The device restores the session; the backend knows nothing of it.
+    AppState &s = restart();
+    ASSERT_TRUE(s.isLoggedIn());
+    s.toggleLike(sampleSong("new"));
+    s.createPlaylist("Road trip");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(pushCount(), pushed);
+    const QList<Playlist> local = s.playlists();
+
+    // The mark outlives another restart.
+    restart().logOut();
+    ASSERT_TRUE(unsynced(kAnn));
+    logInThroughBackend(kAnn, kPassword);
+    EXPECT_EQ(state->playlists(), local) << "the backend's older rows do not replace the device's";
+    EXPECT_EQ(backendPlaylists(kAnn), QJsonValue(columnText(local)));
+    EXPECT_FALSE(unsynced(kAnn));
+
+    // From now on the backend's copy is the newest again, and the pull takes it.
+    state->logOut();
+    state->setPlaylists({});
+    logInThroughBackend(kAnn, kPassword);
+    EXPECT_EQ(state->playlists(), local);
+}
+
+TEST_F(MirrorTest, ChangesWithoutABackendSessionArePushedAtTheNextBackendSignIn)
+{
+    AppState &s = restart();
+    auto offlineSignUp = [&](const QString &email) {
+        setBackendBase(unreachableBase());
+        ASSERT_TRUE(finished(s.signUp("Ann", email, kPassword, &screen))->result());
+        setBackendBase(backend.baseUrl());
+    };
+    struct Case {
+        const char *how;
+        std::function<void(const QString &email)> signIn;
+    } const cases[] = {
+        {"offline sign-up", offlineSignUp},
+        {"local log-in",
+         [&](const QString &email) {
+             offlineSignUp(email);
+             s.logOut();
+             setBackendBase(unreachableBase());
+             ASSERT_TRUE(finished(s.logIn(email, kPassword, &screen))->result());
+             setBackendBase(backend.baseUrl());
+         }},
+        {"Apple", [&](const QString &email) {
+             ASSERT_FALSE(s.signInWithApple(AppleIDCredential{"001." + email, email, {}, {}}));
+         }},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString email = QStringLiteral("listener%1@example.com").arg(++round);
+        // The backend holds an older library of this listener.
+        backend.addConfirmedUser(email, kPassword);
+        backend.putRow("libraries", QJsonObject{{"email", email}, {"playlists", columnText(QList<Playlist>{})}});
+        c.signIn(email);
+        ASSERT_TRUE(s.isLoggedIn());
+        ASSERT_FALSE(service.hasAccessToken());
+
+        const Song song = sampleSong(QStringLiteral("liked-%1").arg(round));
+        s.toggleLike(song);
+        ASSERT_TRUE(settled());
+        s.logOut();
+        logInThroughBackend(email, kPassword);
+
+        EXPECT_TRUE(s.isLiked(song));
+        EXPECT_EQ(backendPlaylists(email), QJsonValue(columnText(s.playlists())));
+        EXPECT_FALSE(unsynced(email));
+        s.logOut();
+    }
+}
+
+TEST_F(MirrorTest, ALikeDuringABackendOutageIsRetriedAndSurvivesTheNextPull)
+{
+    AppState &s = restart();
+    logInThroughBackend(kAnn, kPassword);
+
+    backend.setUnreachable(true);
+    s.toggleLike(sampleSong("x"));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(s.cloudMirror()->isRetryPlanned());
+    EXPECT_TRUE(unsynced(kAnn));
+    runPlannedRetries();   // still away
+    EXPECT_EQ(retryDelays, (QList<std::chrono::milliseconds>{2s, 4s}));
+
+    // A newer change goes out at once and takes the retry's place.
+    s.toggleLike(sampleSong("y"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(retryDelays.size(), 3);
+    EXPECT_EQ(plannedRetries.size(), 2) << "the older retry is no longer due";
+
+    backend.setUnreachable(false);
+    const qsizetype before = pushCount();
+    runPlannedRetries();
+    EXPECT_EQ(pushCount(), before + 2) << "one push, of the newest snapshot";
+    EXPECT_EQ(backendPlaylists(kAnn), QJsonValue(columnText(s.playlists())));
+    EXPECT_FALSE(s.cloudMirror()->isRetryPlanned());
+    EXPECT_FALSE(unsynced(kAnn));
+
+    s.logOut();
+    logInThroughBackend(kAnn, kPassword);
+    EXPECT_EQ(songIds(s.likedPlaylist().songs), (QStringList{"y", "x"}));
+
+    // An outage that outlasts the session: the next sign-in sends what the device holds.
+    backend.setUnreachable(true);
+    s.toggleLike(sampleSong("z"));
+    ASSERT_TRUE(settled());
+    s.logOut();
+    EXPECT_FALSE(s.cloudMirror()->isRetryPlanned());
+    restart();
+    backend.setUnreachable(false);
+    logInThroughBackend(kAnn, kPassword);
+    EXPECT_EQ(songIds(state->likedPlaylist().songs), (QStringList{"z", "y", "x"}));
+    EXPECT_EQ(backendPlaylists(kAnn), QJsonValue(columnText(state->playlists())));
+}
+
+TEST_F(MirrorTest, RetriesAreBoundedAndTheMarkStays)
+{
+    AppState &s = restart();
+    s.cloudMirror()->setRetryPolicy({1s, 3s, 3});
+    logInThroughBackend(kAnn, kPassword);
+    backend.setUnreachable(true);
+    s.toggleLike(sampleSong("x"));
+    ASSERT_TRUE(settled());
+    while (!plannedRetries.isEmpty())
+        runPlannedRetries();
+    EXPECT_EQ(retryDelays, (QList<std::chrono::milliseconds>{1s, 2s, 3s}));
+    EXPECT_TRUE(logs.lines.contains("[AppState] Backend mirror failed 4 times; the next change or sign-in sends it"))
+        << logs.lines.join('\n').toStdString();
+    EXPECT_TRUE(unsynced(kAnn));
+}
+
+TEST_F(MirrorTest, AnotherListenersPullClearsTheMarksOfChangesItReplaced)
+{
+    AppState &s = restart();
+    ASSERT_FALSE(s.signInWithApple(AppleIDCredential{"001.bob", QString("bob@example.com"), {}, {}}));
+    s.toggleLike(sampleSong("bobs"));
+    s.logOut();
+    ASSERT_TRUE(unsynced("bob@example.com"));
+
+    // Ann's rows replace the device's library: Bob's rows must never receive it.
+    backend.addConfirmedUser(kAnn, kPassword);
+    backend.putRow("libraries", QJsonObject{{"email", kAnn}, {"playlists", columnText(QList<Playlist>{})}});
+    logInThroughBackend(kAnn, kPassword);
+    EXPECT_FALSE(unsynced("bob@example.com"));
 }

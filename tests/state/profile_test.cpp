@@ -451,6 +451,13 @@ TEST_F(ProfileTest, PasswordChangeFailuresLeaveTheLocalHashAlone)
         {"no backend session (local or Apple sign-in)", [] {}, "newpass123", "Not signed in", false},
         {"backend refuses", [&] { signInBackend("ann@x.com", "newpass123"); }, "newpass123",
          "New password should be different from the old password.", true},
+        {"session expired and cannot be renewed",
+         [&] {
+             backend.expireAccessTokens();
+             backend.http().route("POST", "/auth/v1/token", FakeHttpServer::json(
+                 R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})", 400));
+         },
+         "newpass123", "Not signed in", true},
         {"backend unreachable",
          [&] {
              FakeResponse drop;
@@ -499,6 +506,49 @@ TEST_F(ProfileTest, PasswordChangeGivesTheAccountANewSalt)
 
     // Eight emoji are eight characters.
     EXPECT_TRUE(changePassword(QString::fromUtf8("😀😀😀😀😀😀😀😀")).ok());
+}
+
+// An hour after sign-in the access token is stale: both calls renew the session the way the
+// table calls do, whether the expiry is known beforehand or only the backend's 401 tells.
+TEST_F(ProfileTest, PasswordChangeAndAvatarUploadRenewAnExpiredSession)
+{
+    const QByteArray jpeg = encoded(halves({64, 64}), "JPG");
+    struct Case {
+        const char *what;
+        double lifetime;
+        bool refusedByBackend;
+    } const cases[] = {
+        {"expiry known", 30, false}, // counts as expired 60 s early, so at once
+        {"refused by the backend", 3600, true},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString email = QStringLiteral("ann%1@x.com").arg(++round);
+        const AccountRef ann = addAccount(email, "ann" + QString::number(round), "oldpass12");
+        signInLocally(ann);
+        backend.setTokenLifetime(c.lifetime);
+        signInBackend(email, "oldpass12");
+        backend.http().clearRequests();
+
+        if (c.refusedByBackend)
+            backend.expireAccessTokens();
+        const ProfileResult r = changePassword("newpass123");
+        EXPECT_TRUE(r.ok()) << r.error().toStdString();
+        EXPECT_TRUE(backend.passwordIs(email, "newpass123"));
+        EXPECT_EQ(ann->passwordHash, Account::hashPassword("newpass123", ann->salt));
+
+        if (c.refusedByBackend)
+            backend.expireAccessTokens();
+        EXPECT_EQ(uploadAvatar(jpeg), true);
+        EXPECT_TRUE(backend.object("avatars", backend::avatarObjectName(email)));
+
+        EXPECT_EQ(backend.requestsTo("/auth/v1/token").size(), 2) << "one refresh for each call";
+        EXPECT_EQ(backend.requestsTo("/auth/v1/user").size(), c.refusedByBackend ? 2 : 1);
+        EXPECT_EQ(avatarUploads().size(), c.refusedByBackend ? 2 : 1);
+        logOut();
+    }
+    backend.setTokenLifetime(3600);
 }
 
 // A late answer must not touch whoever is signed in by then.
@@ -584,6 +634,13 @@ TEST_F(ProfileTest, FailedAvatarUploadAnswersFalseAndChangesNothing)
         {"signed out", [] {}, jpeg, false},
         {"no backend session", [&] { signInLocally(ann); }, jpeg, false},
         {"not a JPEG", [&] { signInBackend("ann@x.com", "secret12"); }, "GIF89a...", false},
+        {"session expired and cannot be renewed",
+         [&] {
+             backend.expireAccessTokens();
+             backend.http().route("POST", "/auth/v1/token", FakeHttpServer::json(
+                 R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})", 400));
+         },
+         jpeg, true},
         {"storage refuses",
          [&] {
              backend.http().routePrefix("POST", "/storage/v1/", [](const RecordedRequest &) {

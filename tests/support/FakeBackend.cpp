@@ -187,6 +187,10 @@ std::optional<FakeResponse> FakeBackend::checkBearer(const RecordedRequest &requ
 FakeResponse FakeBackend::handle(const RecordedRequest &request)
 {
     FakeResponse response;
+    if (m_unreachable) {
+        response.dropConnection = true;
+        return response;
+    }
     // Public pictures are read by image loaders that send no key.
     const bool publicRead = request.method == "GET" && request.path.startsWith("/storage/v1/object/public/");
     if (!publicRead && request.header("apikey") != anonKey().toUtf8()) {
@@ -419,7 +423,9 @@ FakeResponse FakeBackend::storage(const RecordedRequest &request, const QString 
     }
     if (request.method == "POST" && !isPublic) {
         std::optional<QString> sessionOwner;
-        if (checkBearer(request, &sessionOwner, false) || !sessionOwner)
+        if (checkBearer(request, &sessionOwner, false))
+            return storageError(401, "Unauthorized", "jwt expired");
+        if (!sessionOwner)
             return storageError(403, "Unauthorized", "new row violates row-level security policy");
         if (m_objects.contains(key) && request.header("x-upsert") != "true")
             return storageError(409, "Duplicate", "The resource already exists");

@@ -29,7 +29,8 @@ namespace sorvane::test {
 //   row, nothing for the anonymous key), unknown columns refused, POST inserts or, with
 //   "Prefer: resolution=merge-duplicates", merges into the existing row; query values are
 //   decoded as the real server does, so a raw "+" reads as a space and "%2B" as a plus;
-// - storage bucket "avatars": authorised uploads, "x-upsert" to replace, public reads.
+// - storage bucket "avatars": authorised uploads (401 for a refused token), "x-upsert" to
+//   replace, public reads.
 //
 // Tests may still override any route through http().route(...), which takes precedence.
 class FakeBackend : public QObject {
@@ -80,6 +81,10 @@ public:
     std::optional<StoredObject> object(const QString &bucket, const QString &name) const;
     QStringList objectNames(const QString &bucket) const;
 
+    // A backend that resets every connection without answering (nothing changes), until
+    // switched back.
+    void setUnreachable(bool on) { m_unreachable = on; }
+
     // Answers to paths under the prefix are held back this long (the state changes at once).
     void setDelay(const QString &pathPrefix, int ms) { m_delays.insert(pathPrefix, ms); }
     void clearDelays() { m_delays.clear(); }
@@ -122,6 +127,7 @@ private:
     QMap<QString, StoredObject> m_objects;                // "bucket/name"
     QMap<QString, int> m_delays;
     bool m_confirmEmail = false;
+    bool m_unreachable = false;
     QString m_alreadyRegisteredCode = QStringLiteral("user_already_exists");
     double m_tokenLifetime = 3600;
     int m_serial = 0;
