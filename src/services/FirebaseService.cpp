@@ -156,7 +156,7 @@ void FirebaseService::authRequest(const QString &path, const QJsonObject &body, 
         if (r.ok())
             done({answer});
         else
-            done({AuthError{errorMessage(answer)}});
+            done({AuthError{errorMessage(answer), false, r.status >= 500}});
     });
 }
 

@@ -1,0 +1,30 @@
+#include "FakeBrowser.h"
+
+#include "TestSupport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+#include <memory>
+
+namespace sorvane::test {
+
+BrowserVisit visitInBrowser(const QUrl &url, int timeoutMs)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    BrowserVisit visit;
+    if (!waitUntil([&] { return reply->isFinished(); }, timeoutMs)) {
+        visit.error = QNetworkReply::TimeoutError;
+        return visit;
+    }
+    visit.error = reply->error();
+    visit.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    visit.body = reply->readAll();
+    visit.finalUrl = reply->url();
+    return visit;
+}
+
+} // namespace sorvane::test

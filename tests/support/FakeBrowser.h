@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QUrl>
+
+namespace sorvane::test {
+
+// What a browser tab ends up showing after opening an address and following its redirects.
+struct BrowserVisit {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;   // a transport failure, say
+    int status = 0;                                                // 0 when nothing answered
+    QByteArray body;
+    QUrl finalUrl;
+};
+
+// The listener's browser in sign-in tests: a GET that follows redirects (to 127.0.0.1 too),
+// waited for on the event loop.
+BrowserVisit visitInBrowser(const QUrl &url, int timeoutMs = 5000);
+
+} // namespace sorvane::test
