@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace sorvane;
@@ -296,4 +297,39 @@ TEST_F(AuthProvidersTest, AGoogleSignInOvertakenByAnotherSignInIsDropped)
     EXPECT_EQ(s.user().email, "bob@example.com");
     EXPECT_FALSE(s.findAccountByEmail(kAnn));
     EXPECT_FALSE(service.hasAccessToken()) << "the late session is let go";
+}
+
+TEST_F(AuthProvidersTest, AnyOtherSignInOrLogOutEndsTheGoogleWait)
+{
+    AppState &s = startWithGoogle();
+    backend.addConfirmedUser(kAnn, kPassword);
+    struct Case {
+        const char *name;
+        std::function<void()> overtake;
+        bool cancelled;   // else dropped
+    };
+    const Case cases[] = {
+        {"e-mail log-in", [&] { s.logIn(kAnn, kPassword, &screen); }, false},
+        {"log-out", [&] { s.logOut(); }, false},
+        {"another Google sign-in", [&] { s.signInWithGoogle(&screen); }, false},
+        {"cancel", [&] { s.cancelGoogleSignIn(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s.logOut();
+        opened.clear();
+        AuthTask *task = s.signInWithGoogle(&screen);
+        QSignalSpy reports(task, &AuthTask::finished);
+        ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+        const QPointer<WebAuthSession> waiting = google->activeSession();
+        ASSERT_TRUE(waiting);
+
+        c.overtake();
+        ASSERT_TRUE(waitUntil([&] { return reports.count() == 1; }));
+        EXPECT_EQ(task->isCancelled(), c.cancelled);
+        EXPECT_EQ(task->isDropped(), !c.cancelled);
+        EXPECT_TRUE(!waiting || !waiting->isWaiting()) << "the browser round trip is over";
+        QTest::qWait(30);
+        EXPECT_EQ(reports.count(), 1) << "reports once";
+    }
 }
