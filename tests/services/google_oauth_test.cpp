@@ -32,19 +32,6 @@ QString idToken(const QByteArray &payloadJson)
     return b64url(R"({"alg":"RS256"})") + "." + b64url(payloadJson) + ".c2ln";
 }
 
-// Google's consent page, passed at once: back to the request's redirect with `answer` and the
-// request's state (or `state` instead).
-FakeHttpServer::Handler consent(const QByteArray &answer, std::optional<QByteArray> state = std::nullopt)
-{
-    return [answer, state](const test::RecordedRequest &r) {
-        const QByteArray back = state.value_or(QUrl::toPercentEncoding(r.query("state")));
-        test::FakeResponse response;
-        response.status = 302;
-        response.headers = {{"Location", r.query("redirect_uri").toUtf8() + "?state=" + back + "&" + answer}};
-        return response;
-    };
-}
-
 template <typename T>
 const Error *errorOf(const GoogleOAuth::Outcome<T> &outcome) { return std::get_if<Error>(&outcome); }
 
@@ -231,7 +218,7 @@ TEST_F(GoogleOAuthTest, FullSignInThroughTheDeliveredCallback)
 TEST_F(GoogleOAuthTest, LoopbackRedirectCompletesOnceThroughTheBrowser)
 {
     const QString token = idToken(R"({"email":"ann@example.com","name":"Ann"})");
-    server.route("GET", "/google/auth", consent("code=4%2F0Abc&scope=email%20openid"));
+    server.route("GET", "/google/auth", test::googleConsent("code=4%2F0Abc&scope=email%20openid"));
     server.route("POST", "/google/token", FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
 
     auto run = signIn();
@@ -314,7 +301,7 @@ TEST_F(GoogleOAuthTest, LoopbackErrorsFromGoogle)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.answer.toStdString());
         opened.clear();
-        server.route("GET", "/google/auth", consent(row.answer));
+        server.route("GET", "/google/auth", test::googleConsent(row.answer));
         auto run = signIn();
         ASSERT_TRUE(browserOpened());
         EXPECT_EQ(test::visitInBrowser(opened.first()).status, 200);
@@ -356,7 +343,7 @@ TEST_F(GoogleOAuthTest, ASecondSignInCancelsTheFirst)
     EXPECT_EQ(oauth->activeSession(), newer.data());
 
     // The first tab's answer reaches nobody; the second's completes the newer sign-in.
-    server.route("GET", "/google/auth", consent("error=access_denied"));
+    server.route("GET", "/google/auth", test::googleConsent("error=access_denied"));
     EXPECT_EQ(test::visitInBrowser(opened[0]).error, QNetworkReply::ConnectionRefusedError);
     EXPECT_EQ(test::visitInBrowser(opened[1]).status, 200);
     error = finishedWithError(second);
@@ -420,7 +407,7 @@ TEST_F(GoogleOAuthTest, ClientIdSources)
     ASSERT_TRUE(test::waitUntil([&] { return config.isLoaded(); }));
     EXPECT_EQ(oauth->clientID(), "x.remote");
     const QString token = idToken(R"({"email":"rem@example.com"})");
-    server.route("GET", "/google/auth", consent("code=c"));
+    server.route("GET", "/google/auth", test::googleConsent("code=c"));
     server.route("POST", "/google/token", FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
     auto run = signIn();
     ASSERT_TRUE(browserOpened());

@@ -27,4 +27,15 @@ BrowserVisit visitInBrowser(const QUrl &url, int timeoutMs)
     return visit;
 }
 
+FakeHttpServer::Handler googleConsent(const QByteArray &answer, std::optional<QByteArray> state)
+{
+    return [answer, state](const RecordedRequest &r) {
+        const QByteArray back = state.value_or(QUrl::toPercentEncoding(r.query(QStringLiteral("state"))));
+        FakeResponse response;
+        response.status = 302;
+        response.headers = {{"Location", r.query(QStringLiteral("redirect_uri")).toUtf8() + "?state=" + back + "&" + answer}};
+        return response;
+    };
+}
+
 } // namespace sorvane::test

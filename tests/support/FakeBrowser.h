@@ -1,8 +1,12 @@
 #pragma once
 
+#include "FakeHttpServer.h"
+
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QUrl>
+
+#include <optional>
 
 namespace sorvane::test {
 
@@ -17,5 +21,9 @@ struct BrowserVisit {
 // The listener's browser in sign-in tests: a GET that follows redirects (to 127.0.0.1 too),
 // waited for on the event loop.
 BrowserVisit visitInBrowser(const QUrl &url, int timeoutMs = 5000);
+
+// Google's consent page, passed at once: a redirect back to the request's redirect_uri with
+// its state (or `state` instead) and `answer` ("code=..." or "error=...").
+FakeHttpServer::Handler googleConsent(const QByteArray &answer, std::optional<QByteArray> state = std::nullopt);
 
 } // namespace sorvane::test
