@@ -1,13 +1,16 @@
 // The whole app against the local stand-in services: onboarding walked page by page, sign-up
 // through the sign-in flow, profile set-up, a catalogue search, and a song heard through the
-// real player page.
+// real player page; and Google sign-in through a browser that follows the redirects.
 #include "StandinServices.h"
 
 #include "AppObjects.h"
+#include "FakeBrowser.h"
 #include "SorvaneApp.h"
 #include "TestSupport.h"
 
 #include "platform/endpoints/Endpoints.h"
+#include "platform/webauth/WebAuthSession.h"
+#include "services/FirebaseService.h"
 
 #include <gtest/gtest.h>
 
@@ -223,4 +226,34 @@ TEST_F(EndToEnd, SignUpSearchAndListen)
     EXPECT_GT(player.duration(), 100);
     ASSERT_FALSE(app->appState()->recentlyPlayed().isEmpty());
     EXPECT_EQ(app->appState()->recentlyPlayed().first().id, wanted);
+}
+
+TEST_F(EndToEnd, GoogleSignInThroughTheBrowserReachesTheMainView)
+{
+    QList<QUrl> opened;
+    WebAuthSession::setOpener([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    app->appState()->setHasCompletedOnboarding(true);
+    QQuickItem *auth = waitForScreen("authFlow");
+    ASSERT_TRUE(auth);
+    tapSettled(auth, "googleButton");
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); })) << "the browser was never opened";
+
+    // The browser: the stand-in's consent page sends it to the app's redirect listener.
+    const BrowserVisit tab = visitInBrowser(opened.first());
+    WebAuthSession::setOpener({});
+    EXPECT_EQ(tab.status, 200);
+    EXPECT_EQ(tab.finalUrl.host(), "127.0.0.1");
+    EXPECT_TRUE(tab.body.contains("return to Sorvane"));
+
+    QQuickItem *setup = waitForScreen("profileSetupView");
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(app->appState()->user().email, "listener@example.com");
+    EXPECT_EQ(app->appState()->user().name, "Stand-in Listener");
+    EXPECT_TRUE(FirebaseService::shared().hasAccessToken()) << "the backend took the ID token";
+    type(find(setup, "usernameField"), "listener");
+    tapSettled(setup, "continueButton");
+    EXPECT_TRUE(waitForScreen("mainTabView"));
 }

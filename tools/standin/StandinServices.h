@@ -3,6 +3,7 @@
 #include "FakeHttpServer.h"
 #include "StandinBackend.h"
 #include "StandinCatalogue.h"
+#include "StandinGoogle.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -18,7 +19,8 @@ namespace sorvane::standin {
 // ("/search", "/lookup", artwork under "/art/"), the chart feed ("/api/v2/..."), artist
 // metadata ("/ws/2/..."), lyrics ("/api/get", "/api/search"), the service's own server
 // ("/api/config", "/api/youtube/candidates"), the video site ("/results", "/iframe_api") and
-// the hosted backend ("/auth/v1", "/rest/v1", "/storage/v1"). State lives in memory only.
+// the hosted backend ("/auth/v1", "/rest/v1", "/storage/v1") and Google's sign-in ("/google/auth",
+// "/google/token"). State lives in memory only.
 class StandinServices : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +48,7 @@ public:
 
     test::FakeHttpServer &server() { return *m_server; }
     StandinBackend &backend() { return m_backend; }
+    StandinGoogle &google() { return m_google; }
     const StandinCatalogue &catalogue() const { return m_catalogue; }
 
 private:
@@ -61,6 +64,7 @@ private:
     test::FakeHttpServer *m_server;
     StandinCatalogue m_catalogue;
     StandinBackend m_backend;
+    StandinGoogle m_google;
     QHash<QString, QByteArray> m_artwork;   // "id/size" -> PNG
     QByteArray m_playerScript;
     std::function<void(const QString &)> m_log;
