@@ -20,6 +20,7 @@
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -230,6 +231,7 @@ TEST_F(EndToEnd, SignUpSearchAndListen)
 
 TEST_F(EndToEnd, GoogleSignInThroughTheBrowserReachesTheMainView)
 {
+    LogRecorder logs;
     QList<QUrl> opened;
     WebAuthSession::setOpener([&](const QUrl &url) {
         opened.append(url);
@@ -253,6 +255,10 @@ TEST_F(EndToEnd, GoogleSignInThroughTheBrowserReachesTheMainView)
     EXPECT_EQ(app->appState()->user().email, "listener@example.com");
     EXPECT_EQ(app->appState()->user().name, "Stand-in Listener");
     EXPECT_TRUE(FirebaseService::shared().hasAccessToken()) << "the backend took the ID token";
+    const QString code = QUrlQuery(tab.finalUrl).queryItemValue("code", QUrl::FullyDecoded);
+    ASSERT_FALSE(code.isEmpty());
+    for (const QString &line : std::as_const(logs.lines))
+        EXPECT_FALSE(line.contains(code)) << line.toStdString();
     type(find(setup, "usernameField"), "listener");
     tapSettled(setup, "continueButton");
     EXPECT_TRUE(waitForScreen("mainTabView"));

@@ -218,6 +218,7 @@ TEST_F(GoogleOAuthTest, FullSignInThroughTheDeliveredCallback)
 TEST_F(GoogleOAuthTest, LoopbackRedirectCompletesOnceThroughTheBrowser)
 {
     const QString token = idToken(R"({"email":"ann@example.com","name":"Ann"})");
+    test::LogRecorder logs;
     server.route("GET", "/google/auth", test::googleConsent("code=4%2F0Abc&scope=email%20openid"));
     server.route("POST", "/google/token", FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
 
@@ -250,6 +251,7 @@ TEST_F(GoogleOAuthTest, LoopbackRedirectCompletesOnceThroughTheBrowser)
     EXPECT_NE(again.status, 200);
     QTest::qWait(20);
     EXPECT_EQ(server.requestsTo("/google/token").size(), 1);
+    EXPECT_TRUE(logs.lines.isEmpty()) << "nothing of the code, verifier or token is written";
 }
 
 TEST_F(GoogleOAuthTest, LoopbackIgnoresWhatIsNotTheAnswerToItsRequest)
