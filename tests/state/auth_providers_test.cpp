@@ -1,5 +1,7 @@
 #include "StateBackendFixture.h"
 
+#include "FakeBrowser.h"
+
 #include "platform/appleid/AppleIDProvider.h"
 #include "platform/webauth/WebAuthSession.h"
 #include "services/ConfigManager.h"
@@ -47,13 +49,7 @@ protected:
         StateBackendTest::SetUp();
         pointEndpointsAt(backend.baseUrl());
         backend.install();
-        Endpoints e = Endpoints::current();
-        e.bundle.insert("GOOGLE_OAUTH_CLIENT_ID", "123-abc.apps.googleusercontent.com");
-        Endpoints::setCurrent(e);
-        WebAuthSession::setOpener([this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
+        test::useRecordingBrowser(opened);
         google = std::make_unique<GoogleOAuth>(&config);
     }
     void TearDown() override

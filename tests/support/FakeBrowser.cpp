@@ -2,6 +2,9 @@
 
 #include "TestSupport.h"
 
+#include "platform/endpoints/Endpoints.h"
+#include "platform/webauth/WebAuthSession.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
@@ -36,6 +39,17 @@ FakeHttpServer::Handler googleConsent(const QByteArray &answer, std::optional<QB
         response.headers = {{"Location", r.query(QStringLiteral("redirect_uri")).toUtf8() + "?state=" + back + "&" + answer}};
         return response;
     };
+}
+
+void useRecordingBrowser(QList<QUrl> &opened, const QString &clientId)
+{
+    Endpoints e = Endpoints::current();
+    e.bundle.insert(QStringLiteral("GOOGLE_OAUTH_CLIENT_ID"), clientId);
+    Endpoints::setCurrent(e);
+    WebAuthSession::setOpener([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
 }
 
 } // namespace sorvane::test

@@ -6,6 +6,8 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+#include <QList>
+
 #include <optional>
 
 namespace sorvane::test {
@@ -25,5 +27,9 @@ BrowserVisit visitInBrowser(const QUrl &url, int timeoutMs = 5000);
 // Google's consent page, passed at once: a redirect back to the request's redirect_uri with
 // its state (or `state` instead) and `answer` ("code=..." or "error=...").
 FakeHttpServer::Handler googleConsent(const QByteArray &answer, std::optional<QByteArray> state = std::nullopt);
+
+// Google sign-in in tests: a client id in the bundle, and the system browser replaced by a
+// list of the addresses it was asked to open (WebAuthSession::setOpener({}) restores it).
+void useRecordingBrowser(QList<QUrl> &opened, const QString &clientId = QStringLiteral("123-abc.apps.googleusercontent.com"));
 
 } // namespace sorvane::test

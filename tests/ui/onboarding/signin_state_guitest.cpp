@@ -74,13 +74,7 @@ protected:
     void SetUp() override
     {
         SignInOnTheState::SetUp();
-        Endpoints e = Endpoints::current();
-        e.bundle.insert("GOOGLE_OAUTH_CLIENT_ID", "123-abc.apps.googleusercontent.com");
-        Endpoints::setCurrent(e);
-        WebAuthSession::setOpener([this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
+        test::useRecordingBrowser(opened);
         google = std::make_unique<GoogleOAuth>(&config);
         state->setGoogleSignIn(google.get());
         ASSERT_TRUE(qml.show("AuthFlow", state.get()));
@@ -160,7 +154,9 @@ TEST_F(GoogleOnTheLanding, CancelReturnsTheButtonToIdleWithoutAWord)
     QQuickItem *cancel = qml.waitFor("googleCancel");
     ASSERT_TRUE(cancel);
     QQuickItem *button = qml.find("googleButton");
-    EXPECT_GE(cancel->mapToScene({0, 0}).y(), button->mapToScene({0, button->height()}).y()) << "under the button";
+    // Once the column has laid the new line out.
+    EXPECT_TRUE(waitUntil([&] { return cancel->mapToScene({0, 0}).y() >= button->mapToScene({0, button->height()}).y(); },
+                          1000)) << "under the button";
     qml.save("landing-google-waiting.png");
     tapWhenReady("googleCancel");
     ASSERT_TRUE(waitUntil([&] { return !working(); }));
