@@ -162,7 +162,7 @@ void FirebaseService::sendAuth(const QString &path, const QJsonObject &body, boo
         if (r.ok())
             done({answer}, r.status);
         else
-            done({AuthError{errorMessage(answer)}}, r.status);
+            done({AuthError{errorMessage(answer), false, r.status >= 500}}, r.status);
     });
 }
 

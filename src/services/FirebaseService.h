@@ -36,8 +36,12 @@ public:
     struct AuthError {
         QString message;
         bool transport = false;
+        // The backend answered with a 5xx status: it could not serve the request.
+        bool serverError = false;
 
         QString description() const { return message; }
+        // No answer about the request itself came: nothing was accepted or refused.
+        bool unreachable() const { return transport || serverError; }
         bool operator==(const AuthError &) const = default;
     };
 

@@ -3,6 +3,7 @@
 #include "platform/endpoints/Endpoints.h"
 #include "platform/http/Http.h"
 #include "platform/json/Json.h"
+#include "platform/webauth/LoopbackRedirect.h"
 #include "platform/webauth/WebAuthSession.h"
 #include "services/ConfigManager.h"
 #include "services/Links.h"
@@ -123,6 +124,8 @@ QString GoogleOAuth::makeCodeVerifier()
     return QString::fromLatin1(base64Url(QByteArray(reinterpret_cast<const char *>(words.data()), 32)));
 }
 
+QString GoogleOAuth::makeState() { return makeCodeVerifier(); }
+
 QString GoogleOAuth::codeChallenge(const QString &verifier)
 {
     return QString::fromLatin1(base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)));
@@ -137,7 +140,8 @@ QString GoogleOAuth::callbackScheme(const QString &clientID)
 
 QString GoogleOAuth::redirectURI(const QString &callbackScheme) { return callbackScheme + QStringLiteral(":/oauth2callback"); }
 
-QUrl GoogleOAuth::authorizationURL(const QString &clientID, const QString &redirectURI, const QString &challenge) const
+QUrl GoogleOAuth::authorizationURL(const QString &clientID, const QString &redirectURI, const QString &challenge,
+                                   const QString &state) const
 {
     const std::pair<const char *, QString> items[] = {
         {"client_id", clientID},
@@ -146,9 +150,12 @@ QUrl GoogleOAuth::authorizationURL(const QString &clientID, const QString &redir
         {"scope", QStringLiteral("openid email profile")},
         {"code_challenge", challenge},
         {"code_challenge_method", QStringLiteral("S256")},
+        {"state", state},
     };
     QByteArray query;
     for (const auto &[key, value] : items) {
+        if (value.isEmpty() && qstrcmp(key, "state") == 0)
+            continue;
         if (!query.isEmpty())
             query += '&';
         // ":" and "/" are plain query characters; keeping them makes the redirect readable.
@@ -246,8 +253,10 @@ void GoogleOAuth::exchangeCode(const QString &code, const QString &verifier, con
 }
 
 void GoogleOAuth::startSession(const QUrl &authUrl, const QString &callbackScheme, const QObject *owner,
-                               std::function<void(const Outcome<QUrl> &)> done)
+                               std::function<void(const Outcome<QUrl> &)> done, LoopbackRedirect *loopback)
 {
+    // Only one browser round trip at a time: the one started last is the one the listener sees.
+    cancelSignIn();
     const QPointer<GoogleOAuth> self(this);
     const QPointer<const QObject> guard(owner);
     auto holder = std::make_shared<QPointer<WebAuthSession>>();
@@ -278,6 +287,8 @@ void GoogleOAuth::startSession(const QUrl &authUrl, const QString &callbackSchem
         },
         this);
     *holder = session;
+    session->useLoopback(loopback);
+    session->setTimeLimit(m_timeLimit);
     m_activeSession = session;
     // The screen that asked is gone: stop waiting for its browser round trip.
     connect(owner, &QObject::destroyed, session, &WebAuthSession::cancel);
@@ -308,9 +319,16 @@ void GoogleOAuth::signIn(const QObject *owner, std::function<void(const Outcome<
         return;
     }
     const QString clientID = *id;
-    const QString redirect = redirectURI(scheme);
+    const QString state = makeState();
+    auto *loopback = new LoopbackRedirect(QString::fromLatin1(kLoopbackPath), state);
+    if (!loopback->listen()) {
+        delete loopback;
+        postError(owner, std::move(done), Error::of(Case::failed, QStringLiteral("Could not start authentication session")));
+        return;
+    }
+    const QString redirect = loopback->redirectUri().toString();
     const QString verifier = makeCodeVerifier();
-    const QUrl authUrl = authorizationURL(clientID, redirect, codeChallenge(verifier));
+    const QUrl authUrl = authorizationURL(clientID, redirect, codeChallenge(verifier), state);
 
     const QPointer<GoogleOAuth> self(this);
     const QPointer<const QObject> guard(owner);
@@ -342,7 +360,7 @@ void GoogleOAuth::signIn(const QObject *owner, std::function<void(const Outcome<
             else
                 done(decodeIDToken(std::get<QString>(token)));
         });
-    });
+    }, loopback);
 }
 
 } // namespace sorvane

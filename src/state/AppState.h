@@ -261,8 +261,9 @@ public:
     using AuthError = sorvane::AuthError;
 
     // E-mail log-in: the backend first; when it refuses or cannot be reached, the password
-    // of a local account with that address (offline use). Fails with storeUnavailable or
-    // invalidCredentials.
+    // of a local account with that address (offline use). Fails with storeUnavailable,
+    // invalidCredentials, or serverUnreachable when the backend could not be asked and this
+    // device holds no account for the address.
     Q_INVOKABLE sorvane::AuthTask *logIn(const QString &email, const QString &password, QObject *owner = nullptr);
     // E-mail sign-up. Signs in at once when the backend grants a session, waits for the
     // address to be confirmed (pendingVerification) when it does not, and signs in on this
@@ -276,6 +277,9 @@ public:
     // Google sign-in through the browser. Fails with storeUnavailable, Google's own error
     // (a cancel included: `cancelled`) or a store error.
     Q_INVOKABLE sorvane::AuthTask *signInWithGoogle(QObject *owner = nullptr);
+    // The listener stopped waiting for the browser: the running Google sign-in ends as
+    // cancelled. Any other sign-in or a log-out ends it too.
+    Q_INVOKABLE void cancelGoogleSignIn();
     // Asks the system for an Apple ID credential and signs in with it; a system without
     // Apple ID (this desktop) fails with its text.
     Q_INVOKABLE sorvane::AuthTask *signInWithApple(QObject *owner = nullptr);
@@ -316,7 +320,7 @@ private:
     bool isCurrentSignIn(quint64 generation) const { return generation == m_signInGeneration; }
     AuthTask *newTask(QObject *owner);
     void finishRemoteLogin(const QString &email, quint64 generation, Done done);
-    void logInLocally(const QString &email, const QString &password, AuthTask *task);
+    void logInLocally(const QString &email, const QString &password, AuthTask *task, bool backendUnreachable);
     void finishSignUp(const QString &name, const QString &email, const QString &password, quint64 generation,
                       QPointer<AuthTask> task);
     void signUpOffline(const QString &name, const QString &email, const QString &password, QPointer<AuthTask> task);
@@ -326,6 +330,7 @@ private:
     quint64 m_signInGeneration = 0;
     QList<QPointer<AuthTask>> m_authTasks;
     GoogleOAuth *m_google = nullptr;
+    QPointer<GoogleOAuth> m_googleWaiting;   // whose browser round trip runs for us
 
 public:
 

@@ -50,6 +50,7 @@ void releaseStaleSession(AppState &state, const QString &email)
 quint64 AppState::beginSignIn()
 {
     ++m_signInGeneration;
+    cancelGoogleSignIn();   // its browser round trip would only be dropped on return
     for (const QPointer<AuthTask> &task : std::as_const(m_authTasks))
         if (task)
             task->drop();
@@ -68,6 +69,12 @@ AuthTask *AppState::newTask(QObject *owner)
 }
 
 void AppState::setGoogleSignIn(GoogleOAuth *google) { m_google = google; }
+
+void AppState::cancelGoogleSignIn()
+{
+    if (GoogleOAuth *google = std::exchange(m_googleWaiting, nullptr))
+        google->cancelSignIn();
+}
 
 // ---- Look-ups ----
 
@@ -183,6 +190,8 @@ AuthTask *AppState::logIn(const QString &email, const QString &password, QObject
     backend().signIn(e, password, this, [this, generation, e, password, report](const FirebaseService::Result<QString> &r) {
         if (!isCurrentSignIn(generation)) {
             releaseStaleSession(*this, e);
+            if (report)
+                report->drop();
             return;
         }
         if (r.ok()) {
@@ -194,12 +203,12 @@ AuthTask *AppState::logIn(const QString &email, const QString &password, QObject
         }
         logAuthFailure(r.error());
         // Refused or unreachable alike: an account made on this device still opens offline.
-        logInLocally(e, password, report);
+        logInLocally(e, password, report, r.error().unreachable());
     });
     return task;
 }
 
-void AppState::logInLocally(const QString &email, const QString &password, AuthTask *task)
+void AppState::logInLocally(const QString &email, const QString &password, AuthTask *task, bool backendUnreachable)
 {
     const AccountRef account = findAccountByEmail(email);
     if (account && !account->passwordHash.isEmpty()
@@ -209,8 +218,11 @@ void AppState::logInLocally(const QString &email, const QString &password, AuthT
             task->succeed();
         return;
     }
+    // Nobody refused these credentials: the backend was never asked and this device knows
+    // nothing of the address, so "wrong password" would be a guess.
+    const bool undecided = backendUnreachable && !account;
     if (task)
-        task->fail(AuthFailure::of(AuthError::invalidCredentials));
+        task->fail(AuthFailure::of(undecided ? AuthError::serverUnreachable : AuthError::invalidCredentials));
 }
 
 // ---- E-mail sign-up ----
@@ -452,9 +464,16 @@ AuthTask *AppState::signInWithGoogle(QObject *owner)
     AuthTask *task = newTask(owner);
     const QPointer<AuthTask> report(task);
     GoogleOAuth &google = m_google ? *m_google : GoogleOAuth::shared();
+    m_googleWaiting = &google;
     // The browser wait belongs to the task: closing the screen that started it cancels it.
     google.signIn(task, [this, generation, report](const GoogleOAuth::Outcome<GoogleSignInResult> &outcome) {
-        if (!report || !isCurrentSignIn(generation))
+        if (!isCurrentSignIn(generation)) {
+            if (report)
+                report->drop();
+            return;
+        }
+        m_googleWaiting.clear();
+        if (!report)
             return;
         if (const auto *error = std::get_if<GoogleOAuth::Error>(&outcome)) {
             report->fail(AuthFailure::ofGoogle(*error));
@@ -478,6 +497,8 @@ void AppState::continueGoogleSignIn(const GoogleSignInResult &google, quint64 ge
     backend().signInWithGoogle(google.idToken, this, [this, generation, e, name = google.name, task] {
         if (!isCurrentSignIn(generation)) {
             releaseStaleSession(*this, e);
+            if (task)
+                task->drop();
             return;
         }
         if (const AccountRef existing = findAccountByEmail(e)) {

@@ -16,6 +16,7 @@ QString describe(AuthError error)
         return QStringLiteral("Usernames are 3\u201324 characters: lowercase letters, numbers, dots, underscores");
     case AuthError::usernameTaken: return QStringLiteral("That username is taken");
     case AuthError::storeUnavailable: return QStringLiteral("The account database is unavailable");
+    case AuthError::serverUnreachable: return QStringLiteral("Couldn't reach the server. Check your connection and try again.");
     }
     return {};
 }

@@ -20,6 +20,7 @@ enum class AuthError {
     invalidUsername,
     usernameTaken,
     storeUnavailable,
+    serverUnreachable,   // the backend could not be asked and this device cannot decide alone
 };
 
 QString describe(AuthError error);

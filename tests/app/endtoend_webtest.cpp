@@ -1,13 +1,16 @@
 // The whole app against the local stand-in services: onboarding walked page by page, sign-up
 // through the sign-in flow, profile set-up, a catalogue search, and a song heard through the
-// real player page.
+// real player page; and Google sign-in through a browser that follows the redirects.
 #include "StandinServices.h"
 
 #include "AppObjects.h"
+#include "FakeBrowser.h"
 #include "SorvaneApp.h"
 #include "TestSupport.h"
 
 #include "platform/endpoints/Endpoints.h"
+#include "platform/webauth/WebAuthSession.h"
+#include "services/FirebaseService.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -281,4 +285,39 @@ TEST_F(EndToEnd, SearchWhileTheCatalogueIsDownThenBack)
     ASSERT_TRUE(first) << "no results once the catalogue was back";
     EXPECT_FALSE(noResults->isVisible());
     EXPECT_TRUE(first->property("song").value<Song>().title.startsWith("Porchlight"));
+}
+
+TEST_F(EndToEnd, GoogleSignInThroughTheBrowserReachesTheMainView)
+{
+    LogRecorder logs;
+    QList<QUrl> opened;
+    WebAuthSession::setOpener([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    app->appState()->setHasCompletedOnboarding(true);
+    QQuickItem *auth = waitForScreen("authFlow");
+    ASSERT_TRUE(auth);
+    tapSettled(auth, "googleButton");
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); })) << "the browser was never opened";
+
+    // The browser: the stand-in's consent page sends it to the app's redirect listener.
+    const BrowserVisit tab = visitInBrowser(opened.first());
+    WebAuthSession::setOpener({});
+    EXPECT_EQ(tab.status, 200);
+    EXPECT_EQ(tab.finalUrl.host(), "127.0.0.1");
+    EXPECT_TRUE(tab.body.contains("return to Sorvane"));
+
+    QQuickItem *setup = waitForScreen("profileSetupView");
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(app->appState()->user().email, "listener@example.com");
+    EXPECT_EQ(app->appState()->user().name, "Stand-in Listener");
+    EXPECT_TRUE(FirebaseService::shared().hasAccessToken()) << "the backend took the ID token";
+    const QString code = QUrlQuery(tab.finalUrl).queryItemValue("code", QUrl::FullyDecoded);
+    ASSERT_FALSE(code.isEmpty());
+    for (const QString &line : std::as_const(logs.lines))
+        EXPECT_FALSE(line.contains(code)) << line.toStdString();
+    type(find(setup, "usernameField"), "listener");
+    tapSettled(setup, "continueButton");
+    EXPECT_TRUE(waitForScreen("mainTabView"));
 }

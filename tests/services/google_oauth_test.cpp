@@ -1,5 +1,6 @@
 #include "services/GoogleOAuth.h"
 
+#include "FakeBrowser.h"
 #include "FakeHttpServer.h"
 #include "TestSupport.h"
 #include "platform/endpoints/Endpoints.h"
@@ -184,10 +185,15 @@ TEST_F(GoogleOAuthTest, FullSignInThroughTheDeliveredCallback)
     ASSERT_TRUE(browserOpened());
 
     const QUrl auth = opened.first();
-    EXPECT_TRUE(auth.toString(QUrl::FullyEncoded).startsWith(server.baseUrl() + "/google/auth?client_id=123-abc.apps.googleusercontent.com"
-                                                             "&redirect_uri=com.googleusercontent.apps.123-abc:/oauth2callback"
-                                                             "&response_type=code&scope=openid%20email%20profile&code_challenge="))
-        << auth.toString().toStdString();
+    const QRegularExpression shape("^" + QRegularExpression::escape(server.baseUrl()) +
+                                   "/google/auth\\?client_id=123-abc\\.apps\\.googleusercontent\\.com"
+                                   "&redirect_uri=http://127\\.0\\.0\\.1:\\d+/oauth2callback"
+                                   "&response_type=code&scope=openid%20email%20profile&code_challenge=[A-Za-z0-9_-]{43}"
+                                   "&code_challenge_method=S256&state=[A-Za-z0-9_-]{43}$");
+    EXPECT_TRUE(shape.match(auth.toString(QUrl::FullyEncoded)).hasMatch()) << auth.toString().toStdString();
+    // The callback scheme stays the client id reversed.
+    ASSERT_TRUE(oauth->activeSession());
+    EXPECT_EQ(oauth->activeSession()->callbackScheme(), "com.googleusercontent.apps.123-abc");
     const QUrlQuery query(auth);
     EXPECT_EQ(query.queryItemValue("code_challenge_method"), "S256");
     const QString challenge = query.queryItemValue("code_challenge");
@@ -204,8 +210,147 @@ TEST_F(GoogleOAuthTest, FullSignInThroughTheDeliveredCallback)
     EXPECT_EQ(exchanges[0].header("Content-Type"), "application/x-www-form-urlencoded");
     const QUrlQuery form(QString::fromUtf8(exchanges[0].body));
     EXPECT_EQ(form.queryItemValue("code", QUrl::FullyDecoded), "4/0Ab+c");
-    EXPECT_EQ(form.queryItemValue("redirect_uri", QUrl::FullyDecoded), "com.googleusercontent.apps.123-abc:/oauth2callback");
+    // The exchange names the redirect the authorisation request named.
+    EXPECT_EQ(form.queryItemValue("redirect_uri", QUrl::FullyDecoded), query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
     EXPECT_EQ(GoogleOAuth::codeChallenge(form.queryItemValue("code_verifier")), challenge);
+}
+
+TEST_F(GoogleOAuthTest, LoopbackRedirectCompletesOnceThroughTheBrowser)
+{
+    const QString token = idToken(R"({"email":"ann@example.com","name":"Ann"})");
+    test::LogRecorder logs;
+    server.route("GET", "/google/auth", test::googleConsent("code=4%2F0Abc&scope=email%20openid"));
+    server.route("POST", "/google/token", FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
+
+    auto run = signIn();
+    ASSERT_TRUE(browserOpened());
+    const QUrlQuery query(opened.first());
+    const QUrl redirect(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+    EXPECT_EQ(redirect.scheme(), "http");
+    EXPECT_EQ(redirect.host(), "127.0.0.1");
+    EXPECT_GT(redirect.port(), 0);
+    EXPECT_EQ(redirect.path(), "/oauth2callback");
+    EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]{43}$").match(query.queryItemValue("state")).hasMatch());
+    EXPECT_EQ(query.queryItems().last().first, "state") << "after the items Google defines the order of";
+
+    const test::BrowserVisit tab = test::visitInBrowser(opened.first());
+    EXPECT_EQ(tab.status, 200);
+    EXPECT_EQ(tab.finalUrl.port(), redirect.port());
+    EXPECT_TRUE(tab.body.contains("return to Sorvane")) << tab.body.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return run->done; }));
+    ASSERT_TRUE(std::holds_alternative<GoogleSignInResult>(*run->outcome))
+        << errorOf(*run->outcome)->description().toStdString();
+    EXPECT_EQ(std::get<GoogleSignInResult>(*run->outcome).idToken, token);
+    const QUrlQuery form(QString::fromUtf8(server.requestsTo("/google/token").value(0).body));
+    EXPECT_EQ(form.queryItemValue("code", QUrl::FullyDecoded), "4/0Abc");
+    EXPECT_EQ(form.queryItemValue("redirect_uri", QUrl::FullyDecoded), redirect.toString());
+    EXPECT_EQ(GoogleOAuth::codeChallenge(form.queryItemValue("code_verifier")), query.queryItemValue("code_challenge"));
+
+    // The listener is gone: a second request (a reload) finds nobody and changes nothing.
+    const test::BrowserVisit again = test::visitInBrowser(tab.finalUrl);
+    EXPECT_NE(again.status, 200);
+    QTest::qWait(20);
+    EXPECT_EQ(server.requestsTo("/google/token").size(), 1);
+    EXPECT_TRUE(logs.lines.isEmpty()) << "nothing of the code, verifier or token is written";
+}
+
+TEST_F(GoogleOAuthTest, LoopbackIgnoresWhatIsNotTheAnswerToItsRequest)
+{
+    server.route("POST", "/google/token", FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", idToken(R"({"email":"e@x.y"})")}}).toJson()));
+    auto run = signIn();
+    ASSERT_TRUE(browserOpened());
+    const QUrlQuery query(opened.first());
+    const QString redirect = query.queryItemValue("redirect_uri", QUrl::FullyDecoded);
+    const QString state = query.queryItemValue("state");
+
+    struct Row {
+        QString url;
+        int status;
+    };
+    const Row rows[] = {
+        {redirect + "?state=not-ours&code=1", 400},
+        {redirect + "?code=1", 400},
+        {redirect + "?state=" + state.left(42) + "&code=1", 400},
+        {QUrl(redirect).resolved(QUrl("/favicon.ico")).toString(), 404},
+        {QUrl(redirect).resolved(QUrl("/")).toString() + "?state=" + state + "&code=1", 404},
+        {redirect + "/more?state=" + state + "&code=1", 404},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.url.toStdString());
+        EXPECT_EQ(test::visitInBrowser(QUrl(row.url)).status, row.status);
+    }
+    QTest::qWait(20);
+    EXPECT_FALSE(run->done) << "still waiting for the real answer";
+    EXPECT_EQ(server.requestsTo("/google/token").size(), 0);
+
+    EXPECT_EQ(test::visitInBrowser(QUrl(redirect + "?state=" + state + "&code=real")).status, 200);
+    ASSERT_TRUE(test::waitUntil([&] { return run->done; }));
+    EXPECT_TRUE(std::holds_alternative<GoogleSignInResult>(*run->outcome));
+    EXPECT_EQ(QUrlQuery(QString::fromUtf8(server.requestsTo("/google/token").value(0).body)).queryItemValue("code"), "real");
+}
+
+TEST_F(GoogleOAuthTest, LoopbackErrorsFromGoogle)
+{
+    struct Row {
+        QByteArray answer;
+        std::optional<Case> error;
+        const char *text;
+    };
+    const Row rows[] = {
+        {"error=access_denied", Case::cancelled, "Sign-in was cancelled"},   // the listener declined
+        {"error=server_error", Case::failed, "Google sign-in failed: server_error"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.answer.toStdString());
+        opened.clear();
+        server.route("GET", "/google/auth", test::googleConsent(row.answer));
+        auto run = signIn();
+        ASSERT_TRUE(browserOpened());
+        EXPECT_EQ(test::visitInBrowser(opened.first()).status, 200);
+        const Error *error = finishedWithError(run);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->is(*row.error));
+        EXPECT_EQ(error->description(), row.text);
+    }
+    EXPECT_EQ(server.requestsTo("/google/token").size(), 0);
+}
+
+TEST_F(GoogleOAuthTest, TheWaitEndsAsCancelledAfterTheTimeLimit)
+{
+    oauth->setTimeLimit(std::chrono::milliseconds(100));
+    auto run = signIn();
+    ASSERT_TRUE(browserOpened());
+    const QString redirect = QUrlQuery(opened.first()).queryItemValue("redirect_uri", QUrl::FullyDecoded);
+    const Error *error = finishedWithError(run);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is(Case::cancelled));
+    EXPECT_EQ(oauth->activeSession(), nullptr);
+    // Nothing listens any more.
+    EXPECT_EQ(test::visitInBrowser(QUrl(redirect + "?code=1")).error, QNetworkReply::ConnectionRefusedError);
+}
+
+TEST_F(GoogleOAuthTest, ASecondSignInCancelsTheFirst)
+{
+    auto first = signIn();
+    ASSERT_TRUE(browserOpened(1));
+    auto second = signIn();
+    ASSERT_TRUE(browserOpened(2));
+    const QPointer<WebAuthSession> newer = oauth->activeSession();
+    const Error *error = finishedWithError(first);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is(Case::cancelled));
+    EXPECT_FALSE(second->done);
+    // The older session ending late leaves the newer one active.
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(oauth->activeSession(), newer.data());
+
+    // The first tab's answer reaches nobody; the second's completes the newer sign-in.
+    server.route("GET", "/google/auth", test::googleConsent("error=access_denied"));
+    EXPECT_EQ(test::visitInBrowser(opened[0]).error, QNetworkReply::ConnectionRefusedError);
+    EXPECT_EQ(test::visitInBrowser(opened[1]).status, 200);
+    error = finishedWithError(second);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->is(Case::cancelled));
 }
 
 TEST_F(GoogleOAuthTest, TokenFormValuesAreEncodedWhole)
@@ -263,11 +408,18 @@ TEST_F(GoogleOAuthTest, ClientIdSources)
     config.load();
     ASSERT_TRUE(test::waitUntil([&] { return config.isLoaded(); }));
     EXPECT_EQ(oauth->clientID(), "x.remote");
+    const QString token = idToken(R"({"email":"rem@example.com"})");
+    server.route("GET", "/google/auth", test::googleConsent("code=c"));
+    server.route("POST", "/google/token", FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
     auto run = signIn();
     ASSERT_TRUE(browserOpened());
-    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("redirect_uri"), "remote.x:/oauth2callback");
-    oauth->cancelSignIn();
-    finishedWithError(run);
+    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("client_id"), "x.remote");
+    ASSERT_TRUE(oauth->activeSession());
+    EXPECT_EQ(oauth->activeSession()->callbackScheme(), "remote.x");
+    // The browser finds its way back whatever the client id's scheme is registered for.
+    EXPECT_EQ(test::visitInBrowser(opened[0]).status, 200);
+    ASSERT_TRUE(test::waitUntil([&] { return run->done; }));
+    EXPECT_TRUE(std::holds_alternative<GoogleSignInResult>(*run->outcome));
 
     // The bundle wins, trimmed.
     setClientID("  b.bundle\t");
@@ -305,27 +457,6 @@ TEST_F(GoogleOAuthTest, CancelAndStartFailure)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description(), "Google sign-in failed: Could not start authentication session");
     EXPECT_EQ(oauth->activeSession(), nullptr);
-}
-
-TEST_F(GoogleOAuthTest, AnOlderSessionFinishingLeavesTheNewerOneActive)
-{
-    auto first = signIn();
-    ASSERT_TRUE(browserOpened(1));
-    QPointer<WebAuthSession> older = oauth->activeSession();
-    auto second = signIn();
-    ASSERT_TRUE(browserOpened(2));
-    QPointer<WebAuthSession> newer = oauth->activeSession();
-    ASSERT_TRUE(older && newer && older != newer);
-
-    older->cancel();
-    ASSERT_TRUE(finishedWithError(first));
-    EXPECT_EQ(oauth->activeSession(), newer.data());
-    EXPECT_FALSE(second->done);
-
-    oauth->cancelSignIn();
-    const Error *error = finishedWithError(second);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->is(Case::cancelled));
 }
 
 TEST_F(GoogleOAuthTest, ClosedScreenCancelsItsSessionSilently)

@@ -50,6 +50,7 @@ TEST(AuthErrorTexts, InDeclarationOrder)
         {AuthError::invalidUsername, "Usernames are 3\u201324 characters: lowercase letters, numbers, dots, underscores"},
         {AuthError::usernameTaken, "That username is taken"},
         {AuthError::storeUnavailable, "The account database is unavailable"},
+        {AuthError::serverUnreachable, "Couldn't reach the server. Check your connection and try again."},
     };
     for (const auto &[error, text] : cases)
         EXPECT_EQ(AuthFailure::of(error).description(), QString::fromUtf8(text));
@@ -120,6 +121,44 @@ TEST_F(AuthEmailTest, LogInFallsBackToTheLocalPasswordWheneverTheBackendSaysNo)
         EXPECT_EQ(task->errorText(), "Wrong email or password");
         EXPECT_FALSE(s.isLoggedIn());
     }
+}
+
+TEST_F(AuthEmailTest, LogInWithoutALocalAccountTellsAnUnreachableBackendFromARefusal)
+{
+    AppState &s = start();
+    backend.addConfirmedUser(kAnn, kPassword);
+    const QString unreachable = "Couldn't reach the server. Check your connection and try again.";
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString password;
+        QString text;
+    };
+    const Case cases[] = {
+        {"no answer", [&] { setBackendBase(unreachableBase()); }, kPassword, unreachable},
+        {"not configured", [&] { setBackendBase(""); }, kPassword, unreachable},
+        {"refused", [] {}, "not the password", "Wrong email or password"},
+        // Last: the route stays.
+        {"server error", [&] {
+             backend.http().route("POST", "/auth/v1/token", FakeHttpServer::json(R"({"message":"upstream down"})", 503));
+         }, kPassword, unreachable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setBackendBase(backend.baseUrl());
+        backend.install();
+        c.arrange();
+        logs.lines.clear();
+        AuthTask *task = finished(s.logIn(kAnn, c.password, &screen));
+        EXPECT_EQ(task->errorText(), c.text);
+        EXPECT_FALSE(s.isLoggedIn());
+        EXPECT_EQ(authFailureLines().size(), 1);
+    }
+
+    // An account on this device decides offline: its own password is the refusal.
+    offlineAccount("local@example.com", kPassword);
+    setBackendBase(unreachableBase());
+    EXPECT_EQ(finished(s.logIn("local@example.com", "not the password", &screen))->errorText(), "Wrong email or password");
 }
 
 TEST_F(AuthEmailTest, LogInNeverChecksTheAddressAndAccountsWithoutPasswordNeverPassLocally)

@@ -1,5 +1,7 @@
 #include "StateBackendFixture.h"
 
+#include "FakeBrowser.h"
+
 #include "platform/appleid/AppleIDProvider.h"
 #include "platform/webauth/WebAuthSession.h"
 #include "services/ConfigManager.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace sorvane;
@@ -46,13 +49,7 @@ protected:
         StateBackendTest::SetUp();
         pointEndpointsAt(backend.baseUrl());
         backend.install();
-        Endpoints e = Endpoints::current();
-        e.bundle.insert("GOOGLE_OAUTH_CLIENT_ID", "123-abc.apps.googleusercontent.com");
-        Endpoints::setCurrent(e);
-        WebAuthSession::setOpener([this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        });
+        test::useRecordingBrowser(opened);
         google = std::make_unique<GoogleOAuth>(&config);
     }
     void TearDown() override
@@ -296,4 +293,39 @@ TEST_F(AuthProvidersTest, AGoogleSignInOvertakenByAnotherSignInIsDropped)
     EXPECT_EQ(s.user().email, "bob@example.com");
     EXPECT_FALSE(s.findAccountByEmail(kAnn));
     EXPECT_FALSE(service.hasAccessToken()) << "the late session is let go";
+}
+
+TEST_F(AuthProvidersTest, AnyOtherSignInOrLogOutEndsTheGoogleWait)
+{
+    AppState &s = startWithGoogle();
+    backend.addConfirmedUser(kAnn, kPassword);
+    struct Case {
+        const char *name;
+        std::function<void()> overtake;
+        bool cancelled;   // else dropped
+    };
+    const Case cases[] = {
+        {"e-mail log-in", [&] { s.logIn(kAnn, kPassword, &screen); }, false},
+        {"log-out", [&] { s.logOut(); }, false},
+        {"another Google sign-in", [&] { s.signInWithGoogle(&screen); }, false},
+        {"cancel", [&] { s.cancelGoogleSignIn(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s.logOut();
+        opened.clear();
+        AuthTask *task = s.signInWithGoogle(&screen);
+        QSignalSpy reports(task, &AuthTask::finished);
+        ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+        const QPointer<WebAuthSession> waiting = google->activeSession();
+        ASSERT_TRUE(waiting);
+
+        c.overtake();
+        ASSERT_TRUE(waitUntil([&] { return reports.count() == 1; }));
+        EXPECT_EQ(task->isCancelled(), c.cancelled);
+        EXPECT_EQ(task->isDropped(), !c.cancelled);
+        EXPECT_TRUE(!waiting || !waiting->isWaiting()) << "the browser round trip is over";
+        QTest::qWait(30);
+        EXPECT_EQ(reports.count(), 1) << "reports once";
+    }
 }

@@ -103,6 +103,13 @@ public:
     }
     Q_INVOKABLE QObject *checkVerification(QObject *owner) { return record("checkVerification", {}, owner); }
     Q_INVOKABLE QObject *signInWithGoogle(QObject *owner) { return record("signInWithGoogle", {}, owner); }
+    // Like the state: the running Google sign-in ends as cancelled.
+    Q_INVOKABLE void cancelGoogleSignIn()
+    {
+        calls.append({QStringLiteral("cancelGoogleSignIn"), {}});
+        if (lastTask && lastTask->running())
+            lastTask->cancel();
+    }
     Q_INVOKABLE QObject *signInWithApple(QObject *owner) { return record("signInWithApple", {}, owner); }
     Q_INVOKABLE QVariantMap completeProfile(const QString &username, const QString &bio)
     {

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QCryptographicHash>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -323,6 +327,63 @@ TEST_F(StandinTest, SignUpGivesASessionAndSignInChecksThePassword)
     const http::Response keyless = send("POST", "/auth/v1/token", {{"grant_type", "password"}},
                                         R"({"email":"ana+x@example.com","password":"secret1"})", {{"Content-Type", "application/json"}});
     EXPECT_EQ(keyless.status, 401);
+}
+
+TEST_F(StandinTest, GoogleCodeIsExchangedOnceWithItsVerifierForATokenTheBackendTakes)
+{
+    const QString verifier = "v-" + QString(41, 'a');
+    const QString challenge = QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
+                                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString redirect = "http://127.0.0.1:9/oauth2callback";
+    // The consent page, not followed: where would the browser go?
+    const auto consent = [&](const QString &clientId, const QString &redirectUri) {
+        QNetworkAccessManager manager;
+        QUrl url(base + "/google/auth");
+        url.setQuery(QUrlQuery{{"client_id", clientId}, {"redirect_uri", redirectUri}, {"response_type", "code"},
+                               {"code_challenge", challenge}, {"code_challenge_method", "S256"}, {"state", "s1"}});
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        EXPECT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
+        return std::pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                         QUrl::fromEncoded(reply->rawHeader("Location")));
+    };
+    const QString client = StandinServices::kGoogleClientId;
+    EXPECT_EQ(consent("other-client", redirect).first, 401);
+    EXPECT_EQ(consent(client, "https://elsewhere.example/cb").first, 400);
+    const auto [status, back] = consent(client, redirect);
+    ASSERT_EQ(status, 302);
+    EXPECT_EQ(back.adjusted(QUrl::RemoveQuery), QUrl(redirect));
+    EXPECT_EQ(QUrlQuery(back).queryItemValue("state"), "s1");
+    const QString code = QUrlQuery(back).queryItemValue("code", QUrl::FullyDecoded);
+    ASSERT_FALSE(code.isEmpty());
+
+    const auto exchange = [&](const QString &c, const QString &v) {
+        return send("POST", "/google/token", {},
+                    http::encodeQuery({{"client_id", client}, {"code", c}, {"grant_type", "authorization_code"},
+                                       {"redirect_uri", redirect}, {"code_verifier", v}}),
+                    {{"Content-Type", "application/x-www-form-urlencoded"}});
+    };
+    EXPECT_EQ(exchange(code, "the wrong verifier").status, 400);
+    EXPECT_EQ(exchange(code, verifier).status, 400) << "a code is spent by its first exchange";
+    const auto [again, back2] = consent(client, redirect);
+    ASSERT_EQ(again, 302);
+    const QString second = QUrlQuery(back2).queryItemValue("code", QUrl::FullyDecoded);
+    const http::Response tokens = exchange(second, verifier);
+    ASSERT_EQ(tokens.status, 200) << tokens.body.toStdString();
+    EXPECT_EQ(exchange(second, verifier).status, 400);
+    const QString idToken = object(tokens).value("id_token").toString();
+    const QJsonObject claims = QJsonDocument::fromJson(QByteArray::fromBase64(idToken.split('.').value(1).toLatin1(),
+                                                                              QByteArray::Base64UrlEncoding)).object();
+    EXPECT_EQ(claims.value("email").toString(), "listener@example.com");
+    EXPECT_EQ(claims.value("name").toString(), "Stand-in Listener");
+
+    // The backend signs the token's listener in; a token from anywhere else is refused.
+    const http::Response session = auth("token", {{"provider", "google"}, {"id_token", idToken}}, {{"grant_type", "id_token"}});
+    ASSERT_EQ(session.status, 200) << session.body.toStdString();
+    EXPECT_EQ(object(session).value("user")["email"].toString(), "listener@example.com");
+    const http::Response forged = auth("token", {{"provider", "google"}, {"id_token", idToken + "x"}}, {{"grant_type", "id_token"}});
+    EXPECT_EQ(forged.status, 400);
 }
 
 TEST_F(StandinTest, ExpiredTokensAreRefusedUntilRefreshed)

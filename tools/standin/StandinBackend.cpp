@@ -240,6 +240,8 @@ FakeResponse StandinBackend::auth(const RecordedRequest &request)
             return signIn(*body);
         if (grant == QLatin1String("refresh_token"))
             return refresh(*body);
+        if (grant == QLatin1String("id_token"))
+            return signInWithIdToken(*body);
         return authError(400, "unsupported_grant_type", QStringLiteral("unsupported_grant_type"));
     }
     if (endpoint == QLatin1String("user") && (request.method == "GET" || request.method == "PUT"))
@@ -280,6 +282,21 @@ FakeResponse StandinBackend::signIn(const QJsonObject &body)
     auto it = m_users.find(email);
     if (it == m_users.end() || it->passwordHash != passwordHash(email, password))
         return authError(400, "invalid_credentials", QStringLiteral("Invalid login credentials"));
+    return reply(200, newSession(*it));
+}
+
+FakeResponse StandinBackend::signInWithIdToken(const QJsonObject &body)
+{
+    std::optional<QString> email;
+    if (stringMember(body, "provider") == QLatin1String("google") && m_googleTokenCheck)
+        email = m_googleTokenCheck(stringMember(body, "id_token"));
+    if (!email || !plausibleEmail(email->trimmed().toLower()))
+        return authError(400, "bad_jwt", QStringLiteral("Bad ID token"));
+    const QString address = email->trimmed().toLower();
+    auto it = m_users.find(address);
+    if (it == m_users.end())
+        it = m_users.insert(address, User{QUuid::createUuid().toString(QUuid::WithoutBraces), address, QByteArray(),
+                                          QJsonObject(), now(), now()});
     return reply(200, newSession(*it));
 }
 

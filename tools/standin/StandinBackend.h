@@ -17,7 +17,8 @@ namespace sorvane::standin {
 // The hosted backend, in memory: e-mail accounts with sessions under "/auth/v1", the
 // "users" and "libraries" tables under "/rest/v1" (one row per e-mail, readable and
 // writable only with that account's session), and the "avatars" storage bucket.
-// Sign-up confirms at once and answers with a session.
+// Sign-up confirms at once and answers with a session; a Google ID token that the token check
+// vouches for signs its listener in (made on first use, without a password).
 class StandinBackend {
 public:
     explicit StandinBackend(QString anonKey);
@@ -30,6 +31,11 @@ public:
     // Access-token lifetime in seconds (the backend's usual hour by default).
     void setTokenLifetime(int seconds) { m_lifetime = seconds; }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // Who a Google ID token names, or nothing when it is not one this backend trusts.
+    void setGoogleTokenCheck(std::function<std::optional<QString>(const QString &)> check)
+    {
+        m_googleTokenCheck = std::move(check);
+    }
 
     static constexpr qint64 kMaxAvatarBytes = 5 * 1024 * 1024;
 
@@ -67,12 +73,14 @@ private:
     test::FakeResponse signUp(const QJsonObject &body);
     test::FakeResponse signIn(const QJsonObject &body);
     test::FakeResponse refresh(const QJsonObject &body);
+    test::FakeResponse signInWithIdToken(const QJsonObject &body);
     test::FakeResponse user(const test::RecordedRequest &request, const QJsonObject &body);
     QDateTime now() const { return m_now(); }
 
     QString m_anonKey;
     int m_lifetime = 3600;
     std::function<QDateTime()> m_now;
+    std::function<std::optional<QString>(const QString &)> m_googleTokenCheck;
     QHash<QString, User> m_users;                 // by e-mail
     QHash<QString, AccessToken> m_access;
     QHash<QString, RefreshToken> m_refresh;

@@ -38,8 +38,12 @@ constexpr int kMaxArtwork = 1200;
 } // namespace
 
 StandinServices::StandinServices(QObject *parent)
-    : QObject(parent), m_server(new test::FakeHttpServer(this)), m_backend(QString::fromLatin1(kAnonKey))
+    : QObject(parent)
+    , m_server(new test::FakeHttpServer(this))
+    , m_backend(QString::fromLatin1(kAnonKey))
+    , m_google(QString::fromLatin1(kGoogleClientId))
 {
+    m_backend.setGoogleTokenCheck([this](const QString &idToken) { return m_google.emailOf(idToken); });
     QFile script(QStringLiteral(":/standin/iframe_api.js"));
     if (script.open(QIODevice::ReadOnly))
         m_playerScript = script.readAll().replace("/*VIDEO_DURATIONS*/{}",
@@ -235,6 +239,10 @@ void StandinServices::installRoutes()
     // Video site.
     serve("GET", "/results", [this](const RecordedRequest &r) { return resultsPage(r); });
     serve("GET", "/iframe_api", [this](const RecordedRequest &) { return playerScript(); });
+
+    // Google sign-in.
+    serve("GET", "/google/auth", [this](const RecordedRequest &r) { return m_google.authorize(r); });
+    serve("POST", "/google/token", [this](const RecordedRequest &r) { return m_google.token(r); });
 
     // Hosted backend.
     for (const QByteArray method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {

@@ -4,6 +4,7 @@
 #include "StandinBackend.h"
 #include "StandinCatalogue.h"
 #include "StandinFaults.h"
+#include "StandinGoogle.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,7 +20,8 @@ namespace sorvane::standin {
 // ("/search", "/lookup", artwork under "/art/"), the chart feed ("/api/v2/..."), artist
 // metadata ("/ws/2/..."), lyrics ("/api/get", "/api/search"), the service's own server
 // ("/api/config", "/api/youtube/candidates"), the video site ("/results", "/iframe_api") and
-// the hosted backend ("/auth/v1", "/rest/v1", "/storage/v1"). State lives in memory only.
+// the hosted backend ("/auth/v1", "/rest/v1", "/storage/v1") and Google's sign-in ("/google/auth",
+// "/google/token"). State lives in memory only.
 class StandinServices : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +52,7 @@ public:
     // Also switched at run time: GET /standin/faults lists them, POST /standin/faults?SERVICE=KIND
     // sets them (the same assignments as the command line's --fault).
     StandinFaults &faults() { return m_faults; }
+    StandinGoogle &google() { return m_google; }
     const StandinCatalogue &catalogue() const { return m_catalogue; }
 
 private:
@@ -66,6 +69,7 @@ private:
     StandinCatalogue m_catalogue;
     StandinBackend m_backend;
     StandinFaults m_faults;
+    StandinGoogle m_google;
     QHash<QString, QByteArray> m_artwork;   // "id/size" -> PNG
     QByteArray m_playerScript;
     std::function<void(const QString &)> m_log;

@@ -1,8 +1,12 @@
 #include "platform/webauth/WebAuthSession.h"
 
+#include "platform/webauth/LoopbackRedirect.h"
+
 #include <QDesktopServices>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
 
 namespace sorvane {
 namespace {
@@ -50,9 +54,25 @@ bool WebAuthSession::isUsableScheme(const QString &scheme)
     return true;
 }
 
+void WebAuthSession::useLoopback(LoopbackRedirect *loopback)
+{
+    if (m_state != State::Idle || !loopback)
+        return;
+    m_loopback = loopback;
+    loopback->setParent(this);
+    connect(loopback, &LoopbackRedirect::received, this, [this](const QUrl &url) {
+        if (m_state != State::Waiting)
+            return;
+        const bool declined = QUrlQuery(url).queryItemValue(QStringLiteral("error")) == QLatin1String("access_denied");
+        finish(declined ? Result{Outcome::Cancelled, {}, {}} : Result{Outcome::Callback, url, {}});
+    });
+}
+
 bool WebAuthSession::start()
 {
     if (m_state != State::Idle || !isUsableScheme(m_callbackScheme) || !m_authUrl.isValid())
+        return false;
+    if (m_loopback && !m_loopback->isListening())
         return false;
     const Opener &opener = openerSlot();
     const bool opened = opener ? opener(m_authUrl) : QDesktopServices::openUrl(m_authUrl);
@@ -60,6 +80,13 @@ bool WebAuthSession::start()
         return false;
     m_state = State::Waiting;
     waiting().append(this);
+    if (m_timeLimit.count() > 0) {
+        // A browser tab closed or forgotten must not keep the sign-in waiting for ever.
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        connect(m_timer, &QTimer::timeout, this, &WebAuthSession::cancel);
+        m_timer->start(m_timeLimit);
+    }
     return true;
 }
 
@@ -91,6 +118,10 @@ void WebAuthSession::finish(const Result &result)
 {
     m_state = State::Done;
     forget(this);
+    if (m_timer)
+        m_timer->stop();
+    if (m_loopback)
+        m_loopback->close();
     // Later, never inside deliverCallback or cancel, so callers see one behaviour.
     QMetaObject::invokeMethod(
         this, [this, result] {

@@ -4,13 +4,20 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
+
+class QTimer;
 
 namespace sorvane {
 
+class LoopbackRedirect;
+
 // The desktop's web authentication session: opens the authorisation address in the system
-// browser and completes when a URL with the callback scheme reaches the app (through the app's
-// URL delivery calling deliverCallback), or when the listener cancels it from the app.
+// browser and completes when the browser comes back: through a loopback redirect listener
+// (useLoopback), or with a URL of the callback scheme reaching the app (through the app's URL
+// delivery calling deliverCallback). It also ends, as cancelled, when the listener cancels it
+// from the app, declines at the provider, or when its time limit runs out.
 // Main thread only. The completion runs once, later, never inside the call that caused it.
 class WebAuthSession final : public QObject {
     Q_OBJECT
@@ -34,6 +41,13 @@ public:
     // Completes a waiting session as Cancelled; does nothing otherwise.
     void cancel();
 
+    // The browser may come back through this listener, which the session takes over (it must
+    // already listen, since the authorisation address names its port). A redirect carrying
+    // error=access_denied is the listener declining: Cancelled.
+    void useLoopback(LoopbackRedirect *loopback);
+    // How long start() waits before ending as Cancelled; zero or less waits without limit.
+    void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+
     bool isWaiting() const { return m_state == State::Waiting; }
     QUrl authUrl() const { return m_authUrl; }
     QString callbackScheme() const { return m_callbackScheme; }
@@ -56,6 +70,9 @@ private:
     QString m_callbackScheme;
     Completion m_completion;
     State m_state = State::Idle;
+    LoopbackRedirect *m_loopback = nullptr;
+    std::chrono::milliseconds m_timeLimit{0};
+    QTimer *m_timer = nullptr;
 };
 
 } // namespace sorvane

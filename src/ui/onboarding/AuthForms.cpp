@@ -143,7 +143,10 @@ void AuthLandingState::googleSignIn(QObject *task)
 {
     setError({});
     setGoogleWorking(true);
-    whenFinished(task, this, [this](const TaskOutcome &outcome) {
+    const quint64 attempt = ++m_googleAttempt;
+    whenFinished(task, this, [this, attempt](const TaskOutcome &outcome) {
+        if (attempt != m_googleAttempt)
+            return;
         if (!outcome.cancelled && !outcome.error.isEmpty())
             setError(outcome.error);
         setGoogleWorking(false);

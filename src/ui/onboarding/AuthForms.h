@@ -136,7 +136,8 @@ public:
     QString errorMessage() const { return m_error; }
     bool isGoogleWorking() const { return m_googleWorking; }
 
-    // A Google sign-in was started: the message goes, the button waits for the end.
+    // A Google sign-in was started: the message goes, the button waits for the end. A newer
+    // attempt takes over: the end of an older one changes nothing.
     Q_INVOKABLE void googleSignIn(QObject *task);
     // An Apple sign-in was started. The message of an earlier attempt stays until this one
     // fails; a cancelled attempt leaves everything as it was. A failure of the system's
@@ -153,6 +154,7 @@ private:
 
     QString m_error;
     bool m_googleWorking = false;
+    quint64 m_googleAttempt = 0;
 };
 
 // The e-mail verification screen.

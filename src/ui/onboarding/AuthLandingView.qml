@@ -15,8 +15,13 @@ Rectangle {
 
     color: SorvanePalette.background
 
+    // A tap while the browser is out starts afresh: the earlier attempt is cancelled (a tab
+    // closed by mistake is not a dead end).
     function googleSignIn() {
         landing.googleSignIn(root.appState.signInWithGoogle(root))
+    }
+    function cancelGoogleSignIn() {
+        root.appState.cancelGoogleSignIn()
     }
     function appleSignIn() {
         landing.appleSignIn(root.appState.signInWithApple(root))
@@ -106,7 +111,6 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 52
                 pressedScale: 1
-                interactive: !landing.isGoogleWorking
                 action: root.googleSignIn
 
                 Rectangle {
@@ -143,6 +147,14 @@ Rectangle {
                         color: SorvanePalette.textPrimary
                     }
                 }
+            }
+
+            TextLink {
+                objectName: "googleCancel"
+                Layout.alignment: Qt.AlignHCenter
+                visible: landing.isGoogleWorking
+                text: "Cancel"
+                action: root.cancelGoogleSignIn
             }
 
             Text {

@@ -249,11 +249,21 @@ TEST_F(Screens, GoogleAttemptShowsTheSpinnerAndItsFailureSurvivesAVisitToLogIn)
     ASSERT_EQ(accounts.operations(), QStringList({"signInWithGoogle"}));
     EXPECT_TRUE(qml.find("googleSpinner"));
     EXPECT_FALSE(qml.find("googleLogo"));
-    tapSettled("googleButton");
-    EXPECT_EQ(accounts.calls.size(), 1) << "disabled while it runs";
 
-    accounts.lastTask->cancel();
+    // A second tap starts afresh; the end of the first attempt no longer moves the button.
+    QPointer<test::FakeAuthTask> first = accounts.lastTask;
+    tapSettled("googleButton");
+    ASSERT_EQ(accounts.operations(), QStringList({"signInWithGoogle", "signInWithGoogle"}));
+    first->fail("Google sign-in failed: stale");
+    QTest::qWait(50);
+    EXPECT_TRUE(qml.find("googleSpinner")) << "the second attempt still runs";
+    EXPECT_FALSE(qml.find("landingMessage"));
+
+    // The cancel link ends the wait without a word.
+    tapSettled("googleCancel");
+    EXPECT_EQ(accounts.operations().last(), "cancelGoogleSignIn");
     ASSERT_TRUE(waitUntil([&] { return qml.find("googleLogo") != nullptr; }));
+    EXPECT_FALSE(qml.find("googleCancel"));
     EXPECT_FALSE(qml.find("landingMessage")) << "a cancel shows nothing";
 
     tapSettled("googleButton");

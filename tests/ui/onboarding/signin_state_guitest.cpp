@@ -6,11 +6,15 @@
 #include "Theme.h"
 
 #include "FakeBackend.h"
+#include "FakeBrowser.h"
 #include "TestSupport.h"
 
 #include "platform/endpoints/Endpoints.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/webauth/WebAuthSession.h"
+#include "services/ConfigManager.h"
 #include "services/FirebaseService.h"
+#include "services/GoogleOAuth.h"
 #include "state/AppState.h"
 
 #include <QUuid>
@@ -63,6 +67,48 @@ protected:
     OnboardingHarness qml;
 };
 
+// The landing with a Google client id, a browser that only records what it was asked to open,
+// and Google's consent page on the fake server.
+class GoogleOnTheLanding : public SignInOnTheState {
+protected:
+    void SetUp() override
+    {
+        SignInOnTheState::SetUp();
+        test::useRecordingBrowser(opened);
+        google = std::make_unique<GoogleOAuth>(&config);
+        state->setGoogleSignIn(google.get());
+        ASSERT_TRUE(qml.show("AuthFlow", state.get()));
+        landing = qml.find("authLanding")->property("landing").value<QObject *>();
+        ASSERT_TRUE(landing);
+    }
+    void TearDown() override
+    {
+        WebAuthSession::setOpener({});
+        SignInOnTheState::TearDown();
+    }
+
+    bool working() const { return landing->property("isGoogleWorking").toBool(); }
+    // Taps "Continue with Google" and waits for the browser to be asked.
+    void tapGoogle()
+    {
+        const qsizetype before = opened.size();
+        tapWhenReady("googleButton");
+        ASSERT_TRUE(waitUntil([&] { return opened.size() == before + 1; }));
+        EXPECT_TRUE(working());
+        EXPECT_TRUE(qml.find("googleSpinner"));
+    }
+    bool listening(const QUrl &authUrl) const
+    {
+        const QUrl redirect(QUrlQuery(authUrl).queryItemValue("redirect_uri", QUrl::FullyDecoded));
+        return test::visitInBrowser(redirect).error != QNetworkReply::ConnectionRefusedError;
+    }
+
+    ConfigManager config;
+    std::unique_ptr<GoogleOAuth> google;
+    QList<QUrl> opened;
+    QObject *landing = nullptr;
+};
+
 TEST_F(SignInOnTheState, RefusedLogInShowsTheStatesTextUnderTheForm)
 {
     backend.addConfirmedUser("ada@x.io", "right-password");
@@ -100,6 +146,56 @@ TEST_F(SignInOnTheState, GoogleWithoutAClientIdSaysSoAndComesBack)
     ASSERT_TRUE(waitUntil([&] { return qml.find("landingMessage") != nullptr; }));
     EXPECT_EQ(qml.textOf("landingMessage"), "Google OAuth Client ID is not configured");
     EXPECT_TRUE(qml.find("googleLogo")) << "the button is usable again";
+}
+
+TEST_F(GoogleOnTheLanding, CancelReturnsTheButtonToIdleWithoutAWord)
+{
+    tapGoogle();
+    QQuickItem *cancel = qml.waitFor("googleCancel");
+    ASSERT_TRUE(cancel);
+    QQuickItem *button = qml.find("googleButton");
+    // Once the column has laid the new line out.
+    EXPECT_TRUE(waitUntil([&] { return cancel->mapToScene({0, 0}).y() >= button->mapToScene({0, button->height()}).y(); },
+                          1000)) << "under the button";
+    qml.save("landing-google-waiting.png");
+    tapWhenReady("googleCancel");
+    ASSERT_TRUE(waitUntil([&] { return !working(); }));
+    EXPECT_TRUE(qml.find("googleLogo"));
+    EXPECT_FALSE(qml.find("googleCancel"));
+    EXPECT_FALSE(qml.find("landingMessage"));
+    EXPECT_FALSE(listening(opened.last())) << "the redirect listener is gone";
+    EXPECT_FALSE(state->isLoggedIn());
+}
+
+TEST_F(GoogleOnTheLanding, AnEmailLogInDuringTheWaitEndsTheGoogleAttempt)
+{
+    backend.addConfirmedUser("ada@x.io", "right-password");
+    tapGoogle();
+    tapWhenReady("logInLink");
+    qml.enter("emailField", "ada@x.io");
+    qml.enter("passwordField", "right-password");
+    tapWhenReady("logInButton");
+    ASSERT_TRUE(waitUntil([&] { return state->isLoggedIn(); }));
+    EXPECT_TRUE(waitUntil([&] { return !working(); })) << "the Google spinner stopped";
+    EXPECT_FALSE(listening(opened.last()));
+    EXPECT_EQ(state->user().email, "ada@x.io");
+}
+
+TEST_F(GoogleOnTheLanding, ASecondTapSupersedesTheFirst)
+{
+    tapGoogle();
+    tapGoogle();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_FALSE(listening(opened[0])) << "the first attempt's listener is gone";
+    QTest::qWait(50);
+    EXPECT_TRUE(working()) << "the first attempt's end leaves the second one's spinner";
+
+    // The listener declines in the second tab: back to idle, nothing shown.
+    backend.http().route("GET", "/google/auth", test::googleConsent("error=access_denied"));
+    EXPECT_EQ(test::visitInBrowser(opened[1]).status, 200);
+    ASSERT_TRUE(waitUntil([&] { return !working(); }));
+    EXPECT_FALSE(qml.find("landingMessage"));
+    EXPECT_FALSE(state->isLoggedIn());
 }
 
 TEST_F(SignInOnTheState, SignUpWaitsForTheAddressThenVerificationSignsIn)
