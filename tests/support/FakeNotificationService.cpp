@@ -1,35 +1,51 @@
 #include "FakeNotificationService.h"
 
-#include <QDBusConnection>
+#include <QDBusMessage>
 
 namespace sorvane::test {
 
 namespace {
 constexpr auto kService = "org.freedesktop.Notifications";
 constexpr auto kPath = "/org/freedesktop/Notifications";
+constexpr auto kConnection = "sorvane-fake-notifications";
 } // namespace
 
 FakeNotificationService::FakeNotificationService()
+    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection))
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    m_registered = bus.isConnected() && bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots)
-        && bus.registerService(kService);
+    m_registered = m_bus.isConnected() && m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots)
+        && m_bus.registerService(kService);
 }
 
 FakeNotificationService::~FakeNotificationService()
 {
-    if (!m_registered)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(kService);
-    bus.unregisterObject(kPath);
+    if (m_registered) {
+        m_bus.unregisterService(kService);
+        m_bus.unregisterObject(kPath);
+    }
+    QDBusConnection::disconnectFromBus(kConnection);
 }
 
-uint FakeNotificationService::Notify(const QString &appName, uint, const QString &, const QString &summary,
-                                     const QString &body, const QStringList &, const QVariantMap &hints, int)
+uint FakeNotificationService::Notify(const QString &appName, uint, const QString &appIcon, const QString &summary,
+                                     const QString &body, const QStringList &actions, const QVariantMap &hints, int)
 {
-    shown.append(Shown{appName, summary, body, hints});
-    return uint(shown.size());
+    const uint id = uint(shown.size()) + 1;
+    shown.append(Shown{id, appName, appIcon, summary, body, actions, hints});
+    return id;
+}
+
+void FakeNotificationService::invoke(uint id, const QString &actionKey)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, "ActionInvoked");
+    signal << id << actionKey;
+    m_bus.send(signal);
+}
+
+void FakeNotificationService::close(uint id)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, "NotificationClosed");
+    signal << id << uint(2);
+    m_bus.send(signal);
 }
 
 } // namespace sorvane::test
