@@ -11,25 +11,16 @@ constexpr auto kPath = "/org/freedesktop/portal/desktop";
 constexpr auto kConnection = "sorvane-fake-portal";
 } // namespace
 
-FakeFileChooserPortal::FakeFileChooserPortal()
-    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection))
+FakeFileChooserPortal::FakeFileChooserPortal() : m_service(kConnection, kService, kPath)
 {
     qDBusRegisterMetaType<PortalFilterRule>();
     qDBusRegisterMetaType<QList<PortalFilterRule>>();
     qDBusRegisterMetaType<PortalFilter>();
     qDBusRegisterMetaType<QList<PortalFilter>>();
-    m_registered = m_bus.isConnected() && m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots)
-        && m_bus.registerService(kService);
+    m_service.publish(this);
 }
 
-FakeFileChooserPortal::~FakeFileChooserPortal()
-{
-    if (m_registered) {
-        m_bus.unregisterService(kService);
-        m_bus.unregisterObject(kPath);
-    }
-    QDBusConnection::disconnectFromBus(kConnection);
-}
+FakeFileChooserPortal::~FakeFileChooserPortal() = default;
 
 QDBusObjectPath FakeFileChooserPortal::OpenFile(const QString &parentWindow, const QString &title, const QVariantMap &options)
 {
@@ -47,7 +38,7 @@ void FakeFileChooserPortal::respond(uint response, const QVariantMap &results)
         return;
     QDBusMessage signal = QDBusMessage::createSignal(requests.last().handle, "org.freedesktop.portal.Request", "Response");
     signal << response << results;
-    m_bus.send(signal);
+    m_service.bus().send(signal);
 }
 
 } // namespace sorvane::test

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "FakeBusService.h"
 #include "platform/filechooser/FileChooserPortal.h"
 
-#include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -27,7 +27,7 @@ public:
     FakeFileChooserPortal();
     ~FakeFileChooserPortal() override;
 
-    bool registered() const { return m_registered; }
+    bool registered() const { return m_service.registered(); }
     QList<Request> requests;
 
     // The dialog of the latest request ended: 0 chosen (with "uris"), 1 cancelled, 2 other.
@@ -37,8 +37,7 @@ public slots:
     QDBusObjectPath OpenFile(const QString &parentWindow, const QString &title, const QVariantMap &options);
 
 private:
-    QDBusConnection m_bus;
-    bool m_registered = false;
+    FakeBusService m_service;
 };
 
 } // namespace sorvane::test

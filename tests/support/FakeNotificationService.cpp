@@ -10,21 +10,9 @@ constexpr auto kPath = "/org/freedesktop/Notifications";
 constexpr auto kConnection = "sorvane-fake-notifications";
 } // namespace
 
-FakeNotificationService::FakeNotificationService()
-    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection))
-{
-    m_registered = m_bus.isConnected() && m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots)
-        && m_bus.registerService(kService);
-}
+FakeNotificationService::FakeNotificationService() : m_service(kConnection, kService, kPath) { m_service.publish(this); }
 
-FakeNotificationService::~FakeNotificationService()
-{
-    if (m_registered) {
-        m_bus.unregisterService(kService);
-        m_bus.unregisterObject(kPath);
-    }
-    QDBusConnection::disconnectFromBus(kConnection);
-}
+FakeNotificationService::~FakeNotificationService() = default;
 
 uint FakeNotificationService::Notify(const QString &appName, uint, const QString &appIcon, const QString &summary,
                                      const QString &body, const QStringList &actions, const QVariantMap &hints, int)
@@ -38,14 +26,14 @@ void FakeNotificationService::invoke(uint id, const QString &actionKey)
 {
     QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, "ActionInvoked");
     signal << id << actionKey;
-    m_bus.send(signal);
+    m_service.bus().send(signal);
 }
 
 void FakeNotificationService::close(uint id)
 {
     QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, "NotificationClosed");
     signal << id << uint(2);
-    m_bus.send(signal);
+    m_service.bus().send(signal);
 }
 
 } // namespace sorvane::test

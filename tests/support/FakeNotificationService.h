@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDBusConnection>
+#include "FakeBusService.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -27,7 +28,7 @@ public:
     ~FakeNotificationService() override;
 
     // False when there is no session bus or the name is taken.
-    bool registered() const { return m_registered; }
+    bool registered() const { return m_service.registered(); }
     QList<Shown> shown;
 
     // The listener clicked the notification's action ("default": the notification itself),
@@ -40,8 +41,7 @@ public slots:
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout);
 
 private:
-    QDBusConnection m_bus;
-    bool m_registered = false;
+    FakeBusService m_service;
 };
 
 } // namespace sorvane::test
