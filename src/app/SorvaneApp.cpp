@@ -2,12 +2,15 @@
 
 #include "AppObjects.h"
 #include "Theme.h"
+#include "platform/notifications/NotificationCenter.h"
 #include "platform/webauth/WebAuthSession.h"
 #include "services/ConfigManager.h"
 #include "services/DeepLink.h"
 #include "services/ITunesAPI.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,6 +38,9 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
     m_colorScheme = std::make_unique<WindowColorScheme>(*m_themeManager);
 
     AppObjects::install(m_appState.get(), m_player.get());
+
+    // A click on one of the app's notifications brings the window forward.
+    connect(&NotificationCenter::current(), &NotificationCenter::activated, this, &SorvaneApp::raiseWindow);
 }
 
 SorvaneApp::~SorvaneApp()
@@ -50,6 +56,20 @@ void SorvaneApp::handleOpenURL(const QString &rawUrl)
         return;
     if (const std::optional<QString> trackId = deepLinkTrackId(rawUrl))
         playDeepLinkedSong(*trackId);
+}
+
+void SorvaneApp::raiseWindow()
+{
+    // The app has one window of its own; dialogs and menus are transient or inside it.
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (!qobject_cast<QQuickWindow *>(window) || window->transientParent())
+            continue;
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->requestActivate();
+        return;
+    }
 }
 
 void SorvaneApp::playDeepLinkedSong(const QString &trackId)

@@ -36,6 +36,10 @@ public:
     // a song link plays that song, whatever screen is shown.
     void handleOpenURL(const QString &rawUrl);
 
+    // Brings the app's window forward and asks for focus: restored when minimised, shown
+    // when hidden. For a second launch, a notification's click and the system controls.
+    void raiseWindow();
+
 signals:
     // A song link's look-up finished (found or not); tests wait on it.
     void deepLinkHandled(const QString &trackId, bool played);

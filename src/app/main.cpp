@@ -1,5 +1,7 @@
 #include "SorvaneApp.h"
 
+#include "bundle_config.h"
+
 #include "platform/endpoints/Endpoints.h"
 #include "platform/lifecycle/QuitSignals.h"
 #include "platform/urls/UrlDelivery.h"
@@ -57,6 +59,8 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine)
 QString instanceName()
 {
     QString name = UrlDelivery::defaultServerName();
+    if (name.isEmpty())
+        return name;
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
     const QString instance = qEnvironmentVariable("SORVANE_INSTANCE");
     if (allowed.match(instance).hasMatch())
@@ -71,6 +75,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setOrganizationName("Sorvane");
     QCoreApplication::setApplicationName("Sorvane");
+    QGuiApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID)); // window and entry match
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     // Log-out, shut-down and Ctrl-C quit through the event loop, so pending writes are saved.
@@ -90,6 +95,7 @@ int main(int argc, char *argv[])
 
     SorvaneApp sorvane;
     QObject::connect(&delivery, &UrlDelivery::urlReceived, &sorvane, &SorvaneApp::handleOpenURL);
+    QObject::connect(&delivery, &UrlDelivery::activationRequested, &sorvane, &SorvaneApp::raiseWindow);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));   // where the app's QML modules live

@@ -31,7 +31,7 @@ public:
     bool fullscreen() const { return false; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Sorvane"); }
-    QString desktopEntry() const { return QStringLiteral("sorvane"); }
+    QString desktopEntry() const { return QStringLiteral("app.sorvane.Sorvane"); }
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 

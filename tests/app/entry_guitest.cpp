@@ -3,6 +3,12 @@
 
 #include "CatalogueFixtures.h"
 #include "FakeHttpServer.h"
+#include "FakeNotificationService.h"
+#include "ManualClock.h"
+#include "PrivateSessionBus.h"
+
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/urls/UrlDelivery.h"
 
 #include "platform/webauth/WebAuthSession.h"
 
@@ -11,6 +17,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+
+#include <thread>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -41,9 +49,25 @@ protected:
         return handled.wait(5000);
     }
 
+    PrivateSessionBus bus; // first: the app's notification centre connects to it
     FakeHttpServer server;
     ShellTestRig rig;
 };
+
+// The window is out of sight: minimised, or hidden.
+void putAway(QQuickWindow *window, bool hide)
+{
+    if (hide)
+        window->hide();
+    else
+        window->showMinimized();
+    QTest::qWait(20);
+}
+
+bool isForward(QQuickWindow *window)
+{
+    return window->isVisible() && !(window->windowStates() & Qt::WindowMinimized) && window->isActive();
+}
 
 } // namespace
 
@@ -109,4 +133,39 @@ TEST_F(EntryTest, WaitingGoogleSignInTakesItsCallbackFirst)
     // Once no sign-in waits, the same link is a song link again.
     ASSERT_TRUE(open("sorvane://song/93"));
     EXPECT_EQ(rig.player().current().id, "93");
+}
+
+TEST_F(EntryTest, SecondLaunchWithoutALinkAndANotificationClickBringTheWindowForward)
+{
+    QQuickWindow *window = rig.window();
+    putAway(window, false);
+    ASSERT_FALSE(isForward(window));
+
+    // A second launch without a link reaches the running app through its socket.
+    const QString name = UrlDelivery::defaultServerName() + "-" + QUuid::createUuid().toString(QUuid::Id128);
+    UrlDelivery running(name);
+    ASSERT_TRUE(running.claimOrForward({}));
+    QObject::connect(&running, &UrlDelivery::activationRequested, rig.app.get(), &SorvaneApp::raiseWindow);
+    std::thread second([&] { UrlDelivery(name).claimOrForward({}); });
+    EXPECT_TRUE(waitUntil([&] { return isForward(window); }));
+    second.join();
+
+    // A click on one of the app's notifications.
+    FakeNotificationService service;
+    ASSERT_TRUE(service.registered());
+    ManualClock clock;
+    clock.setLocal("2024-06-12T19:00:00");
+    CalendarTrigger eight;
+    eight.hour = 20;
+    eight.repeats = true;
+    NotificationCenter::current().add(NotificationRequest{"sorvane.notif.streak", {"Title", "Body", true}, eight});
+    clock.setLocal("2024-06-12T20:00:00");
+    NotificationCenter::current().deliverDue();
+    ASSERT_TRUE(waitUntil([&] { return service.shown.size() == 1; }));
+    for (bool hide : {true, false}) {
+        putAway(window, hide);
+        ASSERT_FALSE(isForward(window));
+        service.invoke(service.shown.first().id, "default");
+        EXPECT_TRUE(waitUntil([&] { return isForward(window); })) << (hide ? "hidden" : "minimised");
+    }
 }

@@ -86,6 +86,18 @@ TEST(SecondLaunch, HandsItsUrlToTheRunningApp)
     EXPECT_TRUE(second.requestsTo("/lookup").isEmpty());
     EXPECT_EQ(running.state(), QProcess::Running);
 
+    // A launch without a link leaves too (the running app raises its window) and looks up nothing.
+    QProcess bare;
+    bare.setProcessEnvironment(appEnvironment(instance, writeEndpoints(second.baseUrl(), "second")));
+    bare.start(SORVANE_APP_BINARY, {});
+    ASSERT_TRUE(waitUntil([&] { return bare.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(bare.exitCode(), 0);
+    QTest::qWait(200);
+    EXPECT_EQ(first.requestsTo("/lookup").size(), 2);
+    EXPECT_TRUE(second.requestsTo("/lookup").isEmpty());
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_TRUE(socketName.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/")) << socketName.toStdString();
+
     running.terminate();
     if (!running.waitForFinished(5000))
         running.kill();

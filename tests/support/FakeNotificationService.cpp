@@ -1,35 +1,39 @@
 #include "FakeNotificationService.h"
 
-#include <QDBusConnection>
+#include <QDBusMessage>
 
 namespace sorvane::test {
 
 namespace {
 constexpr auto kService = "org.freedesktop.Notifications";
 constexpr auto kPath = "/org/freedesktop/Notifications";
+constexpr auto kConnection = "sorvane-fake-notifications";
 } // namespace
 
-FakeNotificationService::FakeNotificationService()
+FakeNotificationService::FakeNotificationService() : m_service(kConnection, kService, kPath) { m_service.publish(this); }
+
+FakeNotificationService::~FakeNotificationService() = default;
+
+uint FakeNotificationService::Notify(const QString &appName, uint, const QString &appIcon, const QString &summary,
+                                     const QString &body, const QStringList &actions, const QVariantMap &hints, int)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    m_registered = bus.isConnected() && bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots)
-        && bus.registerService(kService);
+    const uint id = uint(shown.size()) + 1;
+    shown.append(Shown{id, appName, appIcon, summary, body, actions, hints});
+    return id;
 }
 
-FakeNotificationService::~FakeNotificationService()
+void FakeNotificationService::invoke(uint id, const QString &actionKey)
 {
-    if (!m_registered)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(kService);
-    bus.unregisterObject(kPath);
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, "ActionInvoked");
+    signal << id << actionKey;
+    m_service.bus().send(signal);
 }
 
-uint FakeNotificationService::Notify(const QString &appName, uint, const QString &, const QString &summary,
-                                     const QString &body, const QStringList &, const QVariantMap &hints, int)
+void FakeNotificationService::close(uint id)
 {
-    shown.append(Shown{appName, summary, body, hints});
-    return uint(shown.size());
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, "NotificationClosed");
+    signal << id << uint(2);
+    m_service.bus().send(signal);
 }
 
 } // namespace sorvane::test

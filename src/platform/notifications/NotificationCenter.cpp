@@ -1,5 +1,6 @@
 #include "platform/notifications/NotificationCenter.h"
 
+#include "bundle_config.h"
 #include "platform/clock/Clock.h"
 #include "platform/json/Json.h"
 #include "platform/log/Log.h"
@@ -9,6 +10,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -21,6 +24,10 @@
 
 namespace sorvane {
 namespace {
+
+constexpr auto kNotifyService = "org.freedesktop.Notifications";
+constexpr auto kNotifyPath = "/org/freedesktop/Notifications";
+constexpr auto kNotifyInterface = "org.freedesktop.Notifications";
 
 constexpr int kSearchDays = 366 * 8;         // far enough to meet the next 29 February
 constexpr qint64 kLongestWaitMs = 3600 * 1000; // re-check hourly in case the wall clock jumps
@@ -102,6 +109,8 @@ std::unique_ptr<NotificationCenter> &currentSlot()
 }
 
 } // namespace
+
+const QString NotificationCenter::kAppName = QStringLiteral("Sorvane");
 
 // ---- Calendar ----
 
@@ -190,6 +199,14 @@ NotificationCenter::NotificationCenter(const QString &storePath, QObject *parent
     }
     load();
     rearm();
+    // A click on one of our notifications; the name and the hint tell the desktop whose it is.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.connect(kNotifyService, kNotifyPath, kNotifyInterface, "ActionInvoked", this,
+                    SLOT(onActionInvoked(uint,QString)));
+        bus.connect(kNotifyService, kNotifyPath, kNotifyInterface, "NotificationClosed", this,
+                    SLOT(onNotificationClosed(uint,uint)));
+    }
 }
 
 NotificationCenter::~NotificationCenter() { flush(); }
@@ -422,15 +439,32 @@ void NotificationCenter::send(const NotificationRequest &request)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return; // no desktop session: nothing to show it on
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                                       "org.freedesktop.Notifications", "Notify");
-    QVariantMap hints;
+    QDBusMessage call = QDBusMessage::createMethodCall(kNotifyService, kNotifyPath, kNotifyInterface, "Notify");
+    // The desktop-entry hint lets the desktop's own per-app notification switch find us.
+    QVariantMap hints{{"desktop-entry", QStringLiteral(SORVANE_APP_ID)}};
     if (!request.content.defaultSound)
         hints.insert("suppress-sound", true);
-    call << QCoreApplication::applicationName() << uint(0) << QString() << request.content.title
-         << request.content.body << QStringList() << hints << int(-1);
-    // Not awaited: a missing or failing notification service is not the listener's concern.
-    bus.asyncCall(call);
+    call << kAppName << uint(0) << QStringLiteral(SORVANE_APP_ID) << request.content.title << request.content.body
+         << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints << int(-1);
+    // A missing or failing notification service is not the listener's concern; the reply
+    // only tells which id a click will name.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier = request.identifier](QDBusPendingCallWatcher *w) {
+        const QDBusPendingReply<uint> reply = *w;
+        if (!reply.isError())
+            m_shown.insert(reply.value(), identifier);
+        w->deleteLater();
+    });
 }
+
+void NotificationCenter::onActionInvoked(uint id, const QString &actionKey)
+{
+    const auto shown = m_shown.constFind(id);
+    if (shown == m_shown.cend() || actionKey != QLatin1String("default"))
+        return;
+    emit activated(*shown);
+}
+
+void NotificationCenter::onNotificationClosed(uint id, uint) { m_shown.remove(id); }
 
 } // namespace sorvane

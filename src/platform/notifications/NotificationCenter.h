@@ -58,8 +58,9 @@ QDateTime localMoment(const QDate &date, const QTime &time, const QTimeZone &zon
 
 // The app's own notification centre: the listener's decision on notifications and the
 // pending requests, kept in one JSON file (written whole and atomically on a background lane,
-// once for all the changes made in one turn of the event loop), and
-// delivery of due requests through org.freedesktop.Notifications while the app runs.
+// once for all the changes made in one turn of the event loop), and delivery of due requests
+// through org.freedesktop.Notifications while the app runs, under the app's name, icon and
+// desktop entry, with a default action that tells the app it was clicked.
 // Completions run later on the main thread and are dropped when their owner is gone.
 class NotificationCenter : public QObject {
     Q_OBJECT
@@ -71,6 +72,8 @@ public:
     static NotificationCenter &current();
     static void setCurrent(std::unique_ptr<NotificationCenter> center);
     static QString defaultPath();
+    // The name the desktop shows for our notifications.
+    static const QString kAppName;
 
     explicit NotificationCenter(const QString &storePath, QObject *parent = nullptr);
     ~NotificationCenter() override;
@@ -109,6 +112,12 @@ public:
 signals:
     // A request fell due; it goes to the desktop's notification service when there is one.
     void delivered(const QString &identifier);
+    // The listener clicked a notification we showed (its default action).
+    void activated(const QString &identifier);
+
+private slots:
+    void onActionInvoked(uint id, const QString &actionKey);
+    void onNotificationClosed(uint id, uint reason);
 
 private:
     struct Scheduled {
@@ -132,6 +141,7 @@ private:
     QTimer m_timer;
     bool m_persistQueued = false;
     QThreadPool m_lane; // one thread: snapshots are written in order
+    QHash<uint, QString> m_shown; // the desktop's id -> our identifier, until it is closed
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(NotificationCenter::AuthorizationOptions)

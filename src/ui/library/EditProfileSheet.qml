@@ -29,11 +29,17 @@ LibrarySheet {
     // The fields take the profile's values each time the content comes on screen.
     onAboutToShow: editor.prefill()
 
+    // The desktop's own chooser comes first; this dialog stands in where there is none.
     FileDialog {
-        id: picker
+        id: fallbackPicker
+        objectName: "fallbackPhotoPicker"
         title: "Choose a photo"
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.heic)"]
         onAccepted: editor.pickPhoto(selectedFile)
+    }
+    Connections {
+        target: editor
+        function onFallbackChooserNeeded() { fallbackPicker.open() }
     }
 
     // The top bar: "Cancel", the title, "Save".
@@ -115,7 +121,7 @@ LibrarySheet {
                 implicitWidth: Math.max(96, changePhoto.implicitWidth)
                 implicitHeight: 96 + 10 + changePhoto.implicitHeight
                 pressedScale: 1
-                action: function() { picker.open() }
+                action: function() { editor.choosePhoto(bar.Window.window) }
 
                 AvatarView {
                     objectName: "editAvatar"

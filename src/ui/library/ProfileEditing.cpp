@@ -18,6 +18,8 @@ namespace sorvane {
 EditProfileModel::EditProfileModel(QObject *parent)
     : QObject(parent)
 {
+    connect(&m_chooser, &FileChooserPortal::picked, this, &EditProfileModel::pickPhoto);
+    connect(&m_chooser, &FileChooserPortal::unavailable, this, &EditProfileModel::fallbackChooserNeeded);
 }
 
 void EditProfileModel::setAppState(AppState *state)
@@ -117,6 +119,12 @@ void EditProfileModel::pickPhoto(const QUrl &file)
             return {};
         return picked.read(AvatarImage::kMaxInputBytes);
     }));
+}
+
+void EditProfileModel::choosePhoto(QWindow *window)
+{
+    m_chooser.openFile(QStringLiteral("Choose a photo"), {PortalFilter{QStringLiteral("Images"), {PortalFilterRule{1, QStringLiteral("image/*")}}}},
+                       window);
 }
 
 void EditProfileModel::pictureEnded(bool readable)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/filechooser/FileChooserPortal.h"
 #include "state/AppState.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -49,8 +51,12 @@ public:
     // A photo was picked: read, converted and uploaded in the background. The work belongs to
     // the state, not to the sheet, so closing the sheet neither stops nor undoes it.
     Q_INVOKABLE void pickPhoto(const QUrl &file);
+    // Opens the desktop's own file chooser, images only; a chosen file goes to pickPhoto. Where
+    // the desktop has none, fallbackChooserNeeded asks the sheet for its built-in dialog.
+    Q_INVOKABLE void choosePhoto(QWindow *window = nullptr);
 
 signals:
+    void fallbackChooserNeeded();
     void appStateChanged();
     void nameChanged();
     void usernameChanged();
@@ -69,6 +75,7 @@ private:
     QString m_bio;
     std::optional<QString> m_error;
     bool m_uploading = false;
+    FileChooserPortal m_chooser;
 };
 
 // The password change sheet: two entries that must agree and be long enough, one change at a

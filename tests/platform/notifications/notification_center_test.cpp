@@ -3,6 +3,7 @@
 
 #include "FakeNotificationService.h"
 #include "ManualClock.h"
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ QDateTime berlin(const QString &isoWithOffset)
 
 class NotificationCenterTest : public ::testing::Test {
 protected:
+    test::PrivateSessionBus bus; // first: the centre and the fake service connect to it
     QString path = test::tempRoot() + "/notif-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/n.json";
     test::ManualClock clock;
 };
@@ -259,6 +261,46 @@ TEST_F(NotificationCenterTest, DueRequestsAreDeliveredWhileRunning)
     EXPECT_EQ(service.shown.at(0).summary, "Title");
     EXPECT_EQ(service.shown.at(0).body, "Body");
     EXPECT_EQ(service.shown.at(1).summary, "One time");
+}
+
+TEST_F(NotificationCenterTest, NotificationsNameTheAppAndAClickOnOneActivatesIt)
+{
+    test::FakeNotificationService service;
+    if (!service.registered())
+        GTEST_SKIP() << "no session bus";
+    clock.set(berlin("2024-06-12T19:00:00+02:00"));
+    NotificationCenter center(path);
+    QSignalSpy activated(&center, &NotificationCenter::activated);
+    NotificationRequest quiet = request("quiet", at(20));
+    quiet.content.defaultSound = false;
+    center.add(request("daily", at(20)));
+    center.add(quiet);
+    clock.set(berlin("2024-06-12T20:00:00+02:00"));
+    center.deliverDue();
+    ASSERT_TRUE(test::waitUntil([&] { return service.shown.size() == 2; }));
+
+    for (const auto &shown : service.shown) {
+        EXPECT_EQ(shown.appName, "Sorvane");
+        EXPECT_EQ(shown.appIcon, "app.sorvane.Sorvane");
+        EXPECT_EQ(shown.hints.value("desktop-entry").toString(), "app.sorvane.Sorvane");
+        ASSERT_GE(shown.actions.size(), 2);
+        EXPECT_EQ(shown.actions.first(), "default");
+    }
+    EXPECT_FALSE(service.shown.at(0).hints.contains("suppress-sound"));
+    EXPECT_TRUE(service.shown.at(1).hints.value("suppress-sound").toBool());
+
+    // Only the body's click on a notification of ours counts, and only while it is shown.
+    const uint daily = service.shown.at(0).id;
+    const uint quietId = service.shown.at(1).id;
+    service.invoke(daily, "other");
+    service.invoke(4711, "default");
+    service.close(quietId);
+    service.invoke(quietId, "default");
+    service.invoke(daily, "default");
+    ASSERT_TRUE(activated.wait(2000));
+    QTest::qWait(50);
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.first().first().toString(), "daily");
 }
 
 TEST_F(NotificationCenterTest, OccurrencesBeforeStartAreNotDeliveredLate)

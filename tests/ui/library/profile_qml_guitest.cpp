@@ -3,7 +3,9 @@
 #include "LibraryQmlHarness.h"
 #include "LibraryScreensData.h"
 
+#include "FakeFileChooserPortal.h"
 #include "PlayerTestPage.h"
+#include "PrivateSessionBus.h"
 #include "Theme.h"
 
 #include "services/NotificationManager.h"
@@ -63,6 +65,38 @@ protected:
     }
 
     PlayerRig rig;
+};
+
+// The picker tests have a session bus of their own, made before anything connects to one.
+struct WithPrivateBus {
+    PrivateSessionBus bus;
+};
+
+class PhotoPickerTest : public WithPrivateBus, public ProfileScreenTest {
+protected:
+    void TearDown() override
+    {
+        FileChooserPortal::setServiceName({});
+        ProfileScreenTest::TearDown();
+    }
+
+    // The editing sheet, open, with "Change photo" tapped.
+    void openSheetAndPick(LibraryQmlHarness &qml)
+    {
+        ASSERT_TRUE(show(qml));
+        tap(qml, "editProfileButton");
+        qml.settle(300);
+        tap(qml, "photoPicker");
+    }
+
+    // The sheet's own dialog (the sheet is a popup: found from an item on it).
+    static QObject *fallbackDialog(LibraryQmlHarness &qml)
+    {
+        for (QObject *o = qml.named("nameField"); o; o = o->parent())
+            if (o->objectName() == QLatin1String("editProfileSheet"))
+                return o->findChild<QObject *>("fallbackPhotoPicker");
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -202,4 +236,64 @@ TEST_F(ProfileScreenTest, SettingsSwitchesSwatchesPasswordSheetAndLogOut)
     EXPECT_FALSE(s.isLoggedIn());
     EXPECT_EQ(s.playlists().size(), 1);
     EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+TEST_F(PhotoPickerTest, DesktopChooserAsksForImagesAndItsAnswerIsUsed)
+{
+    FakeFileChooserPortal portal;
+    ASSERT_TRUE(portal.registered());
+    startSignedIn();
+    LibraryQmlHarness qml;
+    openSheetAndPick(qml);
+    ASSERT_TRUE(waitUntil([&] { return portal.requests.size() == 1; }));
+    const auto &asked = portal.requests.first();
+    EXPECT_EQ(asked.title, "Choose a photo");
+    EXPECT_FALSE(asked.options.value("multiple").toBool());
+    ASSERT_EQ(asked.filters.size(), 1);
+    ASSERT_EQ(asked.filters.first().rules.size(), 1);
+    EXPECT_EQ(asked.filters.first().rules.first().kind, 1u);
+    EXPECT_EQ(asked.filters.first().rules.first().pattern, "image/*");
+
+    // Cancelled: nothing happens, and the built-in dialog does not open instead.
+    portal.respond(1);
+    qml.settle(200);
+    EXPECT_FALSE(qml.named("editError"));
+    EXPECT_FALSE(qml.named("uploadSpinner"));
+    ASSERT_TRUE(fallbackDialog(qml));
+    EXPECT_FALSE(fallbackDialog(qml)->property("visible").toBool());
+
+    // Chosen: the file goes to the upload (this one is not a picture).
+    QFile junk(tempRoot() + "/not-a-photo.png");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not an image");
+    junk.close();
+    tap(qml, "photoPicker");
+    ASSERT_TRUE(waitUntil([&] { return portal.requests.size() == 2; }));
+    portal.respond(0, {{"uris", QStringList{QUrl::fromLocalFile(junk.fileName()).toString()}}});
+    ASSERT_TRUE(waitUntil([&] { return qml.named("editError") != nullptr; }));
+    EXPECT_EQ(qml.named("editError")->property("text").toString(), "Couldn't load that image");
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+TEST_F(PhotoPickerTest, WithoutADesktopChooserTheBuiltInDialogOpensAndCancels)
+{
+    FileChooserPortal::setServiceName("org.sorvane.test.NoPortalHere");
+    startSignedIn();
+    LibraryQmlHarness qml;
+    openSheetAndPick(qml);
+    ASSERT_TRUE(fallbackDialog(qml));
+    ASSERT_TRUE(waitUntil([&] { return fallbackDialog(qml)->property("visible").toBool(); }));
+    qml.settle(300);
+    EXPECT_EQ(fallbackDialog(qml)->property("nameFilters").toStringList().size(), 1);
+
+    const auto cancel = qml.items([](QQuickItem *i) {
+        return i->isVisible() && i->inherits("QQuickAbstractButton") && i->property("text").toString() == "Cancel";
+    });
+    ASSERT_EQ(cancel.size(), 1) << "the dialog's own Cancel button";
+    qml.click(cancel.first());
+    ASSERT_TRUE(waitUntil([&] { return !fallbackDialog(qml)->property("visible").toBool(); }));
+    qml.settle(200);
+    EXPECT_FALSE(qml.named("editError"));
+    EXPECT_FALSE(qml.named("uploadSpinner"));
+    EXPECT_TRUE(qml.named("nameField")) << "the sheet stays open";
 }
