@@ -198,6 +198,21 @@ TEST_F(ScreensTest, NowPlayingShowsThePlayerAndClosesOnALongEnoughDrag)
     EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
     QQuickItem *art = find("artwork")->parentItem();
     EXPECT_TRUE(waitUntil([&] { return qAbs(art->scale() - 0.86) < 0.001; })) << art->scale();
+
+    // The shadow rides the artwork's spring: on the way back up it overshoots its resting
+    // place, which an eased animation never does, and then settles there.
+    QQuickItem *shadow = find("artworkShadow");
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(waitUntil([&] { return qAbs(shadow->property("verticalOffset").toDouble() - 7) < 0.01; }));
+    rig.player->togglePlayPause();
+    double highest = 0;
+    waitUntil([&] {
+        highest = qMax(highest, shadow->property("verticalOffset").toDouble());
+        return false;
+    }, 900);
+    EXPECT_GT(highest, 16.1);
+    EXPECT_NEAR(shadow->property("verticalOffset").toDouble(), 16, 0.05);
+    EXPECT_NEAR(shadow->property("radius").toDouble(), 26, 0.1);
 }
 
 TEST_F(ScreensTest, ASongWithoutASourceShowsTheNoticeAndKeepsItsControls)
