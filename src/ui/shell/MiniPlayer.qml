@@ -10,6 +10,9 @@ import Sorvane.Shell
 Item {
     id: root
     property var song: PlayerController.current
+    // What the material blurs, and the row's top-left corner in its coordinates.
+    property Item backdrop: null
+    property point backdropOrigin: Qt.point(0, 0)
     signal expand()
 
     readonly property alias scrub: scrub
@@ -38,8 +41,11 @@ Item {
     }
 
     ChromeMaterial {
+        objectName: "miniPlayerMaterial"
         anchors.fill: parent
         radius: 24
+        backdrop: root.backdrop
+        backdropOrigin: root.backdropOrigin
     }
     SmoothRect {
         anchors.fill: parent
