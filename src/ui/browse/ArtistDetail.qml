@@ -54,9 +54,7 @@ Item {
                         anchors.centerIn: parent
                         text: detail.initials
                         textFormat: Text.PlainText
-                        font.family: "serif"
-                        font.pixelSize: 52
-                        font.weight: Font.Medium
+                        font: Typography.serif(52)
                         color: TintPair.forKey(detail.artistKey).fg
                     }
                     PhaseImage {
@@ -82,9 +80,7 @@ Item {
                             width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 6 : 0))
                             text: detail.artist.name
                             textFormat: Text.PlainText
-                            font.family: "serif"
-                            font.pixelSize: 36
-                            font.weight: Font.Medium
+                            font: Typography.serif(36)
                             color: SorvanePalette.textPrimary
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap

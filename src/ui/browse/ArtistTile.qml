@@ -22,9 +22,7 @@ Column {
             anchors.centerIn: parent
             text: root.artist ? BrowseActions.initials(root.artist.name) : ""
             textFormat: Text.PlainText
-            font.family: "serif"
-            font.pixelSize: 22
-            font.weight: Font.Medium
+            font: Typography.serif(22)
             color: TintPair.forKey(root.tintKey).fg
         }
     }

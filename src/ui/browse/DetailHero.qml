@@ -56,9 +56,7 @@ Item {
                 width: Math.min(implicitWidth, titleRow.width - (root.editable ? hint.implicitWidth + 12 : 0))
                 text: root.title
                 textFormat: Text.PlainText
-                font.family: "serif"
-                font.pixelSize: 38
-                font.weight: Font.Medium
+                font: Typography.serif(38)
                 color: SorvanePalette.textPrimary
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

@@ -66,9 +66,7 @@ Rectangle {
                         width: parent.width
                         text: home.greeting
                         textFormat: Text.PlainText
-                        font.family: "serif"
-                        font.pixelSize: 34
-                        font.weight: Font.Medium
+                        font: Typography.serif(34)
                         color: SorvanePalette.textPrimary
                         wrapMode: Text.Wrap
                     }

@@ -25,9 +25,7 @@ Column {
             anchors.centerIn: parent
             text: root.mix ? root.mix.numeral : ""
             textFormat: Text.PlainText
-            font.family: "serif"
-            font.pixelSize: 44
-            font.weight: Font.Medium
+            font: Typography.serif(44)
             color: TintPair.forKey(root.tintKey).fg
         }
 

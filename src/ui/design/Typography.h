@@ -6,7 +6,8 @@
 
 namespace sorvane {
 
-// The type scale: Inter at fixed pixel sizes, medium where the design says medium.
+// The type scale: Inter at fixed pixel sizes, medium where the design says medium; Noto Serif
+// (which has a real medium) for the serif headings, Quicksand for the rounded lyrics face.
 class Typography : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +31,10 @@ public:
 
     // The sizes screens use inline (15, 13 medium, 10 medium...), outside the scale.
     Q_INVOKABLE static QFont sized(qreal pixelSize, int weight = QFont::Normal);
+    // The serif design, medium unless told otherwise.
+    Q_INVOKABLE static QFont serif(qreal pixelSize, int weight = QFont::Medium);
+    // The rounded design.
+    Q_INVOKABLE static QFont rounded(qreal pixelSize, int weight = QFont::Normal);
 };
 
 } // namespace sorvane

@@ -62,7 +62,7 @@ const QSet<QString> &verifiedSet()
     static const QSet<QString> set = [] {
         QSet<QString> s;
         for (const char *name : kVerifiedArtistNames)
-            s.insert(QString::fromUtf8(name));
+            s.insert(QString::fromUtf8(name).normalized(QString::NormalizationForm_C));
         return s;
     }();
     return set;
@@ -79,7 +79,9 @@ QStringList verifiedArtistNames()
 
 bool isVerifiedArtist(const QString &artist)
 {
-    return verifiedSet().contains(artist.toLower().trimmed());
+    // Accented names arrive composed or decomposed depending on where they were typed; both
+    // sides are compared in the composed form.
+    return verifiedSet().contains(artist.toLower().trimmed().normalized(QString::NormalizationForm_C));
 }
 
 } // namespace sorvane

@@ -8,8 +8,8 @@ namespace sorvane {
 // The built-in list of verified performers, in its stored order.
 QStringList verifiedArtistNames();
 
-// Lower-cased and trimmed of white space and line breaks, the artist text must equal one
-// listed name exactly: no partial or word match.
+// Lower-cased, trimmed of white space and line breaks and in composed (NFC) form, the artist
+// text must equal one listed name exactly: no partial or word match.
 bool isVerifiedArtist(const QString &artist);
 
 } // namespace sorvane

@@ -2,19 +2,13 @@
 
 #include "LibraryRules.h"
 #include "ProfileStats.h"
+#include "Typography.h"
 
 #include "model/Records.h"
 
 namespace sorvane {
 
-QFont LibraryStyle::serif(qreal pixelSize, int weight)
-{
-    QFont f(QStringLiteral("serif"));
-    f.setStyleHint(QFont::Serif);
-    f.setPixelSize(qRound(pixelSize));
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
+QFont LibraryStyle::serif(qreal pixelSize, int weight) { return Typography::serif(pixelSize, weight); }
 
 QString LibraryStyle::songCountText(int count) { return LibraryRules::songCountText(count); }
 

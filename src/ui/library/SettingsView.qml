@@ -288,6 +288,7 @@ Item {
     // The old look, fading out after a theme change.
     Image {
         id: fadeImage
+        objectName: "themeFadeImage"
         anchors.fill: parent
         visible: opacity > 0
         opacity: 0
@@ -298,6 +299,8 @@ Item {
             duration: Motion.themeChange
             easing.type: Easing.Bezier
             easing.bezierCurve: Motion.easeOut
+            // The grab is a full-window image: let it go once it is no longer drawn.
+            onFinished: fadeImage.source = ""
         }
     }
 

@@ -1,5 +1,6 @@
 #include "OnboardingUi.h"
 
+#include "Typography.h"
 #include "services/Links.h"
 
 #include <QDesktopServices>
@@ -13,17 +14,7 @@ OnboardingUi::Opener &opener()
 }
 } // namespace
 
-QFont OnboardingUi::serif(qreal pixelSize)
-{
-    QFont font;
-    // The first installed of these wins; DejaVu Serif has no medium weight and falls back
-    // to its regular face.
-    font.setFamilies({QStringLiteral("Source Serif 4"), QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
-    font.setStyleHint(QFont::Serif);
-    font.setPixelSize(qMax(1, qRound(pixelSize)));
-    font.setWeight(QFont::Medium);
-    return font;
-}
+QFont OnboardingUi::serif(qreal pixelSize) { return Typography::serif(pixelSize, QFont::Medium); }
 
 QFont OnboardingUi::sans(qreal pixelSize, int weight)
 {

@@ -20,7 +20,7 @@ class OnboardingUi : public QObject {
 public:
     using QObject::QObject;
 
-    // The serif heading face at a pixel size, medium weight where the installed face has one.
+    // The serif heading face at a pixel size, medium weight.
     Q_INVOKABLE static QFont serif(qreal pixelSize);
     // The sans face (Inter) at a pixel size and weight.
     Q_INVOKABLE static QFont sans(qreal pixelSize, int weight);

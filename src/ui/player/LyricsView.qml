@@ -51,7 +51,7 @@ Item {
                     Layout.fillWidth: true
                     text: root.hasSong ? root.player.current.title : ""
                     textFormat: Text.PlainText
-                    font: Typography.sized(15, Font.DemiBold)
+                    font: Typography.rounded(15, Font.DemiBold)
                     color: SorvanePalette.textPrimary
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -61,7 +61,7 @@ Item {
                     Layout.fillWidth: true
                     text: root.hasSong ? root.player.current.artist : ""
                     textFormat: Text.PlainText
-                    font: Typography.sized(12, Font.Normal)
+                    font: Typography.rounded(12, Font.Normal)
                     color: SorvanePalette.textSecondary
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -134,7 +134,7 @@ Item {
                         text: line.text
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        font: Typography.sized(24, Font.DemiBold)
+                        font: Typography.rounded(24, Font.DemiBold)
                         color: line.index === lyrics.currentIndex ? SorvanePalette.textPrimary : SorvanePalette.textTertiary
                     }
 
@@ -163,7 +163,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
-                    font: Typography.sized(20, Font.Medium)
+                    font: Typography.rounded(20, Font.Medium)
                     lineHeightMode: Text.FixedHeight
                     lineHeight: Math.round(font.pixelSize * 1.2) + 10
                     color: SorvanePalette.textSecondary
@@ -186,7 +186,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Lyrics aren't available for this song"
                     textFormat: Text.PlainText
-                    font: Typography.sized(16, Font.Normal)
+                    font: Typography.rounded(16, Font.Normal)
                     color: SorvanePalette.textSecondary
                 }
             }

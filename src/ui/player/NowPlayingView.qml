@@ -166,18 +166,24 @@ Item {
                         SpringAnimation { spring: Motion.artwork.spring; damping: Motion.artwork.damping; epsilon: 0.001 }
                     }
 
+                    // 0 paused, 1 playing: the shadow's offset, blur and darkness follow it
+                    // on the same spring as the scale.
+                    property real lift: playing ? 1 : 0
+                    Behavior on lift {
+                        SpringAnimation { spring: Motion.artwork.spring; damping: Motion.artwork.damping; epsilon: 0.001 }
+                    }
+
                     DropShadow {
+                        objectName: "artworkShadow"
                         anchors.fill: art
                         source: art
                         transparentBorder: true
                         horizontalOffset: 0
-                        verticalOffset: artFrame.playing ? 16 : 7
-                        radius: artFrame.playing ? 26 : 12
-                        samples: 1 + 2 * Math.ceil(radius)
-                        color: Qt.rgba(0, 0, 0, artFrame.playing ? 0.35 : 0.15)
-                        Behavior on verticalOffset { NumberAnimation { duration: 350 } }
-                        Behavior on radius { NumberAnimation { duration: 350 } }
-                        Behavior on color { ColorAnimation { duration: 350 } }
+                        verticalOffset: 7 + 9 * artFrame.lift
+                        radius: Math.max(0, 12 + 14 * artFrame.lift)
+                        // Fixed at the largest blur, so the spring does not rebuild the shader.
+                        samples: 55
+                        color: Qt.rgba(0, 0, 0, Math.min(1, Math.max(0, 0.15 + 0.2 * artFrame.lift)))
                     }
 
                     Artwork {
@@ -202,9 +208,7 @@ Item {
                     Layout.fillWidth: true
                     text: root.hasSong ? root.player.current.title : ""
                     textFormat: Text.PlainText
-                    font.family: "serif"
-                    font.pixelSize: 30
-                    font.weight: Font.Medium
+                    font: Typography.serif(30)
                     color: SorvanePalette.textPrimary
                     wrapMode: Text.Wrap
                     maximumLineCount: 2

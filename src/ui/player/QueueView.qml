@@ -5,7 +5,7 @@ import Sorvane.Browse
 import Sorvane.Player
 
 // The queue sheet: the song now playing and the queue, always editable (drag a row by its
-// handle to move it, use its remove control to delete it). Edits go straight to the player's
+// handle to move it, use its remove control or swipe it left to delete it). Edits go straight to the player's
 // queue. "Add to queue" opens the add-songs sheet, whose picks are appended through the player.
 Item {
     id: root
@@ -17,6 +17,8 @@ Item {
     readonly property bool hasSong: !!player && player.current.isValid
     readonly property int queueCount: player ? player.queue.count : 0
     readonly property real rowHeight: 64
+    // How far a row must be swiped left for letting go to remove it.
+    readonly property real swipeThreshold: 120
 
     signal closeRequested()
 
@@ -198,6 +200,12 @@ Item {
                     required property url artworkURL
 
                     property bool confirming: false
+                    // How far the row is swiped left (0 or less).
+                    property real swipe: 0
+                    Behavior on swipe {
+                        enabled: !swipeArea.swiping
+                        NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+                    }
                     readonly property bool dragged: list.dragFrom === index
                     // Rows between the dragged row and its landing place step aside.
                     readonly property real shift: {
@@ -248,6 +256,64 @@ Item {
                             color: SorvanePalette.border
                         }
 
+                        // Swiping the row left uncovers "Delete"; let go past the threshold and
+                        // the row is removed, short of it and the row slides back.
+                        Rectangle {
+                            anchors.right: parent.right
+                            width: -row.swipe
+                            height: parent.height
+                            visible: row.swipe < 0
+                            clip: true
+                            color: SorvanePalette.accent
+                            Text {
+                                anchors.right: parent.right
+                                anchors.rightMargin: 20
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Delete"
+                                textFormat: Text.PlainText
+                                font: Typography.bodyMedium
+                                color: "white"
+                            }
+                        }
+                        MouseArea {
+                            id: swipeArea
+                            objectName: "swipeArea"
+                            anchors.fill: parent
+                            enabled: list.dragFrom < 0
+                            property real startX: 0
+                            property int startRevision: 0
+                            property bool swiping: false
+                            onPressed: (mouse) => {
+                                startX = mouse.x
+                                startRevision = editor.revision
+                                swiping = false
+                            }
+                            onPositionChanged: (mouse) => {
+                                const dx = mouse.x - startX
+                                if (!swiping && dx <= -Qt.styleHints.startDragDistance) {
+                                    // Horizontal from here on: the list does not take it over.
+                                    swiping = true
+                                    preventStealing = true
+                                    row.confirming = false
+                                }
+                                if (swiping)
+                                    row.swipe = Math.min(0, dx)
+                            }
+                            onReleased: {
+                                const remove = swiping && -row.swipe >= root.swipeThreshold
+                                swiping = false
+                                preventStealing = false
+                                if (remove)
+                                    editor.remove([row.index], startRevision)
+                                row.swipe = 0
+                            }
+                            onCanceled: {
+                                swiping = false
+                                preventStealing = false
+                                row.swipe = 0
+                            }
+                        }
+
                         // Delete confirmation, uncovered when the remove control is tapped.
                         PressableStyle {
                             objectName: "deleteButton"
@@ -278,6 +344,7 @@ Item {
                             anchors.fill: parent
                             anchors.leftMargin: 16
                             anchors.rightMargin: row.confirming ? 96 : 16
+                            transform: Translate { x: row.swipe }
                             spacing: 12
                             Behavior on anchors.rightMargin { NumberAnimation { duration: 200 } }
 

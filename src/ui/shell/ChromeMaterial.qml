@@ -1,9 +1,91 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Sorvane.Design
 
-// The translucent "ultra-thin" fill of the floating chrome: the page shows through, dimmed
-// towards the theme's surface.
-SmoothRect {
-    color: ThemeManager.isLight ? Qt.rgba(1, 1, 1, 0.72)
-                                : Qt.rgba(SorvanePalette.surface.r, SorvanePalette.surface.g, SorvanePalette.surface.b, 0.78)
+// The translucent "ultra-thin" fill of the floating chrome: a live blur of what lies behind,
+// under a thin tint of the theme's surface, clipped to the rounded shape. `backdrop` is the
+// item drawn behind the chrome and `backdropOrigin` this fill's top-left corner in its
+// coordinates. Where effects are not drawn (the software renderer) or no backdrop is given,
+// the tint alone is drawn, a little denser, and the page shows through it.
+Item {
+    id: root
+    property real radius: 24
+    property Item backdrop: null
+    property point backdropOrigin: Qt.point(0, 0)
+
+    readonly property bool blurred: backdrop !== null && visible
+                                    && GraphicsInfo.api !== GraphicsInfo.Software
+                                    && GraphicsInfo.api !== GraphicsInfo.Unknown
+    // Wide enough a blur that text behind turns into soft colour; the captured area reaches
+    // this far past the edges so the blur there is made of real content, not of emptiness.
+    readonly property real blurRadius: 40
+    readonly property real pad: blurRadius
+
+    readonly property color tint: ThemeManager.isLight
+        ? Qt.rgba(1, 1, 1, blurred ? 0.55 : 0.72)
+        : Qt.rgba(SorvanePalette.surface.r, SorvanePalette.surface.g, SorvanePalette.surface.b, blurred ? 0.6 : 0.78)
+
+    Loader {
+        anchors.fill: parent
+        active: root.blurred
+        sourceComponent: Item {
+            // The rounded shape as a mask; wrapped in a plain item so the effect takes it as a
+            // layer rather than as the painted item's own texture.
+            Item {
+                id: shape
+                anchors.fill: parent
+                visible: false
+                SmoothRect {
+                    anchors.fill: parent
+                    radius: root.radius
+                    color: "black"
+                }
+            }
+
+            Item {
+                id: frosted
+                anchors.fill: parent
+                visible: false
+
+                // The page colour first: the captured area may reach past the page's edges.
+                Rectangle {
+                    anchors.fill: parent
+                    color: SorvanePalette.background
+                }
+                ShaderEffectSource {
+                    id: behind
+                    x: -root.pad
+                    y: -root.pad
+                    width: parent.width + 2 * root.pad
+                    height: parent.height + 2 * root.pad
+                    sourceItem: root.backdrop
+                    sourceRect: Qt.rect(root.backdropOrigin.x - root.pad, root.backdropOrigin.y - root.pad,
+                                        width, height)
+                    live: true
+                    visible: false
+                }
+                FastBlur {
+                    x: -root.pad
+                    y: -root.pad
+                    width: behind.width
+                    height: behind.height
+                    source: behind
+                    radius: root.blurRadius
+                }
+            }
+
+            OpacityMask {
+                anchors.fill: parent
+                source: frosted
+                maskSource: shape
+            }
+        }
+    }
+
+    SmoothRect {
+        objectName: "chromeTint"
+        anchors.fill: parent
+        radius: root.radius
+        color: root.tint
+    }
 }

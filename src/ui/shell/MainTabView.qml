@@ -17,6 +17,8 @@ Item {
     readonly property Item tabRoot: tabLoader.item
     readonly property alias miniPlayer: miniPlayer
     readonly property alias tabBar: tabBar
+    // What the chrome's material blurs: the tab screens, which the chrome floats over.
+    readonly property Item chromeBackdrop: tabLoader
     // The bottom chrome's height as laid out: the tab bar, and the mini player with its gap
     // while a song is current.
     readonly property real chromeHeight: tabBar.height + (hasSong ? miniPlayer.height + chrome.spacing : 0)
@@ -62,6 +64,8 @@ Item {
             visible: root.hasSong || opacity > 0.01
             enabled: root.hasSong && !root.showNowPlaying
             song: PlayerController.current
+            backdrop: root.chromeBackdrop
+            backdropOrigin: Qt.point(chrome.x + x, chrome.y + y)
             onExpand: root.showNowPlaying = true
             Behavior on y {
                 SpringAnimation { spring: Motion.chrome.spring; damping: Motion.chrome.damping; epsilon: 0.25 }
@@ -77,6 +81,8 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             selection: root.tab
+            backdrop: root.chromeBackdrop
+            backdropOrigin: Qt.point(chrome.x + x, chrome.y + y)
             onTabTapped: (tab) => root.selectTab(tab)
         }
     }

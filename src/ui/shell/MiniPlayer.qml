@@ -6,14 +6,17 @@ import Sorvane.Shell
 
 // The compact player above the tab bar: artwork, title and artist, play/pause (a spinner
 // while buffering), the sleep-timer mark, and a thin progress bar that can be dragged to
-// seek. A tap anywhere else opens the now-playing screen.
+// seek. A tap anywhere on the row but the button opens the now-playing screen.
 Item {
     id: root
     property var song: PlayerController.current
+    // What the material blurs, and the row's top-left corner in its coordinates.
+    property Item backdrop: null
+    property point backdropOrigin: Qt.point(0, 0)
     signal expand()
 
     readonly property alias scrub: scrub
-    readonly property alias dragArea: dragArea
+    readonly property alias dragArea: gesture
     readonly property alias playButton: playButton
 
     height: 64
@@ -38,20 +41,16 @@ Item {
     }
 
     ChromeMaterial {
+        objectName: "miniPlayerMaterial"
         anchors.fill: parent
         radius: 24
+        backdrop: root.backdrop
+        backdropOrigin: root.backdropOrigin
     }
     SmoothRect {
         anchors.fill: parent
         radius: 24
         color: Qt.rgba(SorvanePalette.card.r, SorvanePalette.card.g, SorvanePalette.card.b, 0.92)
-    }
-
-    // A single tap on the row opens the now-playing screen.
-    MouseArea {
-        id: tapArea
-        anchors.fill: parent
-        onClicked: root.expand()
     }
 
     RowLayout {
@@ -147,31 +146,61 @@ Item {
         borderWidth: 0.5
     }
 
-    // Drag to seek: the bar's box widened by 20 on each side over the whole row, plus 10 all
-    // round. It grows with the progress and comes to lie over the play/pause button, which
-    // keeps its own taps all the same.
+    // One gesture for the whole row and 10 points round it. A press that moves past the
+    // drag distance inside the seek area (the bar's box widened by 20 on each side over the
+    // whole row, plus 10 all round; it grows with the progress) scrubs and seeks where it
+    // lifts. A press that lifts without moving is a tap: on the row it opens the now-playing
+    // screen, whatever the progress. The play/pause button keeps its own taps.
     MouseArea {
-        id: dragArea
+        id: gesture
         objectName: "miniSeekArea"
-        readonly property rect area: ShellRules.dragArea(root.width, scrub.displayedProgress)
-        x: area.x
-        y: area.y
-        width: area.width
-        height: area.height
+        readonly property rect seekArea: ShellRules.dragArea(root.width, scrub.displayedProgress)
+        property point pressAt
+        property bool canSeek: false
+        property bool moved: false
+        property bool seeking: false
+        x: -10
+        y: -10
+        width: root.width + 20
+        height: root.height + 20
         preventStealing: true
 
-        function rowX(mouse) { return mouse.x + x }
+        function rowPoint(mouse) { return Qt.point(mouse.x + x, mouse.y + y) }
 
         onPressed: (mouse) => {
-            const p = playButton.mapFromItem(dragArea, mouse.x, mouse.y)
-            if (playButton.visible && playButton.contains(p)) {
+            const p = rowPoint(mouse)
+            const onButton = playButton.mapFromItem(root, p.x, p.y)
+            if (playButton.visible && playButton.contains(onButton)) {
                 mouse.accepted = false
                 return
             }
-            scrub.changed(rowX(mouse))
+            pressAt = p
+            moved = false
+            seeking = false
+            canSeek = p.x >= seekArea.x && p.x <= seekArea.x + seekArea.width
+                      && p.y >= seekArea.y && p.y <= seekArea.y + seekArea.height
         }
-        onPositionChanged: (mouse) => scrub.changed(rowX(mouse))
-        onReleased: (mouse) => scrub.ended(rowX(mouse))
-        onCanceled: scrub.cancel()
+        onPositionChanged: (mouse) => {
+            const p = rowPoint(mouse)
+            if (!moved && Math.hypot(p.x - pressAt.x, p.y - pressAt.y) >= Qt.styleHints.startDragDistance)
+                moved = true
+            if (!seeking && moved && canSeek)
+                seeking = true
+            if (seeking)
+                scrub.changed(p.x)
+        }
+        onReleased: (mouse) => {
+            const p = rowPoint(mouse)
+            if (seeking) {
+                seeking = false
+                scrub.ended(p.x)
+            } else if (!moved && pressAt.x >= 0 && pressAt.x <= root.width && pressAt.y >= 0 && pressAt.y <= root.height) {
+                root.expand()
+            }
+        }
+        onCanceled: {
+            seeking = false
+            scrub.cancel()
+        }
     }
 }

@@ -37,7 +37,7 @@ public:
     double displayedProgress() const;
     double barWidth() const;
 
-    // A touch-down or a move at x in the row's coordinates.
+    // The drag began or moved: the finger is at x in the row's coordinates.
     Q_INVOKABLE void changed(double x);
     // The finger left at x: seek there.
     Q_INVOKABLE void ended(double x);

@@ -3,11 +3,14 @@ import Qt5Compat.GraphicalEffects
 import Sorvane.Design
 import Sorvane.Shell
 
-// The floating tab bar: one item per tab on a translucent rounded bar, the selected one
+// The floating tab bar: one item per tab on a frosted rounded bar, the selected one
 // behind a capsule "bubble" that springs from item to item.
 Item {
     id: root
     property int selection: AppTab.Home
+    // What the bar's material blurs, and the bar's top-left corner in its coordinates.
+    property Item backdrop: null
+    property point backdropOrigin: Qt.point(0, 0)
     // A tap on an item, also on the selected one; the owner makes it the selection.
     signal tabTapped(int tab)
 
@@ -39,8 +42,11 @@ Item {
         anchors.bottomMargin: 12
 
         ChromeMaterial {
+            objectName: "tabBarMaterial"
             anchors.fill: parent
             radius: 28
+            backdrop: root.backdrop
+            backdropOrigin: Qt.point(root.backdropOrigin.x + bar.x, root.backdropOrigin.y + bar.y)
         }
 
         // The one bubble: it follows the selection with the tab-switch spring.

@@ -20,6 +20,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRawFont>
 #include <QSignalSpy>
 
 using namespace sorvane;
@@ -434,4 +435,24 @@ TEST(Fonts, InterHasRealMediumAndTheIconFontHasEverySymbol)
     const QFontMetricsF metrics(icons);
     for (const QString &name : Symbols::names())
         EXPECT_TRUE(metrics.inFontUcs4(Symbols::codepoint(name))) << name.toStdString();
+}
+
+// The serif headings and the rounded lyrics face resolve to installed faces of the asked
+// weight, not to a regular face standing in for a medium one.
+TEST(Fonts, SerifAndRoundedFacesHaveTheirWeights)
+{
+    struct Case { QFont font; const char *family; const char *style; };
+    const Case cases[] = {
+        {Typography::serif(30), "Noto Serif", "Medium"},
+        {Typography::serif(18, QFont::Normal), "Noto Serif", "Regular"},
+        {Typography::rounded(20, QFont::Medium), "Quicksand Medium", "Regular"},
+        {Typography::rounded(16), "Quicksand", "Regular"},
+        {Typography::rounded(24, QFont::DemiBold), "Quicksand", "Bold"},
+    };
+    for (const Case &c : cases) {
+        // The face actually drawn with, not the weight asked for.
+        const QRawFont face = QRawFont::fromFont(c.font);
+        EXPECT_EQ(face.familyName(), c.family) << c.family << " " << c.style;
+        EXPECT_EQ(face.styleName(), c.style) << c.family;
+    }
 }

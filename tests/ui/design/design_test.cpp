@@ -187,6 +187,9 @@ TEST(TrackRowRules, VerifiedPerformerIsAnExactMatchAfterLowerCasingAndTrimming)
         {"  drake\n", true},
         {"\tTAYLOR SWIFT \r\n", true},
         {QString::fromUtf8("BEYONCÉ"), true},
+        {QString::fromUtf8("Beyonce\u0301"), true},   // decomposed: e + combining acute
+        {QString::fromUtf8("mo\u0308tley cru\u0308e"), true},
+        {QString::fromUtf8("Beyonce"), false},
         {"AC/DC", true},
         {"Drake feat. Future", false},
         {"Drake & Future", false},

@@ -202,6 +202,12 @@ TEST_F(ProfileScreenTest, SettingsSwitchesSwatchesPasswordSheetAndLogOut)
     ASSERT_TRUE(waitUntil([] { return ThemeManager::shared().current() == SorvaneTheme::Light; }));
     EXPECT_TRUE(qml.named("swatch-Light")->property("isCurrent").toBool());
     EXPECT_FALSE(qml.named("swatch-Dark")->property("isCurrent").toBool());
+    // The old look faded out; its full-window picture is not kept.
+    QQuickItem *fade = qml.named("themeFadeImage", false);
+    ASSERT_TRUE(fade);
+    EXPECT_TRUE(waitUntil([&] { return fade->property("opacity").toDouble() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return fade->property("source").toUrl().isEmpty(); }));
+    EXPECT_EQ(fade->property("status").toInt(), 0);   // Image.Null
 
     // The password sheet: the button waits for two equal entries of 8 characters.
     tap(qml, "changePasswordRow");

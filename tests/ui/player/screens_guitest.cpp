@@ -198,6 +198,21 @@ TEST_F(ScreensTest, NowPlayingShowsThePlayerAndClosesOnALongEnoughDrag)
     EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
     QQuickItem *art = find("artwork")->parentItem();
     EXPECT_TRUE(waitUntil([&] { return qAbs(art->scale() - 0.86) < 0.001; })) << art->scale();
+
+    // The shadow rides the artwork's spring: on the way back up it overshoots its resting
+    // place, which an eased animation never does, and then settles there.
+    QQuickItem *shadow = find("artworkShadow");
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(waitUntil([&] { return qAbs(shadow->property("verticalOffset").toDouble() - 7) < 0.01; }));
+    rig.player->togglePlayPause();
+    double highest = 0;
+    waitUntil([&] {
+        highest = qMax(highest, shadow->property("verticalOffset").toDouble());
+        return false;
+    }, 900);
+    EXPECT_GT(highest, 16.1);
+    EXPECT_NEAR(shadow->property("verticalOffset").toDouble(), 16, 0.05);
+    EXPECT_NEAR(shadow->property("radius").toDouble(), 26, 0.1);
 }
 
 TEST_F(ScreensTest, ASongWithoutASourceShowsTheNoticeAndKeepsItsControls)
@@ -312,6 +327,28 @@ TEST_F(ScreensTest, QueueSheet)
     ASSERT_EQ(handles.size(), 3);
     drag(handles[0]->mapToScene({11, 22}).toPoint(), 2 * 64);
     EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"4", "5", "2"}));
+
+    // Swiping a row left: short of the threshold it slides back, past it the row goes; the
+    // row beside keeps its place.
+    settle(300);
+    const auto swipe = [&](int row, int dx) {
+        const QList<QQuickItem *> areas = findAll("swipeArea", list);
+        ASSERT_GT(areas.size(), row);
+        const QPoint from = areas[row]->mapToScene({areas[row]->width() * 0.6, 32}).toPoint();
+        QTest::mousePress(qml.window.get(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(qml.window.get(), from + QPoint(dx * step / 10, 0));
+        QTest::mouseRelease(qml.window.get(), Qt::LeftButton, {}, from + QPoint(dx, 0));
+        settle(300);
+    };
+    swipe(1, -80);
+    EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"4", "5", "2"}));
+    swipe(1, 150);
+    EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"4", "5", "2"}));
+    swipe(1, -150);
+    EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"4", "2"}));
+    EXPECT_EQ(find("songCount")->property("text").toString(), "2 songs");
+    rig.player->addToQueue(song("5", "Five", "Artist"));
 
     // Emptied: the note, and "Browse music" only closes the sheet.
     rig.player->removeFromQueue({0, 1, 2});

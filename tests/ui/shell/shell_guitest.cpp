@@ -61,6 +61,13 @@ protected:
         rig.takeScripts();
     }
 
+    // Presses on the artwork and moves far enough to scrub.
+    void startDrag(QQuickItem *mini)
+    {
+        QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+        QTest::mouseMove(rig.window(), scenePoint(mini, 60, 32));
+    }
+
     // The mini player's point for row coordinates (x, y).
     QPoint scenePoint(QQuickItem *mini, double x, double y) { return mini->mapToScene(QPointF(x, y)).toPoint(); }
 
@@ -214,10 +221,12 @@ TEST_F(ShellTest, DraggingTheBarScrubsThenSeeks)
     QQuickItem *mini = miniPlayer(main);
     const double w = mini->width();
 
-    // At the start the drag area covers the artwork: a touch there starts a scrub.
+    // At the start the seek area covers the artwork: touching down there is not yet a scrub,
+    // moving past the drag distance is.
     QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
-    EXPECT_TRUE(rig.player().isScrubbing());
+    EXPECT_FALSE(rig.player().isScrubbing());
     QTest::mouseMove(rig.window(), scenePoint(mini, 20 + (w - 40) / 2, 32));
+    EXPECT_TRUE(rig.player().isScrubbing());
     // The page's reports do not move the bar under the finger.
     rig.page->time(3, 200);
     EXPECT_DOUBLE_EQ(rig.player().currentTime(), 0);
@@ -229,6 +238,16 @@ TEST_F(ShellTest, DraggingTheBarScrubsThenSeeks)
     const QStringList scripts = rig.takeScripts();
     EXPECT_NEAR(seekArgument(scripts), 50, 1);
     EXPECT_FALSE(main->property("showNowPlaying").toBool());
+
+    // A drag that starts outside the seek area (the title, early in the song) seeks nothing
+    // and opens nothing.
+    playAt(0);
+    QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 120, 32));
+    QTest::mouseMove(rig.window(), scenePoint(mini, 200, 32));
+    EXPECT_FALSE(rig.player().isScrubbing());
+    QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 200, 32));
+    EXPECT_FALSE(hasSeek(rig.takeScripts()));
+    EXPECT_FALSE(main->property("showNowPlaying").toBool());
 }
 
 TEST_F(ShellTest, PlayButtonKeepsItsTapsUnderTheGrownDragArea)
@@ -237,10 +256,8 @@ TEST_F(ShellTest, PlayButtonKeepsItsTapsUnderTheGrownDragArea)
     playAt(190);
     QQuickItem *mini = miniPlayer(main);
     auto *button = mini->property("playButton").value<QQuickItem *>();
-    auto *area = mini->property("dragArea").value<QQuickItem *>();
-    ASSERT_TRUE(button && area);
+    ASSERT_TRUE(button);
     const QPointF centre = button->mapToItem(mini, QPointF(button->width() / 2, button->height() / 2));
-    ASSERT_TRUE(area->contains(area->mapFromItem(mini, centre))) << "the drag area should reach the button";
 
     rig.tap(mini, centre);
     const QStringList scripts = rig.takeScripts();
@@ -248,22 +265,41 @@ TEST_F(ShellTest, PlayButtonKeepsItsTapsUnderTheGrownDragArea)
     EXPECT_FALSE(hasSeek(scripts));
     EXPECT_FALSE(rig.player().isPlaying());
     EXPECT_FALSE(rig.player().isScrubbing());
+    EXPECT_FALSE(main->property("showNowPlaying").toBool());
 
-    // Next to the button the area still seeks.
-    rig.tap(mini, QPointF(centre.x() - 40, 32));
+    // Next to the button a drag still seeks.
+    QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, centre.x() - 40, 32));
+    QTest::mouseMove(rig.window(), scenePoint(mini, centre.x() - 80, 32));
+    QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, scenePoint(mini, centre.x() - 80, 32));
     EXPECT_TRUE(hasSeek(rig.takeScripts()));
+    EXPECT_FALSE(main->property("showNowPlaying").toBool());
 }
 
-TEST_F(ShellTest, TappingTheRowOpensTheCover)
+// Wherever the progress has grown the seek area to, a tap on the row (the artwork, the
+// title, the empty middle) opens the cover and does not seek.
+TEST_F(ShellTest, TappingTheRowOpensTheCoverAtEveryProgress)
 {
     QQuickItem *main = enterMain();
     playAt(0);
     QQuickItem *mini = miniPlayer(main);
-    // The title, right of the drag area at the start of a song.
+    const double w = mini->width();
+    for (double at : {0.0, 60.0, 120.0, 172.0, 199.0, 200.0}) {
+        for (double x : {30.0, 120.0, w / 2 + 40}) {
+            SCOPED_TRACE(testing::Message() << "at " << at << " x " << x);
+            rig.page->time(at, 200);
+            rig.tap(mini, QPointF(x, 32));
+            EXPECT_TRUE(main->property("showNowPlaying").toBool());
+            EXPECT_FALSE(hasSeek(rig.takeScripts()));
+            EXPECT_FALSE(rig.player().isScrubbing());
+            main->setProperty("showNowPlaying", false);
+            QTest::qWait(450);
+        }
+    }
+
+    // The cover's own close button brings the listener back.
     rig.tap(mini, QPointF(120, 32));
-    EXPECT_TRUE(main->property("showNowPlaying").toBool());
-    EXPECT_FALSE(hasSeek(rig.takeScripts()));
-    QQuickItem *close = ShellTestRig::findIn(main, "closeButton");
+    ASSERT_TRUE(main->property("showNowPlaying").toBool());
+    QQuickItem *close = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (close = ShellTestRig::findIn(main, "closeButton")) != nullptr; }, 1000));
     QTest::qWait(450);
     rig.tapCenter(close);
@@ -278,7 +314,7 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
 
     // The gesture is cancelled: the drag area loses the pointer, as when another item or
     // window takes it.
-    QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    startDrag(mini);
     ASSERT_TRUE(rig.player().isScrubbing());
     mini->property("dragArea").value<QQuickItem *>()->ungrabMouse();
     EXPECT_FALSE(rig.player().isScrubbing());
@@ -288,7 +324,7 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
     EXPECT_DOUBLE_EQ(rig.player().currentTime(), 7) << "time reports must flow again";
 
     // The now-playing cover opens mid-drag.
-    QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    startDrag(mini);
     ASSERT_TRUE(rig.player().isScrubbing());
     main->setProperty("showNowPlaying", true);
     EXPECT_FALSE(rig.player().isScrubbing());
@@ -298,7 +334,7 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
     QTest::qWait(450);
 
     // The listener is logged out mid-drag: the whole main tab view goes.
-    QTest::mousePress(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
+    startDrag(mini);
     ASSERT_TRUE(rig.player().isScrubbing());
     AccountCalls::logOut(rig.state());
     EXPECT_TRUE(waitUntil([&] { return !rig.player().isScrubbing(); }, 1000));
