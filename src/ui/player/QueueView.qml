@@ -231,21 +231,18 @@ Item {
                             opacity: 0.9
                         }
 
-                        Rectangle {
+                        Hairline {
                             visible: row.index === 0 && !row.dragged
                             anchors.left: parent.left
                             anchors.right: parent.right
                             anchors.top: parent.top
-                            height: 0.5
-                            color: SorvanePalette.border
                         }
-                        Rectangle {
+                        Hairline {
+                            objectName: "queueSeparator"
                             anchors.left: parent.left
                             anchors.leftMargin: 20
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom
-                            height: 0.5
-                            color: SorvanePalette.border
                         }
 
                         // Delete confirmation, uncovered when the remove control is tapped.

@@ -92,12 +92,6 @@ protected:
                      : QStringList{"<absent>"};
     }
 
-    static QStringList sorted(QStringList list)
-    {
-        list.sort();
-        return list;
-    }
-
     OnboardingHarness qml;
     NotificationCenter *center = nullptr;
 };
@@ -128,9 +122,10 @@ TEST_F(Screens, OnboardingWalkedByItsButtonsStoresThePickedGenres)
 
     tapSettled("notNowButton");
     EXPECT_TRUE(state.hasCompletedOnboarding());
-    EXPECT_EQ(sorted(state.selectedGenres()), QStringList({"Metal", "Soul"}));
+    // In the order picked (Jazz was picked and dropped again): the first two seed the library.
+    EXPECT_EQ(state.selectedGenres(), QStringList({"Soul", "Metal"}));
     state.flushPending();
-    EXPECT_EQ(sorted(storedGenres()), QStringList({"Metal", "Soul"}));
+    EXPECT_EQ(storedGenres(), QStringList({"Soul", "Metal"}));
     EXPECT_EQ(SettingsStore::shared().boolValue(AppState::kOnboardedKey), true);
     EXPECT_TRUE(center->pendingRequests().isEmpty()) << "\"Not now\" asks for nothing";
     EXPECT_EQ(center->authorizationStatus(), AuthorizationStatus::NotDetermined);
