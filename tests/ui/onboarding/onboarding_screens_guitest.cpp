@@ -395,6 +395,39 @@ TEST(GoogleMark, FillsTheTopLeftSquareOfItsFrame)
 }
 
 // Pictures for people to look at, in the dark and the light theme.
+TEST(SmallestWindow, SignInLandingScrollsToEveryWayIn)
+{
+    for (SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Light}) {
+        ThemeManager::shared().setCurrent(theme);
+        const QString suffix = theme == SorvaneTheme::Dark ? "-dark.png" : "-light.png";
+        OnboardingHarness shot(320, 560);
+        FakeAccountState accounts;
+        ASSERT_TRUE(shot.show("AuthFlow", &accounts));
+        QTest::qWait(400);
+        shot.save("auth-landing-smallest" + suffix);
+        const QRectF window(QPointF(0, 0), QSizeF(shot.window->size()));
+        const auto onScreen = [&](const char *name) {
+            QQuickItem *item = shot.find(name);
+            return item && window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+        };
+        EXPECT_TRUE(onScreen("hero"));
+        EXPECT_TRUE(onScreen("signUpLink"));
+
+        // The rest is a scroll away, whole and tappable.
+        QQuickItem *scroll = shot.find("landingScroll");
+        ASSERT_TRUE(scroll);
+        EXPECT_GT(scroll->property("contentHeight").toReal(), scroll->height());
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        QTest::qWait(200);
+        shot.save("auth-landing-smallest-scrolled" + suffix);
+        for (const char *name : {"logInLink", "appleButton", "googleButton"})
+            EXPECT_TRUE(onScreen(name)) << name;
+        ASSERT_TRUE(shot.tap("appleButton"));
+        EXPECT_TRUE(accounts.lastTask);
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
 TEST_F(Screens, PicturesOfEveryScreen)
 {
     for (SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Light}) {
