@@ -502,17 +502,39 @@ QList<T> uniqueBy(const QList<T> &records, KeyOf keyOf)
     return out;
 }
 
-// One GET to the catalogue. Any failure is an empty list, whatever went wrong.
-void fetch(const QString &path, const QList<http::QueryItem> &query, const QObject *owner, Done<QList<Item>> done)
+// One GET to the catalogue. Nothing when there was no answer or its body does not decode.
+void fetchItems(const QString &path, const QList<http::QueryItem> &query, const QObject *owner,
+                Done<std::optional<QList<Item>>> done)
 {
     const QUrl url = http::makeUrl(Endpoints::current().itunes, path, query);
     http::Client::get(url, owner, [done = std::move(done)](const http::Response &response) {
         if (!response.answered()) {
-            done({});
+            done(std::nullopt);
             return;
         }
-        done(decodeSearchResponse(response.body).value_or(QList<Item>()));
+        done(decodeSearchResponse(response.body));
     });
+}
+
+// The same, for callers to whom any failure is an empty list.
+void fetch(const QString &path, const QList<http::QueryItem> &query, const QObject *owner, Done<QList<Item>> done)
+{
+    fetchItems(path, query, owner,
+               [done = std::move(done)](std::optional<QList<Item>> items) { done(items.value_or(QList<Item>())); });
+}
+
+// A search whose failure is reported next to the (then empty) mapped result.
+template <typename T, typename Map>
+void fetchSearch(const QList<http::QueryItem> &query, const QObject *owner, Map map, Done<Fetched<T>> done)
+{
+    fetchItems(QStringLiteral("/search"), query, owner,
+               [map = std::move(map), done = std::move(done)](std::optional<QList<Item>> items) {
+                   if (!items) {
+                       done(Fetched<T>{T(), true});
+                       return;
+                   }
+                   done(Fetched<T>{map(*items), false});
+               });
 }
 
 QString limitText(qint64 limit) { return QString::number(limit); }
@@ -613,45 +635,83 @@ QString normalizedTitle(const QString &title)
     return key.trimmed();
 }
 
-void searchSongs(const QString &term, int limit, const QObject *owner, Done<QList<Song>> done)
+namespace {
+
+QList<http::QueryItem> searchQuery(const QString &term, const char *entity, qint64 limit)
+{
+    return {{"term", term}, {"media", "music"}, {"entity", entity}, {"limit", limitText(limit)}};
+}
+
+QList<AlbumItem> albumsFrom(const QList<Item> &items)
+{
+    QList<AlbumItem> albums;
+    for (const Item &item : items)
+        if (auto album = albumFromItem(item))
+            albums.append(std::move(*album));
+    return albums;
+}
+
+// Asked for twice `n`; the first artist of each name (case and outer blanks ignored), at most n.
+QList<ArtistItem> artistsFrom(const QList<Item> &items, qint64 n)
+{
+    QList<ArtistItem> artists;
+    for (const Item &item : items)
+        if (auto artist = artistFromItem(item))
+            artists.append(std::move(*artist));
+    artists = uniqueBy(artists, [](const ArtistItem &a) { return a.name.toLower().trimmed(); });
+    return firstN(std::move(artists), n);
+}
+
+// Drops the failure flag for callers that take any failure as an empty list.
+template <typename T>
+Done<Fetched<T>> silently(Done<T> done)
+{
+    return [done = std::move(done)](Fetched<T> result) { done(std::move(result.value)); };
+}
+
+} // namespace
+
+void searchSongsFetched(const QString &term, int limit, const QObject *owner, Done<Fetched<QList<Song>>> done)
 {
     if (!done)
         return;
-    fetch(QStringLiteral("/search"),
-          {{"term", term}, {"media", "music"}, {"entity", "song"}, {"limit", limitText(nonNegative(limit))}}, owner,
-          [done = std::move(done)](const QList<Item> &items) { done(songsFrom(items)); });
+    fetchSearch<QList<Song>>(searchQuery(term, "song", nonNegative(limit)), owner, &songsFrom, std::move(done));
 }
 
-void searchAlbums(const QString &term, int limit, const QObject *owner, Done<QList<AlbumItem>> done)
+void searchAlbumsFetched(const QString &term, int limit, const QObject *owner,
+                         Done<Fetched<QList<AlbumItem>>> done)
 {
     if (!done)
         return;
-    fetch(QStringLiteral("/search"),
-          {{"term", term}, {"media", "music"}, {"entity", "album"}, {"limit", limitText(nonNegative(limit))}}, owner,
-          [done = std::move(done)](const QList<Item> &items) {
-              QList<AlbumItem> albums;
-              for (const Item &item : items)
-                  if (auto album = albumFromItem(item))
-                      albums.append(std::move(*album));
-              done(albums);
-          });
+    fetchSearch<QList<AlbumItem>>(searchQuery(term, "album", nonNegative(limit)), owner, &albumsFrom, std::move(done));
 }
 
-void searchArtists(const QString &term, int limit, const QObject *owner, Done<QList<ArtistItem>> done)
+void searchArtistsFetched(const QString &term, int limit, const QObject *owner,
+                          Done<Fetched<QList<ArtistItem>>> done)
 {
     if (!done)
         return;
     const qint64 n = nonNegative(limit);
-    fetch(QStringLiteral("/search"),
-          {{"term", term}, {"media", "music"}, {"entity", "musicArtist"}, {"limit", limitText(2 * n)}}, owner,
-          [n, done = std::move(done)](const QList<Item> &items) {
-              QList<ArtistItem> artists;
-              for (const Item &item : items)
-                  if (auto artist = artistFromItem(item))
-                      artists.append(std::move(*artist));
-              artists = uniqueBy(artists, [](const ArtistItem &a) { return a.name.toLower().trimmed(); });
-              done(firstN(std::move(artists), n));
-          });
+    fetchSearch<QList<ArtistItem>>(searchQuery(term, "musicArtist", 2 * n), owner,
+                                   [n](const QList<Item> &items) { return artistsFrom(items, n); }, std::move(done));
+}
+
+void searchSongs(const QString &term, int limit, const QObject *owner, Done<QList<Song>> done)
+{
+    if (done)
+        searchSongsFetched(term, limit, owner, silently(std::move(done)));
+}
+
+void searchAlbums(const QString &term, int limit, const QObject *owner, Done<QList<AlbumItem>> done)
+{
+    if (done)
+        searchAlbumsFetched(term, limit, owner, silently(std::move(done)));
+}
+
+void searchArtists(const QString &term, int limit, const QObject *owner, Done<QList<ArtistItem>> done)
+{
+    if (done)
+        searchArtistsFetched(term, limit, owner, silently(std::move(done)));
 }
 
 void lookupSong(const QString &trackId, const QObject *owner, Done<std::optional<Song>> done)

@@ -25,6 +25,14 @@ namespace ITunesAPI {
 template <typename T>
 using Done = std::function<void(T)>;
 
+// A result that also says whether the catalogue failed (no answer, or a body that does not
+// decode), for screens that tell "nothing found" from "could not ask". `value` is then empty.
+template <typename T>
+struct Fetched {
+    T value;
+    bool failed = false;
+};
+
 // ---- Catalogue answers ---------------------------------------------------------------------
 
 // One result of the catalogue. Every key is optional; a present key of another JSON type makes
@@ -76,6 +84,10 @@ void searchSongs(const QString &term, int limit, const QObject *owner, Done<QLis
 void searchAlbums(const QString &term, int limit, const QObject *owner, Done<QList<AlbumItem>> done);
 // Asks for twice the limit, keeps the first artist of each name (case and outer blanks ignored).
 void searchArtists(const QString &term, int limit, const QObject *owner, Done<QList<ArtistItem>> done);
+// The same three searches, telling a failure apart from an empty answer.
+void searchSongsFetched(const QString &term, int limit, const QObject *owner, Done<Fetched<QList<Song>>> done);
+void searchAlbumsFetched(const QString &term, int limit, const QObject *owner, Done<Fetched<QList<AlbumItem>>> done);
+void searchArtistsFetched(const QString &term, int limit, const QObject *owner, Done<Fetched<QList<ArtistItem>>> done);
 // The first song of the answer, or none.
 void lookupSong(const QString &trackId, const QObject *owner, Done<std::optional<Song>> done);
 void albumTracks(qint64 collectionId, const QObject *owner, Done<QList<Song>> done);

@@ -65,8 +65,10 @@ QString playlistSharePath(const QUuid &playlistId)
 
 QString mixSharePath(const QString &mixTitle)
 {
-    // Only plain blanks become "-"; every other character passes into the link as it is.
-    return QStringLiteral("mix/") + mixTitle.toLower().replace(u' ', u'-');
+    // Plain blanks become "-"; the rest is percent-encoded so that "/", "#", "%" or "?" in a
+    // title stay inside this one path segment.
+    const QString segment = mixTitle.toLower().replace(u' ', u'-');
+    return QStringLiteral("mix/") + QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 
 } // namespace sorvane

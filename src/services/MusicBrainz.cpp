@@ -27,6 +27,18 @@ void musicBrainzGet(const QString &path, const QList<http::QueryItem> &query, co
 
 // Reads an optional array of objects under `key`, each with the required text `field`.
 // Outer nothing: the body does not decode. Inner nothing: the array is absent.
+// "release-group-count" of a page; nothing when absent or not a whole number.
+std::optional<qint64> releaseGroupCount(const QByteArray &body)
+{
+    const auto doc = json::parse(body);
+    if (!doc || !doc->isObject())
+        return std::nullopt;
+    const QJsonObject root = doc->object();
+    json::Reader reader{root};
+    const auto count = reader.integer(QStringLiteral("release-group-count"));
+    return reader.ok ? count : std::nullopt;
+}
+
 std::optional<std::optional<QStringList>> decodeList(const QByteArray &body, const QString &key, const QString &field)
 {
     const auto doc = json::parse(body);
@@ -55,6 +67,46 @@ std::optional<std::optional<QStringList>> decodeList(const QByteArray &body, con
     return std::optional<QStringList>(values);
 }
 
+// The album release groups come a page at a time; a prolific artist's studio albums may sit
+// past the first page. Pages are read until the stated count is reached, a page comes back
+// short, or the bound is hit. A failure on any page gives no set: a partial one would narrow
+// the albums to the wrong few.
+constexpr int kReleaseGroupPage = 100;
+constexpr int kMaxReleaseGroupPages = 10;
+
+void readReleaseGroups(const QString &artistId, int page, TitleSet titles, const QObject *owner,
+                       Done<std::optional<TitleSet>> done)
+{
+    musicBrainzGet(QStringLiteral("/ws/2/release-group"),
+                   {{"artist", artistId},
+                    {"type", "album"},
+                    {"limit", QString::number(kReleaseGroupPage)},
+                    {"offset", QString::number(page * kReleaseGroupPage)},
+                    {"fmt", "json"}},
+                   owner,
+                   [artistId, page, titles = std::move(titles), owner, done](const http::Response &groups) mutable {
+                       if (!groups.answered()) {
+                           done(std::nullopt);
+                           return;
+                       }
+                       const auto read = decodeList(groups.body, QStringLiteral("release-groups"), QStringLiteral("title"));
+                       if (!read || !*read) {
+                           done(std::nullopt);
+                           return;
+                       }
+                       for (const QString &title : **read)
+                           titles.insert(title.toLower().trimmed());
+                       const qint64 seen = qint64(page) * kReleaseGroupPage + (*read)->size();
+                       const qint64 total = releaseGroupCount(groups.body).value_or(0);
+                       const bool more = (*read)->size() == kReleaseGroupPage && seen < total;
+                       if (!more || page + 1 >= kMaxReleaseGroupPages) {
+                           done(std::move(titles));
+                           return;
+                       }
+                       readReleaseGroups(artistId, page + 1, std::move(titles), owner, std::move(done));
+                   });
+}
+
 } // namespace
 
 void studioAlbumTitles(const QString &artistName, const QObject *owner, Done<std::optional<TitleSet>> done)
@@ -74,25 +126,7 @@ void studioAlbumTitles(const QString &artistName, const QObject *owner, Done<std
                 return;
             }
             // The service lists the best match first.
-            const QString artistId = (*ids)->first();
-            musicBrainzGet(QStringLiteral("/ws/2/release-group"),
-                           {{"artist", artistId}, {"type", "album"}, {"fmt", "json"}}, owner,
-                           [done](const http::Response &groups) {
-                               if (!groups.answered()) {
-                                   done(std::nullopt);
-                                   return;
-                               }
-                               const auto titles = decodeList(groups.body, QStringLiteral("release-groups"),
-                                                              QStringLiteral("title"));
-                               if (!titles || !*titles) {
-                                   done(std::nullopt);
-                                   return;
-                               }
-                               TitleSet set;
-                               for (const QString &title : **titles)
-                                   set.insert(title.toLower().trimmed());
-                               done(set);
-                           });
+            readReleaseGroups((*ids)->first(), 0, TitleSet(), owner, std::move(done));
         });
 }
 

@@ -210,7 +210,8 @@ TEST_F(Feeds, StudioTitlesAskForTheArtistThenItsAlbumGroups)
     const RecordedRequest release = server.requests()[1];
     EXPECT_EQ(search.queryItems(), (Query{{"query", "Simon & Garfunkel"}, {"fmt", "json"}}));
     EXPECT_EQ(search.rawQuery(), "query=Simon%20%26%20Garfunkel&fmt=json");
-    EXPECT_EQ(release.queryItems(), (Query{{"artist", "mb-1"}, {"type", "album"}, {"fmt", "json"}}));
+    EXPECT_EQ(release.queryItems(),
+              (Query{{"artist", "mb-1"}, {"type", "album"}, {"limit", "100"}, {"offset", "0"}, {"fmt", "json"}}));
     for (const RecordedRequest &r : server.requests())
         EXPECT_EQ(r.header("User-Agent"), "Sorvane/1.1.0 ( support@sorvane.app )");
 
@@ -226,7 +227,49 @@ TEST_F(Feeds, StudioTitlesAskForTheArtistThenItsAlbumGroups)
     server.clearRequests();
     studioTitles("x");
     ASSERT_EQ(server.requests().size(), 2);
-    EXPECT_EQ(server.requests()[1].queryItems(), (Query{{"artist", "mb-1&type=single"}, {"type", "album"}, {"fmt", "json"}}));
+    EXPECT_EQ(server.requests()[1].queryItems(),
+              (Query{{"artist", "mb-1&type=single"}, {"type", "album"}, {"limit", "100"}, {"offset", "0"}, {"fmt", "json"}}));
+}
+
+TEST_F(Feeds, StudioTitlesReadEveryPageOfAlbumGroups)
+{
+    // `total` groups, "Album n"; the studio album the listener misses sits on the second page.
+    int total = 130;
+    bool failSecondPage = false;
+    server.route("GET", "/ws/2/release-group", [&](const RecordedRequest &r) {
+        const int offset = r.query("offset").toInt();
+        const int limit = r.query("limit").toInt();
+        if (failSecondPage && offset > 0) {
+            FakeResponse dropped;
+            dropped.dropConnection = true;
+            return dropped;
+        }
+        QJsonArray groups;
+        for (int i = offset; i < std::min(total, offset + limit); ++i)
+            groups.append(QJsonObject{{"id", QString::number(i)}, {"title", i == 120 ? "Midnight Road" : "Album " + QString::number(i)}});
+        return FakeHttpServer::json(QJsonDocument(QJsonObject{{"release-group-count", total}, {"release-groups", groups}})
+                                        .toJson(QJsonDocument::Compact));
+    });
+
+    auto titles = studioTitles("Night Owls");
+    ASSERT_TRUE(titles);
+    EXPECT_EQ(titles->size(), 130);
+    EXPECT_TRUE(titles->contains("midnight road"));
+    const auto pages = server.requestsTo("/ws/2/release-group");
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[1].query("offset"), "100");
+
+    // A page that fails spoils the set: a partial one would drop the albums it lacks.
+    failSecondPage = true;
+    EXPECT_FALSE(studioTitles("Night Owls"));
+
+    // A count far beyond reason is read only up to a bound.
+    failSecondPage = false;
+    total = 100000;
+    server.clearRequests();
+    titles = studioTitles("Night Owls");
+    ASSERT_TRUE(titles);
+    EXPECT_EQ(server.requestsTo("/ws/2/release-group").size(), 10);
 }
 
 TEST_F(Feeds, StudioTitlesFailQuietly)

@@ -79,9 +79,26 @@ TEST_F(LinksTest, LinksFollowServerUrlOrTheBuiltInAddress)
     }
 }
 
-TEST_F(LinksTest, MixTitlesOnlyLoseTheirBlanks)
+TEST_F(LinksTest, MixTitlesStayOneEncodedPathSegment)
 {
-    EXPECT_EQ(mixSharePath("Rock & Roll\tNight"), "mix/rock-&-roll\tnight");
+    // Blanks become "-"; anything that would end the segment, start a fragment or spoil the
+    // link is percent-encoded, so every title gives its own link.
+    const struct {
+        const char *title;
+        const char *link;
+    } cases[] = {
+        {"More like AC/DC", "https://built.in/#/mix/more-like-ac%2Fdc"},
+        {"100% Pure", "https://built.in/#/mix/100%25-pure"},
+        {"#1 Hits", "https://built.in/#/mix/%231-hits"},
+        {"Rock & Roll?", "https://built.in/#/mix/rock-%26-roll%3F"},
+        {"Zoë Tide", "https://built.in/#/mix/zo%C3%AB-tide"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const QUrl link = shareURL(mixSharePath(QString::fromUtf8(c.title)));
+        EXPECT_EQ(link.toString(QUrl::FullyEncoded), c.link);
+        EXPECT_EQ(link.fragment(QUrl::FullyEncoded).count(u'/'), 2);   // "/mix/<one segment>"
+    }
 }
 
 TEST_F(LinksTest, UnparsableLinksFallBackWithoutFailing)

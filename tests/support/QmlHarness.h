@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -134,6 +136,30 @@ public:
     QImage grab() { return window->grabWindow(); }
 
     static QString artifactPath(const QString &fileName) { return QDir(artifactsDir()).absoluteFilePath(fileName); }
+
+    // Whether a thin horizontal line drawn at `sceneRect` shows `colour` (each channel within
+    // `tolerance`) across most of its width, on one of the device-pixel rows it covers.
+    static bool lineHolds(const QImage &image, const QRectF &sceneRect, const QColor &colour, int tolerance = 6)
+    {
+        const qreal dpr = image.devicePixelRatio();
+        const int left = int(std::ceil(sceneRect.left() * dpr)) + 1;
+        const int right = int(std::floor(sceneRect.right() * dpr)) - 1;
+        const int top = int(std::floor(sceneRect.top() * dpr));
+        const int bottom = std::max(top, int(std::ceil(sceneRect.bottom() * dpr)) - 1);
+        if (right <= left)
+            return false;
+        for (int y = top; y <= bottom && y < image.height(); ++y) {
+            int matching = 0;
+            for (int x = left; x <= right; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                matching += std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance
+                            && std::abs(c.blue() - colour.blue()) <= tolerance;
+            }
+            if (matching * 10 >= (right - left + 1) * 9)
+                return true;
+        }
+        return false;
+    }
 
     // Saves what the window shows as <artifacts>/<name>.png.
     bool saveShot(const QString &name) { return grab().save(artifactPath(name + QStringLiteral(".png"))); }

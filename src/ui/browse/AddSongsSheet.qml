@@ -11,6 +11,7 @@ Item {
     id: root
     readonly property alias model: songs
     readonly property alias searchField: field
+    readonly property alias list: list
 
     signal add(var song)
     signal closeRequested()

@@ -44,10 +44,13 @@ Item {
                 songs: detail.tracks
                 trailingText: detail.summary
                 overflowContent: function() {
+                    const share = { text: TrackRow.shareLabel.text, symbol: TrackRow.shareLabel.symbol, action: detail.share }
+                    if (!detail.canSave)
+                        return [share]
                     return [
                         detail.isSaved ? { text: "Remove from library", symbol: "checkmark", action: detail.toggleSave }
                                        : { text: "Save to library", symbol: "plus", action: detail.toggleSave },
-                        { text: TrackRow.shareLabel.text, symbol: TrackRow.shareLabel.symbol, action: detail.share }
+                        share
                     ]
                 }
             }

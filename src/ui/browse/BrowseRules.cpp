@@ -132,7 +132,9 @@ Playlist lookUpPlaylist(const QList<Playlist> &playlists, const QUuid &id)
         if (playlist.id == id)
             return playlist;
     }
-    Playlist placeholder;   // a fresh id; never stored
+    // Keyed by the id asked for, so its tint stays put; never stored.
+    Playlist placeholder;
+    placeholder.id = id;
     placeholder.name = QStringLiteral("Playlist");
     return placeholder;
 }

@@ -1,11 +1,15 @@
 import QtQuick
+import QtQuick.Templates as T
 import Sorvane.Design
 
-// A sheet over the screen: it slides up from the bottom over a dimmed page and closes by
-// pulling its top strip down (or by its content asking to close). The content is made when
-// the sheet opens and dropped when it has closed.
+// A sheet over the whole window: it slides up from the bottom over a dimmed app and closes by
+// pulling its top strip down (or by its content asking to close). It is drawn in the window's
+// overlay, above the mini player and the tab bar, which would otherwise cover its last rows
+// and take its taps. The content is made when the sheet opens and dropped when it has closed.
 Item {
     id: root
+    // The page that opened it: the sheet shows only while that page does.
+    property Item host: null
     property bool open: false
     property Component content: null
     readonly property Item contentItem: loader.item
@@ -16,7 +20,9 @@ Item {
 
     signal dismissed()
 
-    visible: presented
+    parent: T.Overlay.overlay
+    anchors.fill: parent
+    visible: presented && (host === null || host.visible)
     z: 100
     onOpenChanged: if (open) presented = true
 

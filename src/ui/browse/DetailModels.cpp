@@ -8,6 +8,7 @@
 #include "services/ITunesAPI.h"
 #include "services/Links.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -55,7 +56,7 @@ void AlbumDetailModel::setAlbum(const AlbumItem &album)
 QString AlbumDetailModel::subtitle() const { return BrowseRules::albumSubtitle(m_album); }
 QString AlbumDetailModel::artworkKey() const { return BrowseRules::albumKey(m_album.id); }
 QString AlbumDetailModel::summary() const { return BrowseRules::albumSummary(trackList()); }
-bool AlbumDetailModel::isSaved() const { return m_state && m_state->isAlbumSaved(m_album); }
+bool AlbumDetailModel::isSaved() const { return canSave() && m_state && m_state->isAlbumSaved(m_album); }
 
 void AlbumDetailModel::stateAttached()
 {
@@ -77,7 +78,7 @@ void AlbumDetailModel::playAt(int row) { playFrom(trackList(), row); }
 
 void AlbumDetailModel::toggleSave()
 {
-    if (m_state)
+    if (m_state && canSave())
         m_state->toggleSaveAlbum(m_album);
 }
 
@@ -243,11 +244,10 @@ void PlaylistDetailModel::refresh()
 {
     const QList<Playlist> none;
     const QList<Playlist> &all = m_state ? m_state->playlists() : none;
-    Playlist found = BrowseRules::lookUpPlaylist(all, m_id);
-    const bool exists = found.id == m_id && !m_id.isNull();
-    // A missing playlist keeps one placeholder (and so one tint) while it stays missing.
-    if (!exists && !m_exists && !m_playlist.name.isEmpty())
-        found.id = m_playlist.id;
+    const Playlist found = BrowseRules::lookUpPlaylist(all, m_id);
+    const bool exists = !m_id.isNull() && std::any_of(all.cbegin(), all.cend(), [this](const Playlist &p) {
+        return p.id == m_id;
+    });
     const bool changed = !(found == m_playlist) || exists != m_exists;
     m_playlist = found;
     m_exists = exists;
@@ -267,18 +267,21 @@ void PlaylistDetailModel::playAt(int row) { playFrom(m_playlist.songs, row); }
 
 void PlaylistDetailModel::rename(const QString &name)
 {
-    if (m_state)
+    if (m_state && m_exists)
         m_state->renamePlaylist(m_id, name);
 }
 
 void PlaylistDetailModel::addSong(const Song &song)
 {
-    if (m_state)
+    if (m_state && m_exists)
         m_state->addSong(song, m_id);
 }
 
 void PlaylistDetailModel::share()
 {
+    // A missing playlist's link would lead nowhere.
+    if (!m_exists)
+        return;
     ShareSheet::shared().share(shareURL(playlistSharePath(m_playlist.id)), m_playlist.name,
                                m_playlist.name + QStringLiteral(" — a playlist on Sorvane"));
 }

@@ -44,6 +44,7 @@ class AlbumDetailModel : public DetailLoadModel {
     Q_PROPERTY(QString artworkKey READ artworkKey NOTIFY albumChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY tracksChanged)
     Q_PROPERTY(bool isSaved READ isSaved NOTIFY isSavedChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY albumChanged)
 public:
     explicit AlbumDetailModel(QObject *parent = nullptr);
 
@@ -55,6 +56,8 @@ public:
     QString artworkKey() const;
     QString summary() const;
     bool isSaved() const;
+    // Chart albums whose id did not read all carry 0: saving one would stand for all of them.
+    bool canSave() const { return m_album.id != 0; }
 
     Q_INVOKABLE void playAt(int row);
     Q_INVOKABLE void toggleSave();

@@ -107,6 +107,10 @@ void HomeModel::load(bool shuffle, bool isRefresh)
         m_newReleases->assign(albums);
         m_becauseAll = songs;
         m_becauseShown->assign(songs.mid(0, kBecauseShown));
+        if (!m_becauseLoaded) {
+            m_becauseLoaded = true;
+            emit becauseLoadedChanged();
+        }
 
         if (m_state && !m_state->recentlyPlayed().isEmpty()) {
             endRefresh(isRefresh);

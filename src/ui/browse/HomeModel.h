@@ -22,6 +22,8 @@ class HomeModel : public BrowseScreenModel {
     Q_PROPERTY(sorvane::RecordListModel *newReleases READ newReleases CONSTANT)
     Q_PROPERTY(sorvane::RecordListModel *becauseRows READ becauseRows CONSTANT)
     Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY hasLoadedChanged)
+    // True once a because-you-liked search has come back, found something or not.
+    Q_PROPERTY(bool becauseLoaded READ becauseLoaded NOTIFY becauseLoadedChanged)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
 public:
     static constexpr int kChartCount = 12;
@@ -42,6 +44,7 @@ public:
     RecordListModel *newReleases() const { return m_newReleases; }
     RecordListModel *becauseRows() const { return m_becauseShown; }
     bool hasLoaded() const { return m_hasLoaded; }
+    bool becauseLoaded() const { return m_becauseLoaded; }
     bool isRefreshing() const { return m_refreshes > 0; }
 
     // The songs behind the rows (the queue of a tap), all of them, not only those shown.
@@ -65,6 +68,7 @@ signals:
     void userChanged();
     void genresChanged();
     void hasLoadedChanged();
+    void becauseLoadedChanged();
     void isRefreshingChanged();
 
 protected:
@@ -77,6 +81,7 @@ private:
     void endRefresh(bool isRefresh);
 
     bool m_hasLoaded = false;
+    bool m_becauseLoaded = false;
     int m_refreshes = 0;
     QList<Song> m_jumpAll;
     QList<Song> m_becauseAll;

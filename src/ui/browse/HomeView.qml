@@ -182,8 +182,11 @@ Rectangle {
                 }
             }
 
-            // Because you liked …
+            // Because you liked …; a search that found nothing (or failed) leaves no section
+            // rather than a spinner that never stops.
             Column {
+                objectName: "becauseSection"
+                visible: home.becauseRows.count > 0 || !home.becauseLoaded
                 x: 20
                 width: parent.width - 40
                 bottomPadding: 20
@@ -209,11 +212,12 @@ Rectangle {
                 }
 
                 Item {
-                    visible: home.becauseRows.count === 0
+                    visible: home.becauseRows.count === 0 && !home.becauseLoaded
                     width: parent.width
                     height: visible ? 60 + becauseSpinner.height : 0
                     Spinner {
                         id: becauseSpinner
+                        objectName: "becauseSpinner"
                         anchors.centerIn: parent
                         color: SorvanePalette.textSecondary
                     }

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 
-// A menu of [{text, symbol, action}] entries, drawn like the track rows' menu.
+// A menu of [{text, symbol, action, enabled}] entries (enabled when not given), drawn like the
+// track rows' menu.
 Menu {
     id: menu
     property var entries: []
@@ -24,6 +25,8 @@ Menu {
             id: entry
             required property var modelData
             text: modelData.text
+            enabled: modelData.enabled !== false
+            opacity: enabled ? 1 : 0.45
             implicitHeight: 44
             leftPadding: 16
             rightPadding: 16

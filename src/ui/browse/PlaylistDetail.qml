@@ -45,7 +45,8 @@ Item {
                 key: detail.artworkKey
                 title: detail.name
                 subtitle: detail.summary
-                editableTitleTap: detail.isLikedSongs ? null : root.startRename
+                // A missing playlist's placeholder has nothing to rename.
+                editableTitleTap: detail.isLikedSongs || !detail.exists ? null : root.startRename
             }
 
             DetailActions {
@@ -54,7 +55,8 @@ Item {
                 player: root.player
                 songs: detail.songs
                 overflowContent: function() {
-                    return [{ text: TrackRow.shareLabel.text, symbol: TrackRow.shareLabel.symbol, action: detail.share }]
+                    return [{ text: TrackRow.shareLabel.text, symbol: TrackRow.shareLabel.symbol, action: detail.share,
+                              enabled: detail.exists }]
                 }
             }
         }
@@ -81,6 +83,8 @@ Item {
                 width: parent.width - 40
                 implicitHeight: 52 + 28
                 pressedScale: 1
+                interactive: detail.exists
+                opacity: interactive ? 1 : 0.45
                 action: function() { root.showAddSongs = true }
 
                 Row {
@@ -195,7 +199,7 @@ Item {
     BrowseSheet {
         id: addSongsSheet
         objectName: "addSongsSheet"
-        anchors.fill: parent
+        host: root
         open: root.showAddSongs
         onDismissed: root.showAddSongs = false
         content: AddSongsSheet {

@@ -91,12 +91,11 @@ ListView {
             }
         }
 
-        Rectangle {
+        Hairline {
+            objectName: "recentSeparator"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: 0.5
-            color: SorvanePalette.border
         }
     }
 }

@@ -61,10 +61,12 @@ GridView {
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 anchors.margins: 14
+                objectName: "genreName"
                 text: cell.modelData.name
                 textFormat: Text.PlainText
                 font: Typography.sized(16, Font.Medium)
-                color: SorvanePalette.textPrimary
+                // The tiles are dark in every theme.
+                color: SorvanePalette.textOnDark
             }
         }
     }

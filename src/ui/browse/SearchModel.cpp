@@ -77,6 +77,7 @@ void SearchModel::queryDidChange()
 {
     cancelSearch();
     const QString term = trimmedQuery();
+    m_failed = false;
     if (!term.isEmpty()) {
         // The results on screen stay until the new ones are applied.
         m_isSearching = true;
@@ -97,35 +98,49 @@ void SearchModel::runSearch()
     m_searchOwner = new QObject(this);
     const quint64 serial = m_serial;
     struct Pending {
-        std::optional<QList<Song>> songs;
-        std::optional<QList<ArtistItem>> artists;
-        std::optional<QList<AlbumItem>> albums;
+        std::optional<ITunesAPI::Fetched<QList<Song>>> songs;
+        std::optional<ITunesAPI::Fetched<QList<ArtistItem>>> artists;
+        std::optional<ITunesAPI::Fetched<QList<AlbumItem>>> albums;
     };
     auto pending = std::make_shared<Pending>();
     // All three or nothing, and only for the newest query.
     const auto apply = [this, serial, pending] {
         if (!pending->songs || !pending->artists || !pending->albums || serial != m_serial)
             return;
-        m_songs->assign(*pending->songs);
-        m_artists->assign(*pending->artists);
-        m_albums->assign(*pending->albums);
+        m_songs->assign(pending->songs->value);
+        m_artists->assign(pending->artists->value);
+        m_albums->assign(pending->albums->value);
+        m_failed = pending->songs->failed || pending->artists->failed || pending->albums->failed;
         updateShownSongs();
         m_isSearching = false;
         emit viewChanged();
     };
     const QString term = m_pendingTerm;
-    ITunesAPI::searchSongs(term, kSongLimit, m_searchOwner, [pending, apply](QList<Song> songs) {
+    ITunesAPI::searchSongsFetched(term, kSongLimit, m_searchOwner, [pending, apply](auto songs) {
         pending->songs = std::move(songs);
         apply();
     });
-    ITunesAPI::searchArtists(term, kArtistLimit, m_searchOwner, [pending, apply](QList<ArtistItem> artists) {
+    ITunesAPI::searchArtistsFetched(term, kArtistLimit, m_searchOwner, [pending, apply](auto artists) {
         pending->artists = std::move(artists);
         apply();
     });
-    ITunesAPI::searchAlbums(term, kAlbumLimit, m_searchOwner, [pending, apply](QList<AlbumItem> albums) {
+    ITunesAPI::searchAlbumsFetched(term, kAlbumLimit, m_searchOwner, [pending, apply](auto albums) {
         pending->albums = std::move(albums);
         apply();
     });
+}
+
+void SearchModel::retry()
+{
+    const QString term = trimmedQuery();
+    if (term.isEmpty())
+        return;
+    cancelSearch();
+    m_failed = false;
+    m_isSearching = true;
+    m_pendingTerm = term;
+    emit viewChanged();
+    runSearch();
 }
 
 void SearchModel::updateShownSongs()
@@ -156,6 +171,8 @@ SearchModel::Content SearchModel::content() const
 SearchModel::ResultsState SearchModel::resultsState() const
 {
     const bool catalogueEmpty = songList().isEmpty() && artistList().isEmpty() && albumList().isEmpty();
+    if (m_failed && !m_isSearching)
+        return Failed;
     if (m_isSearching && catalogueEmpty)
         return Spinner;
     if (!m_isSearching && catalogueEmpty && playlistList().isEmpty())

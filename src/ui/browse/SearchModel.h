@@ -31,11 +31,13 @@ class SearchModel : public BrowseScreenModel {
     Q_PROPERTY(bool showAlbums READ showAlbums NOTIFY viewChanged)
     Q_PROPERTY(bool showPlaylists READ showPlaylists NOTIFY viewChanged)
     Q_PROPERTY(QString noResultsText READ noResultsText NOTIFY queryChanged)
+    Q_PROPERTY(QString failedText READ failedText CONSTANT)
     Q_PROPERTY(QVariantList browseGenres READ browseGenres CONSTANT)
 public:
     enum Content { Browse, Recents, Results };
     Q_ENUM(Content)
-    enum ResultsState { Spinner, NoResults, Sections };
+    // Failed: the catalogue could not be asked (no answer, or one that does not read).
+    enum ResultsState { Spinner, NoResults, Sections, Failed };
     Q_ENUM(ResultsState)
 
     static constexpr int kDebounceMs = 300;
@@ -69,10 +71,13 @@ public:
     bool showAlbums() const;
     bool showPlaylists() const;
     QString noResultsText() const;
+    static QString failedText() { return QStringLiteral("Couldn't reach the catalogue"); }
     // [{name, tile, glyph}] of the browse grid.
     static QVariantList browseGenres();
 
     Q_INVOKABLE void selectFilter(const QString &label);
+    // Searches the current query again at once (the failure's "Try again").
+    Q_INVOKABLE void retry();
     // The field's return key: records the trimmed query (the state ignores a blank one).
     Q_INVOKABLE void submitSearch();
     // A song row's tap: records the trimmed query, then plays the song with all song results
@@ -101,6 +106,7 @@ private:
     bool m_focused = false;
     QString m_filter = QStringLiteral("All");
     bool m_isSearching = false;
+    bool m_failed = false;
     RecordList<Song> *m_songs;
     RecordList<Song> *m_shownSongs;
     RecordList<ArtistItem> *m_artists;

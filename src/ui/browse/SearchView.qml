@@ -95,11 +95,14 @@ Rectangle {
                     anchors.bottom: parent.bottom
                     clip: true
                     spacing: 10
-                    model: search.showPlaylists ? search.matchingPlaylists : null
+                    // The playlist rows belong to the sections: none under the spinner, the
+                    // failure or the no-results line.
+                    model: search.resultsState === SearchModel.Sections && search.showPlaylists
+                           ? search.matchingPlaylists : null
                     header: Column {
                         width: resultsList.width
                         spacing: 22
-                        bottomPadding: search.showPlaylists ? 10 : 0
+                        bottomPadding: search.resultsState === SearchModel.Sections && search.showPlaylists ? 10 : 0
 
                         Item {
                             visible: search.resultsState === SearchModel.Spinner
@@ -135,6 +138,36 @@ Rectangle {
                                 wrapMode: Text.Wrap
                                 font: Typography.body
                                 color: SorvanePalette.textSecondary
+                            }
+                        }
+
+                        Column {
+                            objectName: "searchFailed"
+                            visible: search.resultsState === SearchModel.Failed
+                            width: parent.width
+                            topPadding: 80
+                            spacing: 14
+                            Symbol {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                name: "wifi.exclamationmark"
+                                size: 34
+                                color: SorvanePalette.textTertiary
+                            }
+                            Text {
+                                width: parent.width - 40
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                horizontalAlignment: Text.AlignHCenter
+                                text: search.failedText
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                font: Typography.body
+                                color: SorvanePalette.textSecondary
+                            }
+                            SecondaryButton {
+                                objectName: "searchRetry"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                title: "Try again"
+                                action: function() { search.retry() }
                             }
                         }
 

@@ -37,10 +37,12 @@ PressableStyle {
 
         Text {
             width: Math.min(implicitWidth, root.width - 28 - (spinner.visible ? spinner.width + 8 : 0))
+            objectName: "stationName"
             text: root.name
             textFormat: Text.PlainText
             font: Typography.sized(16, Font.Medium)
-            color: SorvanePalette.textPrimary
+            // The station colours are dark in every theme.
+            color: SorvanePalette.textOnDark
             elide: Text.ElideRight
         }
         Spinner {
@@ -49,7 +51,7 @@ PressableStyle {
             visible: root.isLoading
             anchors.verticalCenter: parent.verticalCenter
             scale: 0.7
-            color: SorvanePalette.textPrimary
+            color: SorvanePalette.textOnDark
         }
     }
 }

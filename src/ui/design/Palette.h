@@ -27,6 +27,7 @@ class Palette : public QObject {
     Q_PROPERTY(QColor accentDeep READ accentDeep CONSTANT)
     Q_PROPERTY(QColor violet READ violet CONSTANT)
     Q_PROPERTY(QColor success READ success CONSTANT)
+    Q_PROPERTY(QColor textOnDark READ textOnDark CONSTANT)
 
 public:
     struct ThemeColors {
@@ -38,6 +39,9 @@ public:
     static QColor accentDeep() { return QColor(74, 32, 22); }
     static QColor violet() { return QColor(139, 124, 255); }
     static QColor success() { return QColor(74, 222, 128); }
+    // Text on surfaces that stay dark in every theme (genre and station tiles): the dark
+    // theme's primary text, whatever theme is current.
+    static QColor textOnDark() { return colorsFor(SorvaneTheme::Dark).textPrimary; }
 
     explicit Palette(ThemeManager &manager, QObject *parent = nullptr);
     static Palette *create(QQmlEngine *, QJSEngine *);

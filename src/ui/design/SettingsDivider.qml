@@ -4,14 +4,12 @@ import Sorvane.Design
 
 // The hairline between settings rows, indented 16 at the leading edge.
 Item {
-    implicitHeight: 0.5
+    implicitHeight: line.implicitHeight
     Layout.fillWidth: true
 
-    Rectangle {
+    Hairline {
+        id: line
         x: 16
         width: parent.width - 16
-        height: 0.5
-        antialiasing: true
-        color: SorvanePalette.border
     }
 }

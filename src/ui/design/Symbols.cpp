@@ -56,6 +56,7 @@ constexpr Entry kTable[] = {
     {"text.line.last.and.arrowtriangle.forward", 0xe05f},    // playlist_play
     {"text.quote", 0xe244},                                  // format_quote
     {"waveform", 0xe1b8},                                    // graphic_eq
+    {"wifi.exclamationmark", 0xe1da},                        // signal_wifi_off
     {"xmark", 0xe5cd},                                       // close
 };
 

@@ -142,13 +142,10 @@ TrackRowBase {
         }
     }
 
-    Rectangle {
+    Hairline {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 0.5
-        antialiasing: true
-        color: SorvanePalette.border
     }
 
     Menu {

@@ -101,10 +101,8 @@ Popup {
             }
         }
 
-        Rectangle {
+        Hairline {
             Layout.fillWidth: true
-            Layout.preferredHeight: 0.5
-            color: SorvanePalette.border
         }
 
         RowLayout {

@@ -61,11 +61,9 @@ PressableStyle {
         }
     }
 
-    Rectangle {
+    Hairline {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 0.5
-        color: SorvanePalette.border
     }
 }

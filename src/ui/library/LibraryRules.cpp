@@ -1,5 +1,7 @@
 #include "LibraryRules.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace sorvane::LibraryRules {
@@ -77,5 +79,23 @@ QStringList seedGenres(const QStringList &selectedGenres)
         return {QStringLiteral("indie"), QStringLiteral("jazz")};
     return selectedGenres.mid(0, kSeedGenreCount);
 }
+
+namespace {
+template <typename T>
+QList<T> firstOfEachId(const QList<T> &records)
+{
+    QList<T> out;
+    QSet<qint64> seen;
+    for (const T &record : records)
+        if (!seen.contains(record.id)) {
+            seen.insert(record.id);
+            out.append(record);
+        }
+    return out;
+}
+} // namespace
+
+QList<AlbumItem> uniqueSeedAlbums(const QList<AlbumItem> &albums) { return firstOfEachId(albums); }
+QList<ArtistItem> uniqueSeedArtists(const QList<ArtistItem> &artists) { return firstOfEachId(artists); }
 
 } // namespace sorvane::LibraryRules

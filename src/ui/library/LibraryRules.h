@@ -47,5 +47,9 @@ QString songCountText(qsizetype count);
 inline constexpr int kSeedGenreCount = 2;
 inline constexpr int kSeedLimit = 3;
 QStringList seedGenres(const QStringList &selectedGenres);
+// What two genres' searches gathered, each album and artist once (by id, the first one kept):
+// one artist or album often answers for both genres.
+QList<AlbumItem> uniqueSeedAlbums(const QList<AlbumItem> &albums);
+QList<ArtistItem> uniqueSeedArtists(const QList<ArtistItem> &artists);
 
 } // namespace sorvane::LibraryRules

@@ -42,6 +42,8 @@ Item {
     Component.onCompleted: vm.seedLibrary()
     StackView.onActivated: vm.seedLibrary()
     StackView.onDeactivated: vm.cancelSeeding()
+    // Its tab is kept while another is selected: hiding it counts as leaving.
+    onVisibleChanged: visible ? vm.seedLibrary() : vm.cancelSeeding()
 
     Rectangle {
         anchors.fill: parent

@@ -21,8 +21,7 @@ LibraryViewModel::LibraryViewModel(QObject *parent)
 
 LibraryViewModel::~LibraryViewModel()
 {
-    // Leaving the screen does not lose what the seeding gathered; the screen is gone, so
-    // nobody is told about its state any more.
+    // The screen is gone, so nobody is told about its state any more.
     const QSignalBlocker quiet(this);
     cancelSeeding();
 }
@@ -135,7 +134,7 @@ void LibraryViewModel::runSeedStep()
 {
     if (m_seed.step >= 2 * m_seed.genres.size()) {
         const Seed done = std::exchange(m_seed, Seed());
-        applySeed(done.albums, done.artists);
+        applySeed(LibraryRules::uniqueSeedAlbums(done.albums), LibraryRules::uniqueSeedArtists(done.artists));
         return;
     }
     const QString genre = m_seed.genres.at(m_seed.step / 2);
@@ -164,8 +163,13 @@ void LibraryViewModel::cancelSeeding()
 {
     if (!m_seeding)
         return;
-    const Seed gathered = std::exchange(m_seed, Seed());
-    applySeed(gathered.albums, gathered.artists);
+    // Half a seeding would fill the lists with one genre and, being non-empty, never seed
+    // again: a cancelled run stores nothing, so the next showing starts afresh.
+    m_seed = Seed();
+    if (m_seedRequests)
+        m_seedRequests->deleteLater();
+    m_seedRequests = nullptr;
+    setSeeding(false);
 }
 
 void LibraryViewModel::applySeed(const QList<AlbumItem> &albums, const QList<ArtistItem> &artists)

@@ -66,8 +66,7 @@ public:
     // empty and no seeding runs, searches the catalogue for the first genres one request after
     // another and stores what it found.
     Q_INVOKABLE void seedLibrary();
-    // The screen went away: the searches still pending give nothing and what was gathered is
-    // stored at once.
+    // The screen went away: the pending search is dropped and nothing gathered is stored.
     Q_INVOKABLE void cancelSeeding();
     // Stores the gathered lists into whichever library list is still empty; ends the seeding.
     void applySeed(const QList<AlbumItem> &albums, const QList<ArtistItem> &artists);

@@ -73,6 +73,7 @@ Item {
     }
 
     Flickable {
+        objectName: "profileScroll"
         id: page
         anchors.top: bar.bottom
         anchors.left: parent.left

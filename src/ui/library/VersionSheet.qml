@@ -143,12 +143,10 @@ LibrarySheet {
                 Layout.fillWidth: true
                 spacing: 10
 
-                Rectangle {
+                Hairline {
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
-                    Layout.preferredHeight: 0.5
-                    color: SorvanePalette.border
                 }
                 TextLink {
                     visible: VersionInfo.hasWebAddress

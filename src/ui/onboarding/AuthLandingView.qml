@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 import Sorvane.Onboarding
@@ -29,8 +30,22 @@ Rectangle {
 
     AuthLandingState { id: landing }
 
-    ColumnLayout {
+    // At the smallest window the brand block and the buttons do not fit together: the page
+    // scrolls instead of pushing the buttons off the window.
+    Flickable {
+        id: scroller
+        objectName: "landingScroll"
         anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, page.implicitHeight)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+    ColumnLayout {
+        id: page
+        width: scroller.width
+        height: scroller.contentHeight
         spacing: 0
 
         Rectangle {
@@ -96,9 +111,9 @@ Rectangle {
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8
                 spacing: 14
-                Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 0.5; color: SorvanePalette.border }
+                Hairline { Layout.fillWidth: true }
                 MicroLabel { text: "or" }
-                Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 0.5; color: SorvanePalette.border }
+                Hairline { Layout.fillWidth: true }
             }
 
             AppleSignInButton {
@@ -169,5 +184,6 @@ Rectangle {
                 color: SorvanePalette.accent
             }
         }
+    }
     }
 }

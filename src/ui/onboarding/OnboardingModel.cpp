@@ -13,8 +13,8 @@ QString GenreSelection::buttonTitle() const { return onboarding::genreButtonTitl
 
 void GenreSelection::toggle(const QString &name)
 {
-    if (!m_names.remove(name))
-        m_names.insert(name);
+    if (!m_names.removeOne(name))
+        m_names.append(name);
     emit changed();
 }
 

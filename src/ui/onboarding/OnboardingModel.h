@@ -2,15 +2,14 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvane {
 
-// The genres picked during onboarding: a set, so the names come out in the set's own order,
-// neither the order of picking nor the picker's.
+// The genres picked during onboarding, each once, in the order they were picked: the first
+// ones seed the library and the home screen, so the order must be the listener's.
 class GenreSelection : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -21,7 +20,7 @@ class GenreSelection : public QObject {
 public:
     using QObject::QObject;
 
-    QStringList names() const { return QStringList(m_names.cbegin(), m_names.cend()); }
+    QStringList names() const { return m_names; }
     int count() const { return int(m_names.size()); }
     QString buttonTitle() const;
     Q_INVOKABLE bool contains(const QString &name) const { return m_names.contains(name); }
@@ -32,7 +31,7 @@ signals:
     void changed();
 
 private:
-    QSet<QString> m_names;
+    QStringList m_names;
 };
 
 // The onboarding flow: the page on screen (0 welcome, 1 values, 2 genres, 3 notifications),

@@ -2,6 +2,7 @@
 
 #include "state/AppState.h"
 
+#include <QHash>
 #include <QTextBoundaryFinder>
 
 namespace sorvane::onboarding {
@@ -11,34 +12,6 @@ namespace {
 bool isTrimmedSpace(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-// The first code point of a user-perceived character.
-char32_t firstCodePoint(QStringView cluster)
-{
-    if (cluster.isEmpty())
-        return 0;
-    const QChar first = cluster.at(0);
-    if (first.isHighSurrogate() && cluster.size() > 1 && cluster.at(1).isLowSurrogate())
-        return QChar::surrogateToUcs4(first, cluster.at(1));
-    return first.unicode();
-}
-
-bool isLetterOrNumber(char32_t cp)
-{
-    switch (QChar::category(cp)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -92,18 +65,26 @@ QString profileInitial(const QString &name)
 
 QString suggestUsername(const QString &name)
 {
-    QString lowered = name.toLower();
-    lowered.remove(u' ');
+    // Only what the username check takes: accents come off their letters (é gives e), a few
+    // letters without a decomposition are spelt out, digits of any script become 0-9, and
+    // everything else (other scripts, punctuation, emoji, white space) is dropped.
+    static const QHash<char32_t, QLatin1StringView> spelt = {
+        {U'ß', QLatin1StringView("ss")}, {U'æ', QLatin1StringView("ae")}, {U'œ', QLatin1StringView("oe")},
+        {U'ø', QLatin1StringView("o")},  {U'ł', QLatin1StringView("l")},  {U'đ', QLatin1StringView("d")},
+        {U'ð', QLatin1StringView("d")},  {U'þ', QLatin1StringView("th")}, {U'ı', QLatin1StringView("i")},
+    };
+    const QString folded = name.normalized(QString::NormalizationForm_KD).toLower();
     QString out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, lowered);
-    qsizetype start = 0;
-    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
-        const QStringView cluster = QStringView(lowered).mid(start, next - start);
-        if (isLetterOrNumber(firstCodePoint(cluster)))
-            out += cluster;
-        start = next;
+    for (const char32_t c : folded.toUcs4()) {
+        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9'))
+            out += QChar(c);
+        else if (const int digit = QChar::digitValue(c); digit >= 0)
+            out += QChar(u'0' + digit);
+        else if (const auto it = spelt.constFind(c); it != spelt.constEnd())
+            out += *it;
     }
-    return out;
+    out.truncate(kUsernameMaxLength);
+    return out.size() < kUsernameMinLength ? QString() : out;
 }
 
 QString resetConfirmation(const QString &address)

@@ -36,8 +36,10 @@ bool profileCanContinue(const QString &username);
 // a bullet for an empty name.
 QString profileInitial(const QString &name);
 
-// The name lower-cased, without spaces, keeping only letters and numbers of any script. No
-// length limit: AppState cuts and checks it.
+// A username made from the name that the account's username check accepts: lower-case a-z
+// and 0-9 only, at most 24 characters; empty when fewer than 3 would be left.
+inline constexpr int kUsernameMinLength = 3;
+inline constexpr int kUsernameMaxLength = 24;
 QString suggestUsername(const QString &name);
 
 QString resetConfirmation(const QString &address);

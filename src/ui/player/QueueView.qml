@@ -239,21 +239,18 @@ Item {
                             opacity: 0.9
                         }
 
-                        Rectangle {
+                        Hairline {
                             visible: row.index === 0 && !row.dragged
                             anchors.left: parent.left
                             anchors.right: parent.right
                             anchors.top: parent.top
-                            height: 0.5
-                            color: SorvanePalette.border
                         }
-                        Rectangle {
+                        Hairline {
+                            objectName: "queueSeparator"
                             anchors.left: parent.left
                             anchors.leftMargin: 20
                             anchors.right: parent.right
                             anchors.bottom: parent.bottom
-                            height: 0.5
-                            color: SorvanePalette.border
                         }
 
                         // Swiping the row left uncovers "Delete"; let go past the threshold and

@@ -96,13 +96,12 @@ Item {
                         }
                     }
 
-                    Rectangle {
+                    Hairline {
+                        objectName: "sleepSeparator"
                         anchors.left: parent.left
                         anchors.leftMargin: 20
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
-                        height: 0.5
-                        color: SorvanePalette.border
                     }
                 }
             }

@@ -14,7 +14,7 @@ Item {
     property int tab: AppTab.Home
     property bool showNowPlaying: false
     readonly property bool hasSong: PlayerController.current.isValid
-    readonly property Item tabRoot: tabLoader.item
+    readonly property Item tabRoot: tabRoots.count > tab && tabRoots.itemAt(tab) ? tabRoots.itemAt(tab).item : null
     readonly property alias miniPlayer: miniPlayer
     readonly property alias tabBar: tabBar
     // What the chrome's material blurs: the tab screens, which the chrome floats over.
@@ -29,12 +29,20 @@ Item {
     onChromeHeightChanged: PlayerController.chromeHeight = chromeHeight
     Component.onCompleted: PlayerController.chromeHeight = chromeHeight
 
-    // 1. The selected tab's root; only it exists, so switching tabs starts the other tab
-    //    afresh at its root screen.
-    Loader {
-        id: tabLoader
-        anchors.fill: parent
-        sourceComponent: [homeTab, searchTab, libraryTab, radioTab, profileTab][root.tab]
+    // 1. The tab roots. Each is made the first time its tab is selected and then kept (only
+    //    the selected one shown), so every tab keeps its navigation stack and scroll position
+    //    while the app runs.
+    Repeater {
+        id: tabRoots
+        model: [homeTab, searchTab, libraryTab, radioTab, profileTab]
+        delegate: Loader {
+            required property var modelData
+            required property int index
+            anchors.fill: parent
+            visible: index === root.tab
+            active: visible || item !== null
+            sourceComponent: modelData
+        }
     }
     Component { id: homeTab; HomeTab { appState: AppState; player: PlayerController } }
     Component { id: searchTab; SearchTab { appState: AppState; player: PlayerController } }

@@ -75,6 +75,12 @@ Item {
         }
     }
 
+    // "Link copied" after a share, above the floating chrome of the main screen.
+    ShareConfirmation {
+        bottomInset: stack.currentItem && stack.currentItem.chromeHeight !== undefined
+                     ? stack.currentItem.chromeHeight : 0
+    }
+
     Component { id: onboarding; OnboardingFlow { objectName: "onboardingFlow"; appState: AppState } }
     Component { id: verifyEmail; VerifyEmailView { objectName: "verifyEmailView"; appState: AppState } }
     Component { id: auth; AuthFlow { objectName: "authFlow"; appState: AppState } }

@@ -2,12 +2,16 @@
 // and after they run, empty results on failure, and stale answers dropped.
 #include "BrowseFixture.h"
 
+#include "BrowseRules.h"
 #include "DetailModels.h"
 #include "HomeModel.h"
 #include "RadioModel.h"
 #include "SearchModel.h"
+#include "ShareSheet.h"
 
 #include "platform/clock/Clock.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +100,7 @@ TEST(SearchModelTest, NewerQueryWinsWhateverOrderTheAnswersCome)
     EXPECT_EQ(f.searches("song").last().query("term"), "fast two");
 }
 
-TEST(SearchModelTest, BlankQueriesClearAndFailuresFindNothing)
+TEST(SearchModelTest, BlankQueriesClearAndFailuresAreToldFromEmptyAnswers)
 {
     BrowseFixture f;
     f.state->createPlaylist("Rock classics");
@@ -115,13 +119,21 @@ TEST(SearchModelTest, BlankQueriesClearAndFailuresFindNothing)
     QTest::qWait(400);
     EXPECT_EQ(f.server.requestCount(), 3);   // nothing sent for blanks
 
-    f.failingTerms = {"rock", "zzz"};
+    // A catalogue that cannot be reached is not a catalogue with nothing in it.
+    f.failingTerms = {"zzz"};
     search->setQuery("zzz");
+    ASSERT_TRUE(waitUntil([&] { return !search->isSearching(); }));
+    EXPECT_EQ(search->resultsState(), SearchModel::Failed);
+    EXPECT_EQ(search->failedText(), "Couldn't reach the catalogue");
+    f.failingTerms.clear();
+    f.songCount = f.artistCount = f.albumCount = 0;
+    search->retry();
+    EXPECT_EQ(search->resultsState(), SearchModel::Spinner);
     ASSERT_TRUE(waitUntil([&] { return !search->isSearching(); }));
     EXPECT_EQ(search->resultsState(), SearchModel::NoResults);
     EXPECT_EQ(search->noResultsText(), "No results for \"zzz\"");
 
-    // A matching playlist shows even when the catalogue fails, under "All" and "Playlists".
+    // A matching playlist shows when the catalogue has nothing, under "All" and "Playlists".
     search->setQuery("rock");
     EXPECT_EQ(search->playlistList().size(), 1);   // follows the text at once
     EXPECT_EQ(search->resultsState(), SearchModel::Spinner);
@@ -345,14 +357,18 @@ TEST(PlaylistDetailModelTest, FollowsTheStateByIdAndRenames)
 
     // Gone: the placeholder, which renames and additions do not touch.
     auto gone = attach<PlaylistDetailModel>(f);
-    gone->setPlaylistId(QUuid::createUuid().toString());
+    const QUuid goneId = QUuid::createUuid();
+    gone->setPlaylistId(goneId.toString());
     EXPECT_FALSE(gone->exists());
     EXPECT_EQ(gone->name(), "Playlist");
-    const QString key = gone->artworkKey();
+    EXPECT_EQ(gone->artworkKey(), BrowseRules::playlistKey(goneId));
+    QSignalSpy shared(&ShareSheet::shared(), &ShareSheet::didShare);
     gone->rename("New");
     gone->addSong(testSong("c"));
+    gone->share();
     EXPECT_EQ(gone->name(), "Playlist");
-    EXPECT_EQ(gone->artworkKey(), key);
+    EXPECT_EQ(gone->artworkKey(), BrowseRules::playlistKey(goneId));
+    EXPECT_TRUE(shared.isEmpty()) << "a link to a playlist that is not there";
 }
 
 // ---- Home ----

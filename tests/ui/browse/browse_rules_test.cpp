@@ -129,18 +129,19 @@ TEST(DetailRules, TextsAndKeys)
     EXPECT_EQ(BrowseRules::mixKey(mix), "mix-Deep focus");
 }
 
-TEST(DetailRules, PlaylistLookUpFallsBackToAnUnstoredPlaceholder)
+TEST(DetailRules, PlaylistLookUpFallsBackToAPlaceholderKeyedByTheRequestedId)
 {
     Playlist a, b;
     a.name = "A";
     b.name = "B";
     EXPECT_EQ(BrowseRules::lookUpPlaylist({a, b}, b.id).name, "B");
-    const Playlist missing = BrowseRules::lookUpPlaylist({a, b}, QUuid::createUuid());
+    const QUuid gone = QUuid::createUuid();
+    const Playlist missing = BrowseRules::lookUpPlaylist({a, b}, gone);
     EXPECT_EQ(missing.name, "Playlist");
     EXPECT_TRUE(missing.songs.isEmpty());
     EXPECT_FALSE(missing.isLikedSongs);
-    EXPECT_NE(missing.id, a.id);
-    EXPECT_NE(missing.id, b.id);
+    // Its tint and key are those of the playlist asked for, not of one that never existed.
+    EXPECT_EQ(missing.id, gone);
 }
 
 TEST(DetailRoutes, EqualOnlyWithTheSameKindAndEveryField)

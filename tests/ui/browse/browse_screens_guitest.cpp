@@ -233,3 +233,157 @@ TEST(BrowseScreens, AddSongsRowOpensTheSheetAndPicksGoToThePlaylist)
     QObject *detail = modelOf(view->property("screen").value<QQuickItem *>());
     EXPECT_EQ(detail->property("summary").toString().left(19), "Playlist · 2 songs ");
 }
+
+namespace {
+
+// The entries' texts of a detail screen's overflow menu, as it opens.
+QStringList menuTexts(BrowseQmlHarness &h, QQuickItem *view)
+{
+    QQuickItem *actions = visibleItem(view, "detailActions");
+    h.click(actions->property("menuButton").value<QQuickItem *>());
+    auto *menu = actions->property("menu").value<QObject *>();
+    QStringList out;
+    for (const QVariant &entry : menu->property("entries").toList())
+        out.append(entry.toMap().value("text").toString() + (entry.toMap().value("enabled", true).toBool() ? "" : " (off)"));
+    QMetaObject::invokeMethod(menu, "close");
+    return out;
+}
+
+QQuickItem *loadDetail(BrowseQmlHarness &h, const DetailRoute &route)
+{
+    h.engine.rootContext()->setContextProperty("testRoute", QVariant::fromValue(route));
+    return h.load("import QtQuick\nimport Sorvane.Browse\n"
+                  "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
+}
+
+} // namespace
+
+TEST(BrowseScreens, AlbumWithoutACatalogueIdOffersNoSaving)
+{
+    // Chart albums whose id does not read all come as 0: saving one would save them all.
+    const struct {
+        qint64 id;
+        QStringList menu;
+    } cases[] = {
+        {0, {"Share"}},
+        {4411, {"Save to library", "Share"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        BrowseFixture f;
+        AlbumItem album;
+        album.id = c.id;
+        album.title = "Chart album";
+        album.artist = "Chart artist";
+        BrowseQmlHarness h(f);
+        QQuickItem *view = loadDetail(h, DetailRoute::forAlbum(album));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(menuTexts(h, view), c.menu);
+        QMetaObject::invokeMethod(modelOf(view->property("screen").value<QQuickItem *>()), "toggleSave");
+        EXPECT_EQ(f.state->savedAlbums().size(), c.id == 0 ? 0 : 1);
+    }
+}
+
+TEST(BrowseScreens, MissingPlaylistShowsAPlaceholderOfItsIdWithItsActionsOff)
+{
+    BrowseFixture f;
+    const QUuid gone = QUuid::createUuid();
+    BrowseQmlHarness h(f);
+    QQuickItem *view = loadDetail(h, DetailRoute::forPlaylist(gone));
+    ASSERT_TRUE(view);
+    QQuickItem *screen = view->property("screen").value<QQuickItem *>();
+    QObject *detail = modelOf(screen);
+    EXPECT_EQ(detail->property("name").toString(), "Playlist");
+    EXPECT_EQ(detail->property("artworkKey").toString(), "playlist-" + gone.toString(QUuid::WithoutBraces).toUpper());
+
+    EXPECT_EQ(menuTexts(h, view), QStringList{"Share (off)"});
+    QQuickItem *title = visibleItem(view, "heroTitle");
+    h.click(title, QPointF(10, title->height() / 2));
+    QTest::qWait(100);
+    EXPECT_FALSE(screen->property("renameDialog").value<QObject *>()->property("visible").toBool());
+    QQuickItem *addRow = visibleItem(view, "addSongsRow");
+    ASSERT_TRUE(addRow);
+    EXPECT_FALSE(addRow->property("interactive").toBool());
+    h.click(addRow);
+    EXPECT_FALSE(screen->property("showAddSongs").toBool());
+}
+
+TEST(BrowseScreens, MixShareLinkKeepsTheWholeTitleInOneSegment)
+{
+    BrowseFixture f;
+    BrowseQmlHarness h(f);
+    QQuickItem *view = loadDetail(h, DetailRoute::forMix(Mix{"More like AC/DC", "Because you played them", "AC/DC", "02"}));
+    ASSERT_TRUE(view);
+    QSignalSpy shared(&ShareSheet::shared(), &ShareSheet::didShare);
+    QMetaObject::invokeMethod(modelOf(view->property("screen").value<QQuickItem *>()), "share");
+    ASSERT_EQ(shared.size(), 1);
+    const QUrl link = shared.first().at(0).toUrl();
+    EXPECT_TRUE(link.toString(QUrl::FullyEncoded).endsWith("/#/mix/more-like-ac%2Fdc")) << link.toString().toStdString();
+}
+
+TEST(BrowseScreens, SearchShowsItsStateAsTheModelReportsIt)
+{
+    BrowseFixture f;
+    f.state->createPlaylist("Rock classics");
+    f.delayForTerm.insert("rock", 600);
+    f.failingTerms = {"gone"};
+    BrowseQmlHarness h(f);
+    ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }"));
+    QQuickItem *view = h.find<QQuickItem>("searchView");
+    QObject *search = modelOf(view);
+    auto *results = view->property("resultsList").value<QQuickItem *>();
+
+    // While loading: the spinner alone, no playlist rows without their heading.
+    search->setProperty("query", "rock");
+    QTest::qWait(150);
+    EXPECT_TRUE(visibleItem(view, "searchSpinner"));
+    EXPECT_EQ(results->property("count").toInt(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !search->property("isSearching").toBool(); }));
+    EXPECT_EQ(results->property("count").toInt(), 1);
+    EXPECT_FALSE(visibleItem(view, "searchSpinner"));
+
+    // A catalogue that cannot be reached says so, and "Try again" asks again.
+    search->setProperty("query", "gone");
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "searchFailed") != nullptr; }));
+    EXPECT_FALSE(visibleItem(view, "noResults"));
+    EXPECT_EQ(results->property("count").toInt(), 0);
+    f.failingTerms.clear();
+    const int asked = f.searches("song").size();
+    h.click(visibleItem(view, "searchRetry"));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "songResult-0") != nullptr; }));
+    EXPECT_EQ(f.searches("song").size(), asked + 1);
+    EXPECT_FALSE(visibleItem(view, "searchFailed"));
+
+    // A real empty answer keeps its own quiet line.
+    f.songCount = f.artistCount = f.albumCount = 0;
+    search->setProperty("query", "zzqx");
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "noResults") != nullptr; }));
+    EXPECT_FALSE(visibleItem(view, "searchFailed"));
+}
+
+TEST(BrowseScreens, BecauseYouLikedEndsItsSpinnerWhenNothingComesBack)
+{
+    const struct {
+        const char *what;
+        bool fails;
+    } cases[] = {{"empty answer", false}, {"failed search", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowseFixture f;
+        f.state->setSelectedGenres({"Soul"});
+        if (c.fails)
+            f.failingTerms = {"Soul"};
+        else
+            f.songCount = 0;
+        BrowseQmlHarness h(f);
+        ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nHomeTab { appState: testState; player: testPlayer }"));
+        QObject *home = modelOf(h.find<QQuickItem>("homeView"));
+        ASSERT_TRUE(waitUntil([&] { return home->property("becauseLoaded").toBool(); }));
+        QTest::qWait(100);
+        EXPECT_FALSE(h.named("becauseSpinner"));
+        EXPECT_FALSE(h.named("becauseSection"));
+        // Nothing left spinning: an idle home screen repaints nothing.
+        EXPECT_TRUE(h.items([](QQuickItem *i) { return i->isVisible() && i->property("step").isValid()
+                                                         && i->property("running").toBool(); }).isEmpty());
+    }
+}

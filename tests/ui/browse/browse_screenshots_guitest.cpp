@@ -3,6 +3,7 @@
 #include "BrowseQmlHarness.h"
 
 #include "DetailRoute.h"
+#include "Palette.h"
 #include "Theme.h"
 #include "model/Records.h"
 
@@ -180,4 +181,140 @@ TEST(BrowseScreenshots, LoadingAndLightTheme)
         EXPECT_TRUE(h.saveShot("browse-home-light"));
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
+namespace {
+
+const std::pair<SorvaneTheme::Value, const char *> kThemes[] = {
+    {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
+
+// Resets the theme when a test ends, however it ends.
+struct ThemeGuard {
+    ~ThemeGuard() { ThemeManager::shared().setCurrent(SorvaneTheme::Dark); }
+};
+
+QRectF sceneRectOf(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+// The brightest pixel (HSL lightness) inside `rect`.
+int brightest(const QImage &image, const QRectF &rect)
+{
+    int best = 0;
+    const QRect r = rect.toAlignedRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, image.pixelColor(x, y).lightness());
+    return best;
+}
+
+} // namespace
+
+TEST(BrowseScreenshots, RecentSearchSeparatorsAreDrawnInEachTheme)
+{
+    ThemeGuard guard;
+    BrowseFixture f;
+    seed(f);
+    for (const auto &[theme, name] : kThemes) {
+        SCOPED_TRACE(name);
+        ThemeManager::shared().setCurrent(theme);
+        BrowseQmlHarness h(f);
+        ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }"));
+        h.find<QQuickItem>("searchView")->property("model").value<QObject *>()->setProperty("isFieldFocused", true);
+        settle(400);
+        const QImage picture = h.grab();
+        picture.save(h.artifactPath(QStringLiteral("browse-search-recents-%1.png").arg(name)));
+        const QList<QQuickItem *> lines = h.items([](QQuickItem *i) { return i->objectName() == "recentSeparator" && i->isVisible(); });
+        ASSERT_EQ(lines.size(), 3);
+        for (QQuickItem *line : lines)
+            EXPECT_TRUE(QmlHarness::lineHolds(picture, sceneRectOf(line), Palette::colorsFor(theme).border))
+                << "no separator at y " << sceneRectOf(line).top();
+    }
+}
+
+TEST(BrowseScreenshots, NamesOnTheFixedDarkTilesAreLightInEachTheme)
+{
+    ThemeGuard guard;
+    BrowseFixture f;
+    seed(f);
+    const struct {
+        const char *tab;
+        const char *text;
+        const char *picture;
+        int count;
+    } screens[] = {
+        {"SearchTab", "genreName", "browse-search", 8},
+        {"RadioTab", "stationName", "browse-radio", 6},
+    };
+    for (const auto &[theme, name] : kThemes) {
+        ThemeManager::shared().setCurrent(theme);
+        for (const auto &screen : screens) {
+            SCOPED_TRACE(std::string(screen.text) + " " + name);
+            BrowseQmlHarness h(f);
+            ASSERT_TRUE(h.load(QByteArray("import QtQuick\nimport Sorvane.Browse\n") + screen.tab
+                               + " { appState: testState; player: testPlayer }"));
+            settle(600);
+            const QImage picture = h.grab();
+            picture.save(h.artifactPath(QStringLiteral("%1-%2.png").arg(screen.picture, name)));
+            const QList<QQuickItem *> texts = h.items([&](QQuickItem *i) {
+                return i->objectName() == screen.text && i->isVisible()
+                       && h.window->contentItem()->contains(sceneRectOf(i).bottomRight());
+            });
+            ASSERT_GE(texts.size(), screen.count);
+            for (QQuickItem *text : texts) {
+                // Light glyphs: the tiles themselves are all far darker than this.
+                EXPECT_GE(brightest(picture, sceneRectOf(text)), 200) << text->property("text").toString().toStdString();
+            }
+        }
+    }
+}
+
+TEST(BrowseScreenshots, ChangedScreensInEachTheme)
+{
+    ThemeGuard guard;
+    BrowseFixture f;
+    seed(f);
+    f.failingTerms = {"gone", "Indie"};   // "Indie" is the because-you-liked seed
+    AlbumItem chartAlbum;
+    chartAlbum.title = "Chart album without an id";
+    chartAlbum.artist = "Chart artist";
+    for (const auto &[theme, name] : kThemes) {
+        SCOPED_TRACE(name);
+        ThemeManager::shared().setCurrent(theme);
+        {
+            BrowseQmlHarness h(f);
+            ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }"));
+            h.find<QQuickItem>("searchView")->property("model").value<QObject *>()->setProperty("query", "gone");
+            settle(900);
+            EXPECT_TRUE(h.named("searchFailed"));
+            EXPECT_TRUE(h.saveShot(QStringLiteral("browse-search-failed-%1").arg(name)));
+        }
+        {
+            BrowseQmlHarness h(f);
+            ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nHomeTab { appState: testState; player: testPlayer }"));
+            settle();
+            h.find<QQuickItem>("homeView")->property("flickable").value<QQuickItem *>()->setProperty("contentY", 700);
+            settle(400);
+            EXPECT_FALSE(h.named("becauseSpinner"));
+            EXPECT_TRUE(h.saveShot(QStringLiteral("browse-home-end-%1").arg(name)));
+        }
+        const struct {
+            const char *picture;
+            QVariant route;
+        } details[] = {
+            {"browse-playlist-missing", QVariant::fromValue(DetailRoute::forPlaylist(QUuid::createUuid()))},
+            {"browse-album-chart", QVariant::fromValue(DetailRoute::forAlbum(chartAlbum))},
+        };
+        for (const auto &detail : details) {
+            BrowseQmlHarness h(f);
+            h.engine.rootContext()->setContextProperty("testRoute", detail.route);
+            QQuickItem *view = h.load("import QtQuick\nimport Sorvane.Browse\n"
+                                      "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
+            ASSERT_TRUE(view);
+            settle(600);
+            QQuickItem *actions = h.named("detailActions");
+            h.click(actions->property("menuButton").value<QQuickItem *>());
+            settle(300);
+            EXPECT_TRUE(h.saveShot(QStringLiteral("%1-%2").arg(detail.picture, name)));
+            QMetaObject::invokeMethod(actions->property("menu").value<QObject *>(), "close");
+        }
+    }
 }

@@ -217,7 +217,7 @@ protected:
                 return FakeResponse{500, "oops", {}, delayMs};
             QJsonArray results;
             for (int i = 1; i <= 3; ++i) {
-                const qint64 id = qint64(qHash(term) % 100000) * 10 + i;
+                const qint64 id = (sameIdsForEveryTerm ? 0 : qint64(qHash(term) % 100000) * 10) + i;
                 if (entity == "album")
                     results.append(catalogueAlbumItem(id, term + " album " + QString::number(i)));
                 else
@@ -237,6 +237,7 @@ protected:
     QStringList asked;
     QList<qint64> arrivals;
     bool failing = false;
+    bool sameIdsForEveryTerm = false;
     int delayMs = 0;
 };
 
@@ -338,7 +339,7 @@ TEST_F(LibrarySeedingTest, WhatTheListenerKeptMeanwhileIsNotOverwritten)
     EXPECT_EQ(s.followedArtists().size(), 6);
 }
 
-TEST_F(LibrarySeedingTest, LeavingTheScreenStoresWhatWasGatheredAndAsksNoMore)
+TEST_F(LibrarySeedingTest, LeavingTheScreenStoresNothingAndTheNextShowingSeedsAgain)
 {
     AppState &s = start();
     s.setSelectedGenres({"Rock"});
@@ -348,10 +349,44 @@ TEST_F(LibrarySeedingTest, LeavingTheScreenStoresWhatWasGatheredAndAsksNoMore)
     vm->seedLibrary();
     // The albums came back; the artists are still on their way.
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
-    vm.reset();
-    EXPECT_EQ(s.savedAlbums().size(), 3);
-    EXPECT_TRUE(s.followedArtists().isEmpty());
+    vm->cancelSeeding();
+    EXPECT_FALSE(vm->isSeeding());
     QTest::qWait(200);
     EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(s.savedAlbums().isEmpty()) << "half a seeding was stored";
     EXPECT_TRUE(s.followedArtists().isEmpty());
+
+    // Still empty, so the next showing seeds in full; a screen torn down mid-way stores nothing either.
+    vm->seedLibrary();
+    ASSERT_TRUE(seedingEnds(*vm));
+    EXPECT_EQ(s.savedAlbums().size(), 3);
+    EXPECT_EQ(s.followedArtists().size(), 3);
+
+    state.reset();
+    freshSettings();
+    AppState &fresh = start();
+    fresh.setSelectedGenres({"Rock"});
+    vm = std::make_unique<LibraryViewModel>();
+    vm->setAppState(&fresh);
+    vm->seedLibrary();
+    QTest::qWait(100);
+    vm.reset();
+    QTest::qWait(200);
+    EXPECT_TRUE(fresh.savedAlbums().isEmpty());
+    EXPECT_TRUE(fresh.followedArtists().isEmpty());
+}
+
+TEST_F(LibrarySeedingTest, WhatBothGenresFoundIsStoredOnce)
+{
+    AppState &s = start();
+    s.setSelectedGenres({"Rock", "Jazz"});
+    sameIdsForEveryTerm = true;   // the same three albums and artists answer for both genres
+    LibraryViewModel vm;
+    vm.setAppState(&s);
+    vm.seedLibrary();
+    ASSERT_TRUE(seedingEnds(vm));
+    EXPECT_EQ(asked.size(), 4);
+    // The first one of each id wins: Rock's, asked first.
+    EXPECT_EQ(titles(s.savedAlbums()), (QStringList{"Rock album 1", "Rock album 2", "Rock album 3"}));
+    EXPECT_EQ(names(s.followedArtists()), (QStringList{"Rock artist 1", "Rock artist 2", "Rock artist 3"}));
 }

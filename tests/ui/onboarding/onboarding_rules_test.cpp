@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace sorvane;
 using namespace sorvane::onboarding;
 
@@ -83,25 +85,32 @@ TEST(FormChecks, TrimmingKeepsLineBreaksAndInnerSpaces)
     EXPECT_FALSE(profileCanContinue(" \t "));
 }
 
-TEST(ProfileSuggestion, NamesBecomeLowerCaseLettersAndNumbers)
+TEST(ProfileSuggestion, SuggestsOnlyUsernamesTheCheckAccepts)
 {
     struct Case { const char *name; const char *suggestion; };
     const Case cases[] = {
         {"Blue Sky-7", "bluesky7"},
         {"Listener", "listener"},
         {"Night Owl", "nightowl"},
-        {"Café Noir", "cafénoir"},
-        {"Cafe\u0301 Noir", "cafe\u0301noir"},           // a combining accent stays with its letter
-        {"Zoë \U0001F3B8 Ray!", "zoëray"},                  // emoji and punctuation go
+        {"Zoë Kráľová", "zoekralova"},                     // accents come off
+        {"Cafe\u0301 Noir", "cafenoir"},                   // combining ones too
+        {"Jörg Straße", "jorgstrasse"},
+        {"Łukasz Ørsted", "lukaszorsted"},
+        {"Zoë \U0001F3B8 Ray!", "zoeray"},                  // emoji and punctuation go
         {"Tab\tName", "tabname"},                         // other white space goes too
-        {"Ива Петрова", "ивапетрова"},                    // other scripts stay
-        {"DJ \u0661\u0662\u0663", "dj\u0661\u0662\u0663"}, // as do their digits
+        {"DJ \u0661\u0662\u0663", "dj123"},                // digits of other scripts are digits
+        {"Ива Петрова", ""},                               // nothing the check takes
+        {"Al", ""},                                        // too short to pass: no suggestion
         {"", ""},
         {"!!!", ""},
-        {"Abcdefghijklmnopqrstuvwxyz Long", "abcdefghijklmnopqrstuvwxyzlong"}, // no cut here
+        {"Abcdefghijklmnopqrstuvwxyz Long", "abcdefghijklmnopqrstuvwx"}, // cut to 24
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(suggestUsername(QString::fromUtf8(c.name)), QString::fromUtf8(c.suggestion)) << c.name;
+    for (const Case &c : cases) {
+        const QString suggestion = suggestUsername(QString::fromUtf8(c.name));
+        EXPECT_EQ(suggestion, QString::fromUtf8(c.suggestion)) << c.name;
+        // Whatever is suggested, the account's own check accepts.
+        EXPECT_TRUE(suggestion.isEmpty() || AppState::isValidUsername(suggestion)) << c.name;
+    }
 }
 
 TEST(ProfileSuggestion, InitialIsTheFirstCharacterUpperCased)
@@ -195,14 +204,16 @@ TEST(GenreSelectionRules, TogglingAddsAndRemovesWithoutLimit)
     EXPECT_EQ(selection.count(), 0);
     EXPECT_EQ(selection.buttonTitle(), "Skip this step");
 
-    for (const QString &genre : onboardingGenres())
+    // Names come out in the order picked, whatever the picker's order.
+    QStringList all = onboardingGenres();
+    std::reverse(all.begin(), all.end());
+    for (const QString &genre : all)
         selection.toggle(genre);
     EXPECT_EQ(selection.count(), 14);
-    QStringList picked = selection.names();
-    picked.sort();
-    QStringList all = onboardingGenres();
-    all.sort();
-    EXPECT_EQ(picked, all);
+    EXPECT_EQ(selection.names(), all);
+    selection.toggle(all.first());
+    selection.toggle(all.first());
+    EXPECT_EQ(selection.names(), all.mid(1) + all.mid(0, 1));
 }
 
 TEST(OnboardingPages, ForwardActionsAndSwipesStayWithinTheFourPages)

@@ -92,12 +92,6 @@ protected:
                      : QStringList{"<absent>"};
     }
 
-    static QStringList sorted(QStringList list)
-    {
-        list.sort();
-        return list;
-    }
-
     OnboardingHarness qml;
     NotificationCenter *center = nullptr;
 };
@@ -128,9 +122,10 @@ TEST_F(Screens, OnboardingWalkedByItsButtonsStoresThePickedGenres)
 
     tapSettled("notNowButton");
     EXPECT_TRUE(state.hasCompletedOnboarding());
-    EXPECT_EQ(sorted(state.selectedGenres()), QStringList({"Metal", "Soul"}));
+    // In the order picked (Jazz was picked and dropped again): the first two seed the library.
+    EXPECT_EQ(state.selectedGenres(), QStringList({"Soul", "Metal"}));
     state.flushPending();
-    EXPECT_EQ(sorted(storedGenres()), QStringList({"Metal", "Soul"}));
+    EXPECT_EQ(storedGenres(), QStringList({"Soul", "Metal"}));
     EXPECT_EQ(SettingsStore::shared().boolValue(AppState::kOnboardedKey), true);
     EXPECT_TRUE(center->pendingRequests().isEmpty()) << "\"Not now\" asks for nothing";
     EXPECT_EQ(center->authorizationStatus(), AuthorizationStatus::NotDetermined);
@@ -410,6 +405,39 @@ TEST(GoogleMark, FillsTheTopLeftSquareOfItsFrame)
 }
 
 // Pictures for people to look at, in the dark and the light theme.
+TEST(SmallestWindow, SignInLandingScrollsToEveryWayIn)
+{
+    for (SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Light}) {
+        ThemeManager::shared().setCurrent(theme);
+        const QString suffix = theme == SorvaneTheme::Dark ? "-dark.png" : "-light.png";
+        OnboardingHarness shot(320, 560);
+        FakeAccountState accounts;
+        ASSERT_TRUE(shot.show("AuthFlow", &accounts));
+        QTest::qWait(400);
+        shot.save("auth-landing-smallest" + suffix);
+        const QRectF window(QPointF(0, 0), QSizeF(shot.window->size()));
+        const auto onScreen = [&](const char *name) {
+            QQuickItem *item = shot.find(name);
+            return item && window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+        };
+        EXPECT_TRUE(onScreen("hero"));
+        EXPECT_TRUE(onScreen("signUpLink"));
+
+        // The rest is a scroll away, whole and tappable.
+        QQuickItem *scroll = shot.find("landingScroll");
+        ASSERT_TRUE(scroll);
+        EXPECT_GT(scroll->property("contentHeight").toReal(), scroll->height());
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        QTest::qWait(200);
+        shot.save("auth-landing-smallest-scrolled" + suffix);
+        for (const char *name : {"logInLink", "appleButton", "googleButton"})
+            EXPECT_TRUE(onScreen(name)) << name;
+        ASSERT_TRUE(shot.tap("appleButton"));
+        EXPECT_TRUE(accounts.lastTask);
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
 TEST_F(Screens, PicturesOfEveryScreen)
 {
     for (SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Light}) {

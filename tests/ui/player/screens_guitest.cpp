@@ -6,6 +6,8 @@
 #include "PlayerTestPage.h"
 #include "QmlHarness.h"
 #include "TestSupport.h"
+#include "Palette.h"
+#include "Theme.h"
 #include "playback/PlayerController.h"
 
 #include <gtest/gtest.h>
@@ -428,6 +430,41 @@ TEST_F(ScreensTest, SleepTimerSheet)
     // The timer runs in real time meanwhile: the header shows whatever the player says now.
     EXPECT_EQ(find("timerRemaining")->property("text").toString(), rig.player->sleepTimerLabelText());
     EXPECT_FALSE(rig.player->sleepTimerLabelText().isEmpty());
+}
+
+TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
+{
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    for (const auto theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
+        ThemeManager::shared().setCurrent(theme);
+        const QColor border = Palette::colorsFor(theme).border;
+        const struct {
+            const char *flag;
+            const char *separator;
+        } sheets[] = {{"showQueue", "queueSeparator"}, {"showSleepTimer", "sleepSeparator"}};
+        for (const auto &sheet : sheets) {
+            SCOPED_TRACE(std::string(sheet.separator) + " " + SorvaneTheme::rawValue(theme).toStdString());
+            screen->setProperty(sheet.flag, true);
+            settle();
+            const QImage picture = qml.grab();
+            picture.save(QmlHarness::artifactPath(QStringLiteral("player-%1-%2.png").arg(sheet.separator, SorvaneTheme::rawValue(theme))));
+            QList<QQuickItem *> lines;
+            for (QQuickItem *line : findAll(sheet.separator))
+                if (line->isVisible())
+                    lines.append(line);
+            ASSERT_GE(lines.size(), 3);
+            for (QQuickItem *line : lines) {
+                EXPECT_GE(line->height() * picture.devicePixelRatio(), 1.0);
+                EXPECT_TRUE(QmlHarness::lineHolds(picture, line->mapRectToScene({0, 0, line->width(), line->height()}), border))
+                    << "no separator drawn at y " << line->mapToScene({0, 0}).y();
+            }
+            screen->setProperty(sheet.flag, false);
+            settle(400);
+        }
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
 
 #include "screens_guitest.moc"

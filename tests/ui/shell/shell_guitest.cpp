@@ -135,7 +135,7 @@ TEST_F(ShellTest, UnrelatedStateChangesKeepTheScreenAndTab)
     EXPECT_EQ(tabRoot(main), search.data());
 }
 
-TEST_F(ShellTest, SwitchingTabsStartsTheOtherTabAfresh)
+TEST_F(ShellTest, EveryTabKeepsItsStackAndPlaceAcrossSwitches)
 {
     QQuickItem *main = enterMain();
     ASSERT_TRUE(main);
@@ -153,12 +153,39 @@ TEST_F(ShellTest, SwitchingTabsStartsTheOtherTabAfresh)
     selectTab("Search");
     EXPECT_EQ(tabRoot(main), search.data());
 
+    // The library tab with a playlist pushed on its stack.
+    selectTab("Library");
+    QPointer<QQuickItem> library = tabRoot(main);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->objectName(), "libraryTab");
+    const QString liked = rig.state().playlists().first().idText();
+    const QVariant route = QVariantMap{{"kind", "playlist"}, {"playlistId", liked}};
+    QMetaObject::invokeMethod(library, "openRoute", Q_ARG(QVariant, route));
+    ASSERT_TRUE(waitUntil([&] { return library->property("depth").toInt() == 2 && !library->property("busy").toBool(); }));
+
+    // The profile tab, scrolled down.
+    selectTab("Profile");
+    QPointer<QQuickItem> profile = tabRoot(main);
+    ASSERT_TRUE(profile);
+    auto *profileFlick = ShellTestRig::findIn(profile, "profileScroll");
+    ASSERT_TRUE(profileFlick);
+    profileFlick->setProperty("contentY", 200);
+
     selectTab("Home");
-    EXPECT_TRUE(waitUntil([&] { return search.isNull(); }, 1000)) << "the search tab outlived the switch";
     selectTab("Search");
-    QQuickItem *fresh = ShellTestRig::findIn(tabRoot(main), "searchField");
-    ASSERT_TRUE(fresh);
-    EXPECT_EQ(fresh->property("text").toString(), "");
+    EXPECT_EQ(tabRoot(main), search.data());
+    EXPECT_EQ(ShellTestRig::findIn(search, "searchField")->property("text").toString(), "moths");
+    selectTab("Library");
+    EXPECT_EQ(tabRoot(main), library.data());
+    EXPECT_EQ(library->property("depth").toInt(), 2);
+    selectTab("Profile");
+    EXPECT_EQ(tabRoot(main), profile.data());
+    EXPECT_EQ(profileFlick->property("contentY").toReal(), 200);
+
+    // Only the selected tab is shown.
+    EXPECT_TRUE(profile->isVisible());
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_FALSE(library->isVisible());
 }
 
 TEST_F(ShellTest, LoggingOutAndBackInLandsOnHomeWithTheCoverClosed)
