@@ -141,7 +141,9 @@ TEST_F(BackendAuthTest, ErrorMessageTable)
         backend.http().route("POST", "/auth/v1/recover", FakeHttpServer::json(body, 503));
         const auto r = recover("ann@x.com");
         ASSERT_TRUE(r && !r->ok()) << body.toStdString();
-        EXPECT_EQ(r->error(), (FirebaseService::AuthError{"Authentication failed", false}));
+        // A 5xx answer is flagged: the backend could not serve the request.
+        EXPECT_EQ(r->error(), (FirebaseService::AuthError{"Authentication failed", false, true}));
+        EXPECT_TRUE(r->error().unreachable());
     }
 }
 

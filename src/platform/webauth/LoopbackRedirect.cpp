@@ -64,7 +64,12 @@ QUrl LoopbackRedirect::redirectUri() const
     return url;
 }
 
-void LoopbackRedirect::close() { m_server->close(); }
+void LoopbackRedirect::close()
+{
+    // A request already on its way is told the sign-in is over, not welcomed.
+    m_done = true;
+    m_server->close();
+}
 
 void LoopbackRedirect::readFrom(QTcpSocket *socket)
 {
@@ -76,7 +81,6 @@ void LoopbackRedirect::readFrom(QTcpSocket *socket)
         return;
     }
     socket->read(end + 4);
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);   // one request per connection
 
     const QList<QByteArray> line = head.left(head.indexOf("\r\n")).split(' ');
     if (line.size() != 3 || !line[1].startsWith('/') || !line[2].startsWith("HTTP/1.")) {
@@ -110,6 +114,7 @@ void LoopbackRedirect::readFrom(QTcpSocket *socket)
 
 void LoopbackRedirect::answer(QTcpSocket *socket, int status, const QByteArray &reason, const QByteArray &text)
 {
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);   // one request per connection
     const QByteArray body = page(text);
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n"
                        "Content-Type: text/html; charset=utf-8\r\n"

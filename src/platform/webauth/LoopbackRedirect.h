@@ -30,7 +30,7 @@ public:
     bool isListening() const;
     // http://127.0.0.1:<port><path>; empty before listen().
     QUrl redirectUri() const;
-    // Stops taking connections; requests already read are still answered.
+    // Stops taking connections; requests on connections already open are answered as ended.
     void close();
 
 signals:

@@ -17,6 +17,8 @@
 #include "services/GoogleOAuth.h"
 #include "state/AppState.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QUuid>
 
 using namespace sorvane;
@@ -127,6 +129,27 @@ TEST_F(SignInOnTheState, RefusedLogInShowsTheStatesTextUnderTheForm)
     tapWhenReady("logInButton");
     ASSERT_TRUE(waitUntil([&] { return state->isLoggedIn(); }));
     EXPECT_TRUE(qml.find("loginView"));
+}
+
+TEST_F(SignInOnTheState, LogInWithTheBackendOutOfReachSaysSo)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    Endpoints e = Endpoints::current();
+    e.bundle.insert("SUPABASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+    probe.close();   // nothing answers there now
+    Endpoints::setCurrent(e);
+
+    ASSERT_TRUE(qml.show("AuthFlow", state.get()));
+    tapWhenReady("logInLink");
+    qml.enter("emailField", "ada@x.io");
+    qml.enter("passwordField", "right-password");
+    tapWhenReady("logInButton");
+    ASSERT_TRUE(waitUntil([&] { return !qml.textOf("errorMessage").isEmpty(); }));
+    EXPECT_EQ(qml.textOf("errorMessage"), "Couldn't reach the server. Check your connection and try again.");
+    EXPECT_EQ(qml.find("logInButton")->property("title").toString(), "Log in");
+    EXPECT_TRUE(waitUntil([&] { return qml.find("errorMessage")->opacity() == 1; }, 2000)) << "faded in";
+    qml.save("login-unreachable.png");
 }
 
 TEST_F(SignInOnTheState, AppleOnThisDesktopIsAFailedSignIn)
