@@ -259,8 +259,8 @@ TEST_F(EndToEnd, SignUpSearchAndListen)
     EXPECT_EQ(app->appState()->recentlyPlayed().first().id, wanted);
 }
 
-// The catalogue down during a search: the listener sees that nothing was found, not a stale
-// list or a spinner that never ends; once it is back the same search finds the songs.
+// The catalogue down during a search: the listener is told the catalogue could not be reached
+// (not that nothing matched, nor a spinner that never ends); once it is back, retry finds the songs.
 TEST_F(EndToEnd, SearchWhileTheCatalogueIsDownThenBack)
 {
     QQuickItem *main = signUpToMainTabs();
@@ -273,17 +273,19 @@ TEST_F(EndToEnd, SearchWhileTheCatalogueIsDownThenBack)
     services.server().clearRequests();
     QObject *model = searchFor(search, "Porchlight");
     ASSERT_TRUE(model);
+    QQuickItem *failed = find(search, "searchFailed");
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(waitUntil([&] { return failed->isVisible(); }, 3000)) << "the failed search shows no notice";
     QQuickItem *noResults = find(search, "noResults");
-    ASSERT_TRUE(noResults);
-    EXPECT_TRUE(waitUntil([&] { return noResults->isVisible(); }, 3000)) << "the failed search shows no notice";
+    EXPECT_FALSE(noResults && noResults->isVisible()) << "a failure reads as an empty answer";
     EXPECT_FALSE(findIn(search, "songResult-0") && findIn(search, "songResult-0")->isVisible());
     EXPECT_FALSE(services.server().requestsTo("/search").isEmpty()) << "the search never reached the catalogue";
 
     ASSERT_TRUE(services.faults().set("catalogue=none", &error));
-    ASSERT_TRUE(searchFor(search, "Porchlight"));
+    tapSettled(search, "searchRetry");
     QQuickItem *first = firstSongResult(search);
     ASSERT_TRUE(first) << "no results once the catalogue was back";
-    EXPECT_FALSE(noResults->isVisible());
+    EXPECT_FALSE(failed->isVisible());
     EXPECT_TRUE(first->property("song").value<Song>().title.startsWith("Porchlight"));
 }
 

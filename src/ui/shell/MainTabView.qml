@@ -18,7 +18,7 @@ Item {
     readonly property alias miniPlayer: miniPlayer
     readonly property alias tabBar: tabBar
     // What the chrome's material blurs: the tab screens, which the chrome floats over.
-    readonly property Item chromeBackdrop: tabLoader
+    readonly property Item chromeBackdrop: tabArea
     // The bottom chrome's height as laid out: the tab bar, and the mini player with its gap
     // while a song is current.
     readonly property real chromeHeight: tabBar.height + (hasSong ? miniPlayer.height + chrome.spacing : 0)
@@ -32,16 +32,21 @@ Item {
     // 1. The tab roots. Each is made the first time its tab is selected and then kept (only
     //    the selected one shown), so every tab keeps its navigation stack and scroll position
     //    while the app runs.
-    Repeater {
-        id: tabRoots
-        model: [homeTab, searchTab, libraryTab, radioTab, profileTab]
-        delegate: Loader {
-            required property var modelData
-            required property int index
-            anchors.fill: parent
-            visible: index === root.tab
-            active: visible || item !== null
-            sourceComponent: modelData
+    Item {
+        id: tabArea
+        anchors.fill: parent
+
+        Repeater {
+            id: tabRoots
+            model: [homeTab, searchTab, libraryTab, radioTab, profileTab]
+            delegate: Loader {
+                required property var modelData
+                required property int index
+                anchors.fill: parent
+                visible: index === root.tab
+                active: visible || item !== null
+                sourceComponent: modelData
+            }
         }
     }
     Component { id: homeTab; HomeTab { appState: AppState; player: PlayerController } }
