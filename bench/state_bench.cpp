@@ -92,6 +92,26 @@ void BM_RecordPlay(benchmark::State &bench)
 }
 BENCHMARK(BM_RecordPlay)->Unit(benchmark::kMillisecond);
 
+// A song start as the player reports it: the play recorded and, with notifications allowed, both
+// reminders rescheduled (the reminder file is written on its own lane). Target: under 1 ms of
+// main-thread (CPU column) time.
+void BM_SongStart(benchmark::State &bench)
+{
+    test::ManualClock clock;
+    auto state = stateWithLibrary();
+    NotificationCenter::current().setAuthorizationStatus(AuthorizationStatus::Authorized);
+    int i = 0;
+    for (auto _ : bench) {
+        clock.advanceSecs(3600 * 7);
+        state->recordPlay(bench::librarySong(i++ % 40));
+        QCoreApplication::processEvents(); // the authorisation answer, then the reschedule
+        QCoreApplication::processEvents();
+    }
+    state->flushPending(); // after the loop: not timed
+    NotificationCenter::current().flush();
+}
+BENCHMARK(BM_SongStart)->Unit(benchmark::kMillisecond);
+
 void BM_IsLiked(benchmark::State &bench)
 {
     auto state = stateWithLibrary();

@@ -339,6 +339,7 @@ TEST(SettingsStore, KillNineDuringLargeWritesAlwaysLeavesOneWholeState)
     QElapsedTimer running;
     running.start();
     qint64 lastCounter = 0;
+    qint64 lastNote = 0;
     int kills = 0;
     while (running.elapsed() < 3000) {
         QProcess writer;
@@ -365,8 +366,13 @@ TEST(SettingsStore, KillNineDuringLargeWritesAlwaysLeavesOneWholeState)
         EXPECT_TRUE(i == counter || i == counter + 1) << i << " vs " << counter;
         EXPECT_EQ(parts[1], QByteArray(parts[1].size(), char('a' + i % 26)));
         EXPECT_EQ(parts[2], QByteArray("end"));
-        const QString note = s.stringValue("note").value_or(QString());
-        EXPECT_TRUE(note == QStringLiteral("n%1").arg(counter) || note == QStringLiteral("n%1").arg(counter - 1)) << note.toStdString();
+        // The note is written after the counter, so it may lag behind but never go back.
+        const QString note = s.stringValue("note").value_or(QStringLiteral("n0"));
+        ASSERT_TRUE(note.startsWith('n')) << note.toStdString();
+        const qint64 noted = note.mid(1).toLongLong();
+        EXPECT_LE(noted, counter);
+        EXPECT_GE(noted, lastNote);
+        lastNote = noted;
     }
     EXPECT_GT(lastCounter, 0);
 }

@@ -13,6 +13,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -261,39 +263,67 @@ void NotificationCenter::load()
         log::write(QStringLiteral("[NotificationCenter] Skipped %1 unreadable requests").arg(dropped));
 }
 
-// Every change of a turn of the event loop is written once, off the main thread.
+namespace {
+void writeFile(const QString &path, const QString &statusName, const QList<NotificationRequest> &pending)
+{
+    QJsonArray array;
+    for (const NotificationRequest &r : pending)
+        array.append(requestToJson(r));
+    const QByteArray bytes = QJsonDocument(QJsonObject{{"authorization", statusName}, {"pending", array}}).toJson();
+    QString error;
+    if (!atomicfile::makePrivateFolder(QFileInfo(path).absolutePath()) || !atomicfile::write(path, bytes, &error))
+        log::write("[NotificationCenter] Cannot save " + path + (error.isEmpty() ? QString() : ": " + error));
+}
+} // namespace
+
+// Every change of a turn of the event loop is written once, off the main thread; while a write
+// runs, later changes wait and only the newest state is written after it.
 void NotificationCenter::persist()
 {
+    m_dirty = true;
     if (m_persistQueued)
         return;
     m_persistQueued = true;
     QMetaObject::invokeMethod(this, &NotificationCenter::writeSnapshot, Qt::QueuedConnection);
 }
 
-void NotificationCenter::writeSnapshot()
+QString NotificationCenter::statusName() const
 {
-    if (!m_persistQueued)
-        return; // already written by flush()
-    m_persistQueued = false;
-    QString statusName;
     for (const auto &[value, name] : kStatusNames)
         if (value == m_status)
-            statusName = QString::fromLatin1(name);
-    m_lane.start([path = m_path, statusName, pending = m_pending] {
-        QJsonArray array;
-        for (const NotificationRequest &r : pending)
-            array.append(requestToJson(r));
-        const QByteArray bytes = QJsonDocument(QJsonObject{{"authorization", statusName}, {"pending", array}}).toJson();
-        QString error;
-        if (!atomicfile::makePrivateFolder(QFileInfo(path).absolutePath()) || !atomicfile::write(path, bytes, &error))
-            log::write("[NotificationCenter] Cannot save " + path + (error.isEmpty() ? QString() : ": " + error));
+            return QString::fromLatin1(name);
+    return {};
+}
+
+void NotificationCenter::writeSnapshot()
+{
+    m_persistQueued = false;
+    if (m_inFlight || !m_dirty)
+        return; // the running write's completion starts the next one
+    m_dirty = false;
+    m_inFlight = new QFutureWatcher<void>(this);
+    connect(m_inFlight, &QFutureWatcher<void>::finished, this, [this, watcher = m_inFlight] {
+        if (watcher != m_inFlight)
+            return; // already settled by flush()
+        m_inFlight = nullptr;
+        watcher->deleteLater();
+        writeSnapshot();
     });
+    m_inFlight->setFuture(QtConcurrent::run(&m_lane, writeFile, m_path, statusName(), m_pending));
 }
 
 void NotificationCenter::flush()
 {
-    writeSnapshot();
-    m_lane.waitForDone();
+    if (m_inFlight) {
+        QFutureWatcher<void> *watcher = std::exchange(m_inFlight, nullptr);
+        watcher->waitForFinished();
+        watcher->disconnect(this);
+        watcher->deleteLater();
+    }
+    if (m_dirty) {
+        m_dirty = false;
+        writeFile(m_path, statusName(), m_pending);
+    }
 }
 
 // ---- Authorisation ----

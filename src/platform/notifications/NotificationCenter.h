@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+template <typename T> class QFutureWatcher;
+
 namespace sorvane {
 
 enum class AuthorizationStatus { NotDetermined, Denied, Authorized, Provisional, Ephemeral };
@@ -126,6 +128,7 @@ private:
     void load();
     void persist();
     void writeSnapshot();
+    QString statusName() const;
     void rearm();
     void send(const NotificationRequest &request);
     void settleAuthorization(bool granted);
@@ -139,8 +142,10 @@ private:
     bool m_asking = false;
     QList<std::function<void(bool)>> m_waiting;
     QTimer m_timer;
-    bool m_persistQueued = false;
-    QThreadPool m_lane; // one thread: snapshots are written in order
+    bool m_persistQueued = false; // a write is queued for the end of this turn
+    bool m_dirty = false;         // changes not yet handed to a write
+    QFutureWatcher<void> *m_inFlight = nullptr;
+    QThreadPool m_lane;
     QHash<uint, QString> m_shown; // the desktop's id -> our identifier, until it is closed
 };
 
