@@ -3,12 +3,12 @@
 #include "AppObjects.h"
 #include "Theme.h"
 #include "platform/webauth/WebAuthSession.h"
+#include "playback/Mpris.h"
 #include "services/ConfigManager.h"
 #include "services/DeepLink.h"
 #include "services/ITunesAPI.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 namespace sorvane {
@@ -27,14 +27,16 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
             state->recordPlay(song);
     };
 
-    // 4. The remote configuration, not waited for; a failure is silent.
-    QTimer::singleShot(0, &ConfigManager::shared(), [] { ConfigManager::shared().load(); });
+    // 4. The remote configuration, not waited for; a failure is silent. Sent now, so that it
+    //    leaves before the look-up of a link given on the command line.
+    ConfigManager::shared().load();
 
     // 5. The theme, and the window colour scheme that follows it.
     m_themeManager = &ThemeManager::shared();
     m_colorScheme = std::make_unique<WindowColorScheme>(*m_themeManager);
 
     AppObjects::install(m_appState.get(), m_player.get());
+    m_player->mpris()->onRaise = [this] { raiseWindow(); };
 }
 
 SorvaneApp::~SorvaneApp()
@@ -42,6 +44,16 @@ SorvaneApp::~SorvaneApp()
     AppObjects::install(nullptr, nullptr);
     m_player.reset();
     m_appState.reset();
+}
+
+void SorvaneApp::raiseWindow()
+{
+    if (!m_window)
+        return;
+    m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
 }
 
 void SorvaneApp::handleOpenURL(const QString &rawUrl)

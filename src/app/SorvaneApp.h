@@ -4,7 +4,9 @@
 #include "state/AppState.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWindow>
 
 #include <memory>
 
@@ -36,6 +38,11 @@ public:
     // a song link plays that song, whatever screen is shown.
     void handleOpenURL(const QString &rawUrl);
 
+    // The app's main window, once made; raiseWindow shows it (restored if minimised) and asks
+    // for it to be activated. The desktop's media controls raise it through here.
+    void setWindow(QWindow *window) { m_window = window; }
+    void raiseWindow();
+
 signals:
     // A song link's look-up finished (found or not); tests wait on it.
     void deepLinkHandled(const QString &trackId, bool played);
@@ -48,6 +55,7 @@ private:
     std::unique_ptr<PlayerController> m_player;
     ThemeManager *m_themeManager = nullptr;
     std::unique_ptr<WindowColorScheme> m_colorScheme;
+    QPointer<QWindow> m_window;
 };
 
 } // namespace sorvane

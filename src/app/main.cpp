@@ -2,6 +2,7 @@
 
 #include "platform/endpoints/Endpoints.h"
 #include "platform/urls/UrlDelivery.h"
+#include "platform/web/WebEngineScriptHost.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -70,6 +71,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setOrganizationName("Sorvane");
     QCoreApplication::setApplicationName("Sorvane");
+    WebEngineScriptHost::prepareEngine();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
 
@@ -94,6 +96,7 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     exitAfterFirstFrame(engine);
+    sorvane.setWindow(qobject_cast<QWindow *>(engine.rootObjects().first()));
 
     for (const QString &url : urls)
         sorvane.handleOpenURL(url);

@@ -23,6 +23,11 @@ class WebEngineScriptHost final : public ScriptHost {
     Q_OBJECT
 public:
     WebEngineScriptHost(const QString &html, const QUrl &baseUrl, QObject *parent = nullptr);
+
+    // Turns off the engine's own media session and media-key handling, so the desktop sees
+    // only the app's media player and media keys reach only it. Takes effect only before the
+    // engine starts (call it first thing in main); the constructor calls it too.
+    static void prepareEngine();
     ~WebEngineScriptHost() override;
 
     void runScript(const QString &script) override;
