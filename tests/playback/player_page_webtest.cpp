@@ -251,6 +251,7 @@ TEST_F(PlayerPageTest, PendingSongPlaysOnceAFailedPlayerScriptIsServedWhole)
         states.clear();
         serveApiFirst(c.first, 1);
         makeBridge();
+        bridge->setReadyTimeout(10 * kWait); // the failure itself must be seen, not waited out
         bridge->load("dQw4w9WgXcQ"); // the listener's one tap, while the page is still loading
 
         ASSERT_TRUE(waitUntil([&] { return states == QList<int>{3, 1}; }, kWait)) << states.size();
@@ -279,12 +280,14 @@ TEST_F(PlayerPageTest, SongEndsFailedWhenThePageNeverReportsReady)
     EXPECT_EQ(player.mpris()->playbackStatus(), "Paused");
     EXPECT_LE(server.requestsTo("/iframe_api").size(), 1 + YouTubeBridge::kMaxReloads);
 
-    // Play tries again from the start: a page that comes up now plays the song.
+    // Play tries again from the start: a page that comes up now plays the song. (A limit that
+    // a slow, loaded machine cannot miss.)
     serveApi(true);
+    player.bridge()->setReadyTimeout(kWait / 2);
     player.togglePlayPause();
     EXPECT_FALSE(player.resolveFailed());
     resolver.answerLast({"dQw4w9WgXcQ"});
-    ASSERT_TRUE(waitUntil([&] { return player.isPlaying() && !player.isBuffering(); }, kWait));
+    ASSERT_TRUE(waitUntil([&] { return player.isPlaying() && !player.isBuffering(); }, kWait)) << player.resolveFailed();
     EXPECT_EQ(inPage(player.bridge(), "window.fakeCalls"), QJsonArray({QJsonArray{"load", "dQw4w9WgXcQ"}}));
 }
 
