@@ -8,7 +8,10 @@
 #include "services/DeepLink.h"
 #include "services/ITunesAPI.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
 
 namespace sorvane {
@@ -20,6 +23,7 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
 
     // 2. The player: its hidden page starts loading now.
     m_player = std::make_unique<PlayerController>(std::move(options.player));
+    m_player->mpris()->onRaise = [this] { raiseWindow(); };
 
     // 3. Every song the player starts is recorded, while the state exists.
     m_player->onPlayed = [state = QPointer<AppState>(m_appState.get())](const Song &song) {
@@ -36,7 +40,6 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
     m_colorScheme = std::make_unique<WindowColorScheme>(*m_themeManager);
 
     AppObjects::install(m_appState.get(), m_player.get());
-    m_player->mpris()->onRaise = [this] { raiseWindow(); };
 }
 
 SorvaneApp::~SorvaneApp()
@@ -46,22 +49,26 @@ SorvaneApp::~SorvaneApp()
     m_appState.reset();
 }
 
-void SorvaneApp::raiseWindow()
-{
-    if (!m_window)
-        return;
-    m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
-}
-
 void SorvaneApp::handleOpenURL(const QString &rawUrl)
 {
     if (WebAuthSession::deliverCallback(QUrl(rawUrl)))
         return;
     if (const std::optional<QString> trackId = deepLinkTrackId(rawUrl))
         playDeepLinkedSong(*trackId);
+}
+
+void SorvaneApp::raiseWindow()
+{
+    // The app has one window of its own; dialogs and menus are transient or inside it.
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (!qobject_cast<QQuickWindow *>(window) || window->transientParent())
+            continue;
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->requestActivate();
+        return;
+    }
 }
 
 void SorvaneApp::playDeepLinkedSong(const QString &trackId)

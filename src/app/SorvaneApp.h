@@ -4,9 +4,7 @@
 #include "state/AppState.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QWindow>
 
 #include <memory>
 
@@ -38,9 +36,8 @@ public:
     // a song link plays that song, whatever screen is shown.
     void handleOpenURL(const QString &rawUrl);
 
-    // The app's main window, once made; raiseWindow shows it (restored if minimised) and asks
-    // for it to be activated. The desktop's media controls raise it through here.
-    void setWindow(QWindow *window) { m_window = window; }
+    // Brings the app's window forward and asks for focus: restored when minimised, shown
+    // when hidden. For a second launch, a notification's click and the system controls.
     void raiseWindow();
 
 signals:
@@ -55,7 +52,6 @@ private:
     std::unique_ptr<PlayerController> m_player;
     ThemeManager *m_themeManager = nullptr;
     std::unique_ptr<WindowColorScheme> m_colorScheme;
-    QPointer<QWindow> m_window;
 };
 
 } // namespace sorvane

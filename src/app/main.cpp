@@ -69,9 +69,9 @@ QString instanceName()
 
 int main(int argc, char *argv[])
 {
+    WebEngineScriptHost::prepareEngine(); // before anything can start the web engine
     QCoreApplication::setOrganizationName("Sorvane");
     QCoreApplication::setApplicationName("Sorvane");
-    WebEngineScriptHost::prepareEngine();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
 
@@ -96,7 +96,6 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     exitAfterFirstFrame(engine);
-    sorvane.setWindow(qobject_cast<QWindow *>(engine.rootObjects().first()));
 
     for (const QString &url : urls)
         sorvane.handleOpenURL(url);

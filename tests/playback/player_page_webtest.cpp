@@ -19,7 +19,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QWebEnginePage>
-#include <QWindow>
+#include <QQuickWindow>
 
 #include <cmath>
 #include <optional>
@@ -369,8 +369,7 @@ TEST_F(PlayerPageTest, TheAppIsTheOneMediaPlayerOnTheBusAndAnswersItsControls)
     options.accountStorePath = tempRoot() + "/accounts-mpris.sqlite";
     SorvaneApp app(std::move(options));
     PlayerController &player = *app.player();
-    QWindow window;
-    app.setWindow(&window);
+    QQuickWindow window; // the app's window, not shown yet
 
     // Whenever the song is failed, the desktop must not be told it plays.
     bool claimedPlayingWhileFailed = false;

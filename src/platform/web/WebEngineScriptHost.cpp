@@ -112,53 +112,25 @@ WebEngineScriptHost::WebEngineScriptHost(const QString &html, const QUrl &baseUr
       m_html(html),
       m_baseUrl(baseUrl),
       m_profile(makeProfile(this)),
-      m_page(new QWebEnginePage(m_profile, this)),
       m_channel(new QWebChannel(this)),
       m_endpoint(new BridgeChannelEndpoint(this))
 {
-    m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-
-    QWebEngineScript shim;
-    shim.setName(QStringLiteral("sorvane-bridge-shim"));
-    shim.setSourceCode(channelScriptSource());
-    shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    shim.setWorldId(QWebEngineScript::MainWorld);
-    shim.setRunsOnSubFrames(false);
-    m_page->scripts().insert(shim);
-
+    m_shim.setName(QStringLiteral("sorvane-bridge-shim"));
+    m_shim.setSourceCode(channelScriptSource());
+    m_shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    m_shim.setWorldId(QWebEngineScript::MainWorld);
+    m_shim.setRunsOnSubFrames(false);
     m_channel->registerObject(QStringLiteral("bridge"), m_endpoint);
-    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
 
     connect(m_endpoint, &BridgeChannelEndpoint::posted, this, &ScriptHost::messagePosted);
     connect(m_endpoint, &BridgeChannelEndpoint::failed, this, &WebEngineScriptHost::markFailed);
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loading = false;
-        // A view-less page counts as hidden, and hidden pages get their timers throttled.
-        m_page->setVisible(true);
-        // A load that was asked to be replaced is replaced, however it ended.
-        if (std::exchange(m_reloadAfterLoad, false)) {
-            startLoad();
-            return;
-        }
-        if (!ok)
-            markFailed();
-        else if (!m_failed)
-            emit loadFinished(true);
-    });
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        m_loading = false;
-        markFailed();
-    });
-
-    m_page->setVisible(true);
     startLoad();
 }
 
 WebEngineScriptHost::~WebEngineScriptHost()
 {
-    // The page must go before its profile.
-    delete m_page;
+    // Pages must go before their profile (a replaced one may still await deletion).
+    qDeleteAll(findChildren<QWebEnginePage *>(Qt::FindDirectChildrenOnly));
     m_page = nullptr;
 }
 
@@ -169,21 +141,36 @@ void WebEngineScriptHost::runScript(const QString &script)
 
 void WebEngineScriptHost::reload()
 {
-    // Restarting a load in flight would leave its late "finished" signal to be taken for the
-    // new one's: stop it (it may hang on a script that never arrives) and start over once
-    // it has ended.
-    if (m_loading) {
-        m_reloadAfterLoad = true;
-        m_page->triggerAction(QWebEnginePage::Stop);
-        return;
-    }
     startLoad();
 }
 
 void WebEngineScriptHost::startLoad()
 {
+    // Each load gets a page of its own: a load still running (perhaps hung on a script that
+    // never arrives) is simply dropped, and nothing the old page still says can be taken for
+    // the new one's.
+    if (QWebEnginePage *old = std::exchange(m_page, nullptr)) {
+        disconnect(old, nullptr, this, nullptr);
+        old->setWebChannel(nullptr);
+        old->deleteLater();
+    }
+    m_page = new QWebEnginePage(m_profile, this);
+    m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    m_page->scripts().insert(m_shim);
+    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // A view-less page counts as hidden, and hidden pages get their timers throttled.
+        m_page->setVisible(true);
+        if (!ok)
+            markFailed();
+        else if (!m_failed)
+            emit loadFinished(true);
+    });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebEngineScriptHost::markFailed);
+
     m_failed = false;
-    m_loading = true;
+    m_page->setVisible(true);
     m_page->setHtml(m_html, m_baseUrl);
 }
 
