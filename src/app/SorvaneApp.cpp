@@ -4,6 +4,7 @@
 #include "Theme.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/webauth/WebAuthSession.h"
+#include "playback/Mpris.h"
 #include "services/ConfigManager.h"
 #include "services/DeepLink.h"
 #include "services/ITunesAPI.h"
@@ -23,6 +24,7 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
 
     // 2. The player: its hidden page starts loading now.
     m_player = std::make_unique<PlayerController>(std::move(options.player));
+    m_player->mpris()->onRaise = [this] { raiseWindow(); };
 
     // 3. Every song the player starts is recorded, while the state exists.
     m_player->onPlayed = [state = QPointer<AppState>(m_appState.get())](const Song &song) {
@@ -30,8 +32,9 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
             state->recordPlay(song);
     };
 
-    // 4. The remote configuration, not waited for; a failure is silent.
-    QTimer::singleShot(0, &ConfigManager::shared(), [] { ConfigManager::shared().load(); });
+    // 4. The remote configuration, not waited for; a failure is silent. Sent now, so that it
+    //    leaves before the look-up of a link given on the command line.
+    ConfigManager::shared().load();
 
     // 5. The theme, and the window colour scheme that follows it.
     m_themeManager = &ThemeManager::shared();

@@ -5,6 +5,7 @@
 #include "platform/endpoints/Endpoints.h"
 #include "platform/lifecycle/QuitSignals.h"
 #include "platform/urls/UrlDelivery.h"
+#include "platform/web/WebEngineScriptHost.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -73,6 +74,7 @@ QString instanceName()
 
 int main(int argc, char *argv[])
 {
+    WebEngineScriptHost::prepareEngine(); // before anything can start the web engine
     QCoreApplication::setOrganizationName("Sorvane");
     QCoreApplication::setApplicationName("Sorvane");
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID)); // window and entry match

@@ -192,7 +192,13 @@ void MprisService::publishChanges()
 
 // ---- adaptors ----------------------------------------------------------------------------------
 
-MprisRootAdaptor::MprisRootAdaptor(MprisService *service) : QDBusAbstractAdaptor(service) {}
+MprisRootAdaptor::MprisRootAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), m_service(service) {}
+
+void MprisRootAdaptor::Raise()
+{
+    if (m_service->onRaise)
+        m_service->onRaise();
+}
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), m_service(service) {}
 
@@ -200,6 +206,14 @@ QString MprisPlayerAdaptor::playbackStatus() const { return m_service->playbackS
 QVariantMap MprisPlayerAdaptor::metadata() const { return m_service->metadata(); }
 double MprisPlayerAdaptor::volume() const { return m_service->volume(); }
 qlonglong MprisPlayerAdaptor::position() const { return m_service->position(); }
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    PlayerController *p = m_service->player();
+    if (p && std::isfinite(volume))
+        // Rounded to hundredths so that 0.29 is 29, not 28.999...
+        p->setVolume(std::round(std::clamp(volume, 0.0, 1.0) * 10000.0) / 100.0);
+}
 
 void MprisPlayerAdaptor::Play()
 {

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace sorvane {
@@ -40,6 +41,9 @@ public:
 
     MprisService(PlayerController *player, const QString &serviceName, QObject *parent = nullptr);
     ~MprisService() override;
+
+    // Shows and activates the app's window; set by the app once it has one.
+    std::function<void()> onRaise;
 
     bool isPublished() const { return m_published; }
     QString serviceName() const { return m_serviceName; }

@@ -9,7 +9,7 @@ namespace sorvane {
 
 class MprisService;
 
-// org.mpris.MediaPlayer2: who we are. The window cannot be raised or the app quit from here.
+// org.mpris.MediaPlayer2: who we are. The window can be raised from here; the app not quit.
 class MprisRootAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
@@ -26,7 +26,7 @@ public:
     explicit MprisRootAdaptor(MprisService *service);
 
     bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
+    bool canRaise() const { return true; }
     bool canSetFullscreen() const { return false; }
     bool fullscreen() const { return false; }
     bool hasTrackList() const { return false; }
@@ -36,8 +36,11 @@ public:
     QStringList supportedMimeTypes() const { return {}; }
 
 public slots:
-    void Raise() {}
+    void Raise();
     void Quit() {}
+
+private:
+    MprisService *m_service;
 };
 
 // org.mpris.MediaPlayer2.Player: status, metadata and the transport commands.
@@ -47,7 +50,7 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(double Rate READ rate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
@@ -64,6 +67,8 @@ public:
     double rate() const { return 1.0; }
     QVariantMap metadata() const;
     double volume() const;
+    // 0.0...1.0, clamped, onto the player's 0...100.
+    void setVolume(double volume);
     qlonglong position() const;
     bool always() const { return true; }
 

@@ -124,6 +124,11 @@ PlayerController::PlayerController(PlayerOptions options, QObject *parent)
         if (self)
             self->handleError(code);
     };
+    m_bridge->onPageFailed = [self] {
+        if (self)
+            self->handlePageFailed();
+    };
+    m_bridge->setReadyTimeout(options.pageReadyTimeoutMs);
     // A volume chosen before the page could take it would otherwise be lost.
     m_bridge->onReady = [self] {
         if (self && self->m_volumeAssigned)
@@ -215,6 +220,7 @@ void PlayerController::setVolume(double volume)
 {
     if (!std::isfinite(volume))
         return;
+    volume = std::clamp(volume, 0.0, 100.0);
     m_volumeAssigned = true;
     if (m_volume != volume) {
         m_volume = volume;
@@ -317,14 +323,15 @@ void PlayerController::haptic(Haptic kind)
 
 void PlayerController::play(const Song &song, const std::optional<QList<Song>> &queue, bool pushHistory)
 {
-    // The page goes on playing the previous video until the new id reaches it: silence it, and
-    // take nothing it reports until then as news of the new song.
-    if (m_current)
-        evaluate(QStringLiteral("pauseVid()"));
-    const quint64 serial = ++m_playSerial;
-    m_candidates.clear();
-    m_candidateIndex = 0;
-    m_pageHoldsOldVideo = true;
+    start(song, queue, pushHistory, true);
+}
+
+void PlayerController::start(const Song &song, const std::optional<QList<Song>> &queue, bool pushHistory,
+                             bool byListener)
+{
+    if (byListener)
+        ++m_listenerPlays;
+    const bool hadSong = m_current.has_value();
     setIsScrubbing(false);
 
     if (queue)
@@ -335,9 +342,8 @@ void PlayerController::play(const Song &song, const std::optional<QList<Song>> &
     setCurrent(song);
     setCurrentTime(0);
     setDuration(double(song.duration));
-    setPlaying(true);
-    setBuffering(true);
-    setResolveFailed(false);
+    resolveCurrent(hadSong);
+    const quint64 serial = m_playSerial;
 
     if (queue) {
         QList<Song> upNext;
@@ -356,12 +362,47 @@ void PlayerController::play(const Song &song, const std::optional<QList<Song>> &
         return;
 
     updateNowPlaying();
+    requestCandidates();
+}
 
+void PlayerController::resolveCurrent(bool pausePage)
+{
+    // The page goes on playing the previous video until the new id reaches it: silence it, and
+    // take nothing it reports until then as news of this song.
+    if (pausePage)
+        evaluate(QStringLiteral("pauseVid()"));
+    ++m_playSerial;
+    m_candidates.clear();
+    m_candidateIndex = 0;
+    m_pageHoldsOldVideo = true;
+    setPlaying(true);
+    setBuffering(true);
+    setResolveFailed(false);
+}
+
+void PlayerController::requestCandidates()
+{
     const QPointer<PlayerController> self(this);
-    m_resolver(song, this, [self, id = song.id, serial](const QStringList &ids) {
+    m_resolver(*m_current, this, [self, id = m_current->id, serial = m_playSerial](const QStringList &ids) {
         if (self)
             self->applyCandidates(id, serial, ids);
     });
+}
+
+void PlayerController::retryFailed()
+{
+    // Whatever failed (no ids, every video refused, a page that would not come up) may have
+    // cleared since: start over from the ids, showing buffering until the page says more.
+    resolveCurrent(false);
+    updateNowPlaying();
+    requestCandidates();
+}
+
+void PlayerController::handlePageFailed()
+{
+    // The page could not be brought up for this song's video; nothing will sound.
+    if (m_current && !m_pageHoldsOldVideo)
+        enterFailedState();
 }
 
 void PlayerController::applyCandidates(const QString &songId, quint64 serial, const QStringList &list)
@@ -373,7 +414,8 @@ void PlayerController::applyCandidates(const QString &songId, quint64 serial, co
     m_candidateIndex = 0;
     if (!list.isEmpty()) {
         m_pageHoldsOldVideo = false;
-        m_bridge->load(list.first());
+        // A pause taken while resolving holds: the video is cued and waits for play.
+        m_bridge->load(list.first(), m_isPlaying);
         return;
     }
     enterFailedState();
@@ -383,8 +425,9 @@ void PlayerController::enterFailedState()
 {
     setBuffering(false);
     setPlaying(false);
-    setResolveFailed(true);
+    // The desktop hears it has stopped before anything can see the song as failed.
     updateNowPlaying();
+    setResolveFailed(true);
 }
 
 void PlayerController::handleState(int state)
@@ -406,6 +449,9 @@ void PlayerController::handleState(int state)
         break;
     case 3:
         setBuffering(true);
+        break;
+    case 5: // cued: loaded and waiting for play
+        setBuffering(false);
         break;
     default:
         break;
@@ -446,7 +492,7 @@ void PlayerController::tryNextCandidate()
 {
     ++m_candidateIndex;
     if (m_candidateIndex < m_candidates.size()) {
-        m_bridge->load(m_candidates.at(m_candidateIndex));
+        m_bridge->load(m_candidates.at(m_candidateIndex), m_isPlaying);
         return;
     }
     setBuffering(false);
@@ -464,7 +510,7 @@ void PlayerController::next(bool automatic)
         haptic(Haptic::light);
     if (!m_queue->isEmpty()) {
         const Song song = m_queue->takeFirst();
-        play(song, std::nullopt, true);
+        start(song, std::nullopt, true, !automatic);
         return;
     }
     if (!automatic) {
@@ -475,7 +521,7 @@ void PlayerController::next(bool automatic)
     }
     if (m_repeatMode == all && m_current) {
         const Song song = *m_current;
-        play(song, std::nullopt, true);
+        start(song, std::nullopt, true, false);
         return;
     }
     setPlaying(false);
@@ -510,11 +556,18 @@ void PlayerController::togglePlayPause()
     if (!m_current)
         return;
     haptic(Haptic::medium);
+    if (!m_isPlaying && m_resolveFailed) {
+        retryFailed();
+        return;
+    }
     if (m_isPlaying)
         evaluate(QStringLiteral("pauseVid()"));
     else if (!m_pageHoldsOldVideo) // playing now would resume the previous song's video
         evaluate(QStringLiteral("playVid()"));
     setPlaying(!m_isPlaying);
+    // An id still waiting for the page starts, or is only cued, as the listener now wants.
+    if (m_bridge->pendingVideoID)
+        m_bridge->pendingAutoplay = m_isPlaying;
     updateNowPlaying();
 }
 

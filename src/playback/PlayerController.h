@@ -32,6 +32,8 @@ struct PlayerOptions {
     CandidateResolver resolver = &VideoResolver::candidates;
     // The bus name the player is published under; empty keeps it off the bus.
     QString mprisServiceName = QStringLiteral("org.mpris.MediaPlayer2.sorvane");
+    // How long the page may take to report ready before its load counts as failed.
+    int pageReadyTimeoutMs = 15000;
 };
 
 // "m:ss" from seconds: whole seconds, no hours field, negatives as 0.
@@ -87,6 +89,7 @@ public:
     bool shuffleOn() const { return m_shuffleOn; }
     RepeatMode repeatMode() const { return m_repeatMode; }
     double volume() const { return m_volume; }
+    // Clamped to 0...100.
     void setVolume(double volume);
     bool resolveFailed() const { return m_resolveFailed; }
     double chromeHeight() const { return m_chromeHeight; }
@@ -108,6 +111,9 @@ public:
     const QStringList &candidates() const { return m_candidates; }
     int candidateIndex() const { return m_candidateIndex; }
     bool sleepTimerRunning() const { return m_sleepTimer.isActive(); }
+    // Counts the songs the listener started (any play but the automatic advance); a screen
+    // whose request outlives it compares this to know whether the listener has moved on.
+    quint64 listenerPlays() const { return m_listenerPlays; }
 
     // Told of every song that play() starts.
     std::function<void(const Song &)> onPlayed;
@@ -170,6 +176,14 @@ signals:
     void sleepTimerLabelChanged();
 
 private:
+    void start(const Song &song, const std::optional<QList<Song>> &queue, bool pushHistory, bool byListener);
+    // Back to resolving: playing and buffering until the page reports, older answers void.
+    void resolveCurrent(bool pausePage);
+    // Asks for the current song's video ids; only the latest request's answer is applied.
+    void requestCandidates();
+    // Play on a song that failed: resolve it again rather than claim to play nothing.
+    void retryFailed();
+    void handlePageFailed();
     void applyCandidates(const QString &songId, quint64 serial, const QStringList &list);
     void tryNextCandidate();
     void handleEnded();
@@ -215,6 +229,7 @@ private:
 
     // Each play gets a new serial; a resolution answers only the play that asked for it.
     quint64 m_playSerial = 0;
+    quint64 m_listenerPlays = 0;
     // True from a play until the new song's first id goes to the page: whatever the page
     // reports meanwhile is about the previous video.
     bool m_pageHoldsOldVideo = false;

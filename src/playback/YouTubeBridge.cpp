@@ -57,35 +57,78 @@ YouTubeBridge::YouTubeBridge(ScriptHost *host, QObject *parent)
 {
     m_host->setParent(this);
     connect(m_host, &ScriptHost::messagePosted, this, &YouTubeBridge::handleMessage);
-    // A page that failed (its renderer died, a player script could not load) has no player
-    // to command: until a reload reports ready again, ids are kept pending.
+    // A page that failed (its renderer died, a player script could not load or threw) has no
+    // player to command: until a reload reports ready again, ids are kept pending.
     connect(m_host, &ScriptHost::loadFinished, this, [this](bool ok) {
         if (!ok)
-            isReady = false;
+            pageFailed();
     });
+    // A page can also hang without failing (a script that never arrives, a player that never
+    // calls back); the page started loading with the host.
+    m_readyTimer.setSingleShot(true);
+    m_readyTimer.setInterval(kReadyTimeoutMs);
+    connect(&m_readyTimer, &QTimer::timeout, this, [this] {
+        if (!isReady)
+            pageFailed();
+    });
+    m_readyTimer.start();
 }
 
 YouTubeBridge::~YouTubeBridge() = default;
+
+void YouTubeBridge::setReadyTimeout(int ms)
+{
+    m_readyTimer.setInterval(ms);
+    if (m_readyTimer.isActive())
+        m_readyTimer.start();
+}
 
 void YouTubeBridge::evaluate(const QString &script)
 {
     m_host->runScript(script);
 }
 
-void YouTubeBridge::load(const QString &videoId)
+void YouTubeBridge::load(const QString &videoId, bool autoplay)
 {
     if (isReady) {
-        evaluate(QStringLiteral("loadVid(%1)").arg(scriptString(videoId)));
+        evaluate(QStringLiteral("%1(%2)").arg(autoplay ? QLatin1String("loadVid") : QLatin1String("cueVid"),
+                                              scriptString(videoId)));
         return;
     }
     if (pendingVideoID != videoId)
         m_reloadsForPending = 0;
     pendingVideoID = videoId;
-    // A page that failed to load never becomes ready by itself: try again, a few times per id.
-    if (m_host->lastLoadFailed() && m_reloadsForPending < kMaxReloads) {
+    pendingAutoplay = autoplay;
+    // A page that failed never becomes ready by itself.
+    if (m_pageFailed)
+        retryPending();
+}
+
+void YouTubeBridge::pageFailed()
+{
+    isReady = false;
+    if (m_pageFailed)
+        return;
+    m_pageFailed = true;
+    m_readyTimer.stop();
+    if (pendingVideoID)
+        retryPending();
+}
+
+void YouTubeBridge::retryPending()
+{
+    if (m_reloadsForPending < kMaxReloads) {
         ++m_reloadsForPending;
+        m_pageFailed = false;
         m_host->reload();
+        m_readyTimer.start();
+        return;
     }
+    // Out of attempts: the song cannot be heard. A later load (a retry) starts afresh.
+    pendingVideoID.reset();
+    m_reloadsForPending = 0;
+    if (onPageFailed)
+        onPageFailed();
 }
 
 void YouTubeBridge::setVolume(int volume)
@@ -144,11 +187,13 @@ void YouTubeBridge::handleMessage(const QVariant &body)
     const QString t = type.toString();
     if (t == QLatin1String("ready")) {
         isReady = true;
+        m_pageFailed = false;
+        m_readyTimer.stop();
+        m_reloadsForPending = 0;
         if (pendingVideoID) {
             const QString id = *pendingVideoID;
             pendingVideoID.reset();
-            m_reloadsForPending = 0;
-            load(id);
+            load(id, pendingAutoplay);
         }
         if (onReady)
             onReady();

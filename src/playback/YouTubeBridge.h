@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -27,12 +28,17 @@ public:
     std::function<void(int state)> onStateChange;
     std::function<void(double current, double duration)> onTime;
     std::function<void(int code)> onError;
+    // The page kept failing while an id was pending and the reloads are spent: the id is dropped.
+    std::function<void()> onPageFailed;
 
     bool isReady = false;
     std::optional<QString> pendingVideoID;
+    // Whether the pending id starts playing once loaded, or is only cued to wait for play.
+    bool pendingAutoplay = true;
 
-    // Loads and starts a video, or keeps it pending until the player is ready.
-    void load(const QString &videoId);
+    // Loads and starts a video (or, without autoplay, cues it at its start), or keeps it
+    // pending until the player is ready.
+    void load(const QString &videoId, bool autoplay = true);
     // Clamped to 0...100.
     void setVolume(int volume);
     // Fire-and-forget script on the page.
@@ -42,9 +48,19 @@ public:
 
     // How many times a failed page is reloaded for one pending id before giving up.
     static constexpr int kMaxReloads = 3;
+    // A page load that has not reported ready by then counts as failed.
+    static constexpr int kReadyTimeoutMs = 15000;
+    void setReadyTimeout(int ms);
 
 private:
+    // The page failed to load, threw before ready, died, or never reported ready.
+    void pageFailed();
+    // Reloads for the pending id while attempts are left; otherwise gives the id up.
+    void retryPending();
+
     ScriptHost *m_host;
+    QTimer m_readyTimer;
+    bool m_pageFailed = false;
     int m_reloadsForPending = 0;
 };
 

@@ -71,6 +71,30 @@ bool isForward(QQuickWindow *window)
 
 } // namespace
 
+// First in this file: the remote configuration is asked for once per process.
+TEST(EntryOrder, RemoteConfigurationLeavesBeforeACommandLineLinksLookUp)
+{
+    FakeHttpServer server;
+    server.route("GET", "/api/config", FakeHttpServer::json("{}"));
+    server.route("GET", "/lookup", FakeHttpServer::json(R"({"resultCount":0,"results":[]})"));
+    freshSettings();
+    pointEndpointsAt(server.baseUrl());
+    SorvaneApp::Options options;
+    options.player.page = new PlayerTestPage;
+    options.player.mprisServiceName = QString();
+    options.accountStorePath = tempRoot() + "/accounts-order.sqlite";
+
+    // As the entry does: make the app, then hand it the command line's link.
+    SorvaneApp app(std::move(options));
+    app.handleOpenURL("sorvane://song/93");
+
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 2; }));
+    QStringList paths;
+    for (const RecordedRequest &r : server.requests())
+        paths << r.path;
+    EXPECT_EQ(paths, (QStringList{"/api/config", "/lookup"}));
+}
+
 TEST_F(EntryTest, SongLinkPlaysTheSongWhateverScreenIsShown)
 {
     ASSERT_TRUE(rig.settle());

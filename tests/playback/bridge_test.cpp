@@ -3,11 +3,13 @@
 #include "platform/endpoints/Endpoints.h"
 
 #include "FakeScriptHost.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -138,23 +140,59 @@ TEST_F(BridgeTest, MessagesWithoutCallbacksAreHarmless)
     EXPECT_TRUE(bridge.isReady);
 }
 
-TEST_F(BridgeTest, FailedPageIsReloadedABoundedNumberOfTimesPerId)
+TEST_F(BridgeTest, FailedPageIsReloadedForThePendingIdABoundedNumberOfTimes)
 {
+    int gaveUp = 0;
+    bridge.onPageFailed = [&] { ++gaveUp; };
     bridge.load("aaaaaaaaaaa");
     EXPECT_EQ(host->reloads, 0); // a page still loading is left alone
 
+    // Each failure while the id waits reloads at once, the id kept pending.
+    for (int i = 1; i <= YouTubeBridge::kMaxReloads; ++i) {
+        host->finishLoad(false);
+        EXPECT_EQ(host->reloads, i);
+        EXPECT_EQ(bridge.pendingVideoID, "aaaaaaaaaaa");
+        EXPECT_EQ(gaveUp, 0);
+    }
+    // Out of attempts: the id is given up and the owner told, once.
     host->finishLoad(false);
-    for (int i = 0; i < YouTubeBridge::kMaxReloads + 2; ++i)
-        bridge.load("aaaaaaaaaaa");
     EXPECT_EQ(host->reloads, YouTubeBridge::kMaxReloads);
+    EXPECT_FALSE(bridge.pendingVideoID.has_value());
+    EXPECT_EQ(gaveUp, 1);
 
-    // Another song gets its own attempts.
+    // Asking again (a retry, another song) gets fresh attempts.
     bridge.load("bbbbbbbbbbb");
     EXPECT_EQ(host->reloads, YouTubeBridge::kMaxReloads + 1);
-
     host->finishLoad(true);
     host->postReady();
-    EXPECT_EQ(host->lastScript(), R"(loadVid("bbbbbbbbbbb"))");
+    EXPECT_EQ(host->scripts, QStringList{R"(loadVid("bbbbbbbbbbb"))"});
+}
+
+TEST_F(BridgeTest, PageThatNeverReportsReadyCountsAsFailed)
+{
+    int gaveUp = 0;
+    bridge.onPageFailed = [&] { ++gaveUp; };
+    bridge.setReadyTimeout(20);
+    bridge.load("aaaaaaaaaaa");
+    ASSERT_TRUE(waitUntil([&] { return gaveUp == 1; }));
+    EXPECT_EQ(host->reloads, YouTubeBridge::kMaxReloads);
+    EXPECT_TRUE(host->scripts.isEmpty());
+
+    // A page that does come up in time is left alone.
+    bridge.load("bbbbbbbbbbb");
+    host->postReady();
+    QTest::qWait(100);
+    EXPECT_EQ(host->reloads, YouTubeBridge::kMaxReloads + 1);
+    EXPECT_EQ(gaveUp, 1);
+    EXPECT_EQ(host->scripts, QStringList{R"(loadVid("bbbbbbbbbbb"))"});
+}
+
+TEST_F(BridgeTest, WithoutAutoplayTheVideoIsCuedNowOrOnceReady)
+{
+    bridge.load("aaaaaaaaaaa", false);
+    host->postReady();
+    bridge.load("bbbbbbbbbbb", false);
+    EXPECT_EQ(host->scripts, (QStringList{R"(cueVid("aaaaaaaaaaa"))", R"(cueVid("bbbbbbbbbbb"))"}));
 }
 
 TEST_F(BridgeTest, PageLostAfterReadyKeepsIdsPendingUntilReadyAgain)

@@ -106,7 +106,7 @@ Song artSong(const QString &id)
 TEST_F(MprisTest, RootInterfaceNamesThePlayer)
 {
     EXPECT_EQ(property(kRoot, "Identity").toString(), "Sorvane");
-    EXPECT_EQ(property(kRoot, "CanRaise").toBool(), false);
+    EXPECT_EQ(property(kRoot, "CanRaise").toBool(), true);
     EXPECT_EQ(property(kRoot, "CanQuit").toBool(), false);
     EXPECT_EQ(property(kRoot, "HasTrackList").toBool(), false);
     for (const char *can : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek", "CanControl"})
@@ -181,6 +181,31 @@ TEST_F(MprisTest, CommandsReachThePlayer)
     EXPECT_EQ(ids(player().queue()->songs()), QStringList{"b"});
 }
 
+TEST_F(MprisTest, VolumeIsWritableAndRaiseReachesTheApp)
+{
+    rig->playLoaded(artSong("a"));
+    rig->takeScripts();
+    const struct {
+        double mpris;
+        double volume;
+        const char *script;
+    } cases[] = {
+        {0.3, 30, "setVol(30)"}, {0.29, 29, "setVol(29)"}, {1.5, 100, "setVol(100)"}, {-0.2, 0, "setVol(0)"}, {1.0, 100, "setVol(100)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mpris);
+        call("org.freedesktop.DBus.Properties", "Set", {kPlayer, "Volume", QVariant::fromValue(QDBusVariant(c.mpris))});
+        EXPECT_EQ(player().volume(), c.volume);
+        EXPECT_EQ(rig->takeScripts(), QStringList{c.script});
+        EXPECT_EQ(property(kPlayer, "Volume").toDouble(), c.volume / 100);
+    }
+
+    int raised = 0;
+    player().mpris()->onRaise = [&] { ++raised; };
+    call(kRoot, "Raise");
+    EXPECT_EQ(raised, 1);
+}
+
 TEST_F(MprisTest, SeeksAndRestartsAnnounceTheNewPosition)
 {
     rig->playLoaded(artSong("a"));
@@ -209,6 +234,8 @@ TEST_F(MprisTest, AnOrdinaryMediaClientSeesAndDrivesIt)
     run({"play-pause"});
     EXPECT_FALSE(player().isPlaying());
     EXPECT_EQ(run({"status"}), "Paused");
+    run({"volume", "0.3"});
+    EXPECT_EQ(player().volume(), 30);
 }
 
 TEST(MprisTrackId, DistinctIdsGiveDistinctValidPaths)

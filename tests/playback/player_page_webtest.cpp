@@ -1,9 +1,12 @@
 // The real player page in the web engine, with a stand-in iframe API served locally.
+#include "SorvaneApp.h"
 #include "playback/HiddenPlayerHost.h"
+#include "playback/Mpris.h"
 #include "playback/YouTubeBridge.h"
 #include "platform/web/WebEngineScriptHost.h"
 
 #include "FakeHttpServer.h"
+#include "PlayerTestPage.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +14,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QWebEnginePage>
+#include <QQuickWindow>
 
+#include <cmath>
 #include <optional>
 
 #include <csignal>
@@ -20,6 +29,8 @@
 
 using namespace sorvane;
 using namespace sorvane::test;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -44,8 +55,17 @@ const QByteArray kFakeIframeApi = R"JS(
     if (id === 'unplayable1') { this.events.onError({ data: 150 }); return; }
     this.duration = 212.5;
     this.events.onStateChange({ data: 3 });
+    // Real sound, as the real player makes it, so that the engine's media handling is live.
+    if (!window.fakeAudio) {
+      window.fakeAudio = document.createElement('audio');
+      window.fakeAudio.src = 'tone.wav';
+      window.fakeAudio.loop = true;
+      document.body.appendChild(window.fakeAudio);
+    }
+    window.fakeAudio.play().catch(function () {});
     this.events.onStateChange({ data: 1 });
   };
+  Player.prototype.cueVideoById = function (id) { fakeCalls.push(['cue', id]); this.events.onStateChange({ data: 5 }); };
   Player.prototype.playVideo = function () { fakeCalls.push(['play']); this.events.onStateChange({ data: 1 }); };
   Player.prototype.pauseVideo = function () { fakeCalls.push(['pause']); this.events.onStateChange({ data: 2 }); };
   Player.prototype.seekTo = function (s, ahead) { fakeCalls.push(['seek', s, ahead]); this.time = s; };
@@ -57,12 +77,45 @@ const QByteArray kFakeIframeApi = R"JS(
 })();
 )JS";
 
+// An iframe API that never calls back: the page never becomes ready.
+const QByteArray kSilentIframeApi = "window.YT = { Player: function () {} };";
+
+// Ten seconds of a 440 Hz tone, 16-bit mono WAV: long enough to count as music, not a beep.
+QByteArray toneWav()
+{
+    const int rate = 8000, samples = rate * 10;
+    QByteArray data;
+    for (int i = 0; i < samples; ++i) {
+        const qint16 v = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+        data.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+    }
+    QByteArray wav;
+    const auto u32 = [&](quint32 x) { for (int b = 0; b < 4; ++b) wav.append(char((x >> (8 * b)) & 0xff)); };
+    const auto u16 = [&](quint16 x) { wav.append(char(x & 0xff)).append(char(x >> 8)); };
+    wav.append("RIFF");
+    u32(36 + data.size());
+    wav.append("WAVEfmt ");
+    u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+    wav.append("data");
+    u32(data.size());
+    return wav + data;
+}
+
 class PlayerPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         pointEndpointsAt(server.baseUrl());
         serveApi(true);
+        server.route("GET", "/tone.wav", FakeHttpServer::text(toneWav(), "audio/wav"));
+    }
+
+    // The API script as served at first (`firstServed` for the first `times` requests), then whole.
+    void serveApiFirst(const FakeResponse &firstServed, int times)
+    {
+        server.route("GET", "/iframe_api", [this, firstServed, times](const RecordedRequest &) {
+            return ++apiRequests <= times ? firstServed : FakeHttpServer::text(kFakeIframeApi, "text/javascript");
+        });
     }
 
     void serveApi(bool available)
@@ -81,17 +134,18 @@ protected:
         bridge->onError = [this](int code) { errors << code; };
     }
 
-    QWebEnginePage *page() const
+    QWebEnginePage *page(const YouTubeBridge *of = nullptr) const
     {
-        auto *host = qobject_cast<WebEngineScriptHost *>(bridge->webView());
+        auto *host = qobject_cast<WebEngineScriptHost *>((of ? of : bridge.get())->webView());
         return host ? host->page() : nullptr;
     }
 
     // Evaluates an expression in the page and returns its JSON text.
-    QJsonValue inPage(const QString &expression)
+    QJsonValue inPage(const QString &expression) { return inPage(bridge.get(), expression); }
+    QJsonValue inPage(const YouTubeBridge *of, const QString &expression)
     {
         std::optional<QString> result;
-        page()->runJavaScript("JSON.stringify(" + expression + ")", [&](const QVariant &v) { result = v.toString(); });
+        page(of)->runJavaScript("JSON.stringify(" + expression + ")", [&](const QVariant &v) { result = v.toString(); });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, kWait));
         const QJsonDocument doc = QJsonDocument::fromJson(("[" + result.value_or("null") + "]").toUtf8());
         return doc.array().at(0);
@@ -105,6 +159,7 @@ protected:
     QList<int> states;
     QList<std::pair<double, double>> times;
     QList<int> errors;
+    int apiRequests = 0;
 };
 
 TEST_F(PlayerPageTest, PendingIdIsPlayedOnceReadyAndMessagesAreDecoded)
@@ -180,6 +235,62 @@ TEST_F(PlayerPageTest, PageWhosePlayerScriptFailedIsReloadedForTheNextId)
     EXPECT_FALSE(bridge->webView()->lastLoadFailed());
 }
 
+TEST_F(PlayerPageTest, PendingSongPlaysOnceAFailedPlayerScriptIsServedWhole)
+{
+    const struct {
+        const char *name;
+        FakeResponse first;
+    } cases[] = {
+        {"not found", FakeHttpServer::text("gone", "text/plain", 404)},
+        {"cut short", FakeHttpServer::text(kFakeIframeApi.left(kFakeIframeApi.size() / 2), "text/javascript")},
+        {"an error page", FakeHttpServer::text("<html><body>502 Bad Gateway</body></html>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        apiRequests = 0;
+        states.clear();
+        serveApiFirst(c.first, 1);
+        makeBridge();
+        bridge->setReadyTimeout(10 * kWait); // the failure itself must be seen, not waited out
+        bridge->load("dQw4w9WgXcQ"); // the listener's one tap, while the page is still loading
+
+        ASSERT_TRUE(waitUntil([&] { return states == QList<int>{3, 1}; }, kWait)) << states.size();
+        EXPECT_EQ(apiRequests, 2);
+        EXPECT_EQ(calls(), QJsonArray({QJsonArray{"load", "dQw4w9WgXcQ"}}));
+    }
+}
+
+TEST_F(PlayerPageTest, SongEndsFailedWhenThePageNeverReportsReady)
+{
+    server.route("GET", "/iframe_api", FakeHttpServer::text(kSilentIframeApi, "text/javascript"));
+    PlayerTestResolver resolver;
+    PlayerOptions options;
+    options.resolver = resolver.function();
+    options.mprisServiceName = QString();
+    options.pageReadyTimeoutMs = 1500;
+    PlayerController player(options);
+
+    player.play(testSong("a"));
+    resolver.answerLast({"dQw4w9WgXcQ"});
+    EXPECT_TRUE(player.isBuffering());
+
+    ASSERT_TRUE(waitUntil([&] { return player.resolveFailed(); }, kWait));
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(player.isBuffering());
+    EXPECT_EQ(player.mpris()->playbackStatus(), "Paused");
+    EXPECT_LE(server.requestsTo("/iframe_api").size(), 1 + YouTubeBridge::kMaxReloads);
+
+    // Play tries again from the start: a page that comes up now plays the song. (A limit that
+    // a slow, loaded machine cannot miss.)
+    serveApi(true);
+    player.bridge()->setReadyTimeout(kWait / 2);
+    player.togglePlayPause();
+    EXPECT_FALSE(player.resolveFailed());
+    resolver.answerLast({"dQw4w9WgXcQ"});
+    ASSERT_TRUE(waitUntil([&] { return player.isPlaying() && !player.isBuffering(); }, kWait)) << player.resolveFailed();
+    EXPECT_EQ(inPage(player.bridge(), "window.fakeCalls"), QJsonArray({QJsonArray{"load", "dQw4w9WgXcQ"}}));
+}
+
 TEST_F(PlayerPageTest, RendererThatDiedCountsAsAFailedPageAndIsReloaded)
 {
     makeBridge();
@@ -232,6 +343,93 @@ TEST_F(PlayerPageTest, TimeIsReportedEveryHalfSecondWithoutAView)
     times.clear();
     QTest::qWait(5000);
     EXPECT_GE(times.size(), 7);
+}
+
+// Names of media players on the session bus that belong to this process.
+QStringList ourMediaPlayers()
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    QStringList out;
+    for (const QString &name : bus->registeredServiceNames().value())
+        if (name.startsWith("org.mpris.MediaPlayer2.") && bus->servicePid(name).value() == QCoreApplication::applicationPid())
+            out << name;
+    return out;
+}
+
+TEST_F(PlayerPageTest, TheAppIsTheOneMediaPlayerOnTheBusAndAnswersItsControls)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    freshSettings();
+    const QString busName = QStringLiteral("org.mpris.MediaPlayer2.sorvane.webtest%1").arg(QCoreApplication::applicationPid());
+    PlayerTestResolver resolver;
+    SorvaneApp::Options options;
+    options.player.resolver = resolver.function();
+    options.player.mprisServiceName = busName;
+    options.accountStorePath = tempRoot() + "/accounts-mpris.sqlite";
+    SorvaneApp app(std::move(options));
+    PlayerController &player = *app.player();
+    QQuickWindow window; // the app's window, not shown yet
+
+    // Whenever the song is failed, the desktop must not be told it plays.
+    bool claimedPlayingWhileFailed = false;
+    const auto check = [&] {
+        if (player.resolveFailed() && player.mpris()->playbackStatus() == "Playing")
+            claimedPlayingWhileFailed = true;
+    };
+    QObject::connect(&player, &PlayerController::isPlayingChanged, check);
+    QObject::connect(&player, &PlayerController::resolveFailedChanged, check);
+
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "page-mpris-client");
+    const auto callPlayer = [&](const QString &interface, const QString &method, const QVariantList &args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(busName, "/org/mpris/MediaPlayer2", interface, method);
+        m.setArguments(args);
+        QDBusPendingCall pending = client.asyncCall(m);
+        EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+        EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
+        return pending.reply();
+    };
+    const auto status = [&] {
+        const QDBusMessage reply = callPlayer("org.freedesktop.DBus.Properties", "Get",
+                                              {"org.mpris.MediaPlayer2.Player", "PlaybackStatus"});
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+    };
+
+    // A song that really sounds in the page.
+    player.play(testSong("a"));
+    resolver.answerLast({"dQw4w9WgXcQ"});
+    ASSERT_TRUE(waitUntil([&] { return player.isPlaying() && !player.isBuffering(); }, kWait));
+    ASSERT_TRUE(waitUntil([&] { return inPage(player.bridge(), "window.fakeAudio.currentTime > 0.5").toBool(); }, kWait));
+    EXPECT_EQ(status(), "Playing");
+    // Give the engine time to announce a player of its own, if it were going to.
+    QTest::qWait(1500);
+    EXPECT_EQ(ourMediaPlayers(), QStringList{busName});
+
+    // Volume from outside reaches the page.
+    callPlayer("org.freedesktop.DBus.Properties", "Set",
+               {"org.mpris.MediaPlayer2.Player", "Volume", QVariant::fromValue(QDBusVariant(0.3))});
+    EXPECT_EQ(player.volume(), 30);
+    ASSERT_TRUE(waitUntil([&] { return inPage(player.bridge(), "window.fakeCalls").toArray().contains(QJsonArray{"volume", 30}); }, kWait));
+
+    // Raise brings the window forward.
+    EXPECT_FALSE(window.isVisible());
+    callPlayer("org.mpris.MediaPlayer2", "Raise");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(waitUntil([&] { return window.isActive(); }));
+
+    // A song that cannot play ends failed, and Play tries it again without pretending.
+    player.play(testSong("b"));
+    resolver.answerLast({"unplayable1"});
+    ASSERT_TRUE(waitUntil([&] { return player.resolveFailed(); }, kWait));
+    EXPECT_EQ(status(), "Paused");
+    callPlayer("org.mpris.MediaPlayer2.Player", "Play");
+    EXPECT_TRUE(player.isBuffering());
+    ASSERT_EQ(resolver.requests.size(), 1);
+    resolver.answerLast({"unplayable1"});
+    ASSERT_TRUE(waitUntil([&] { return player.resolveFailed(); }, kWait));
+    EXPECT_EQ(status(), "Paused");
+    EXPECT_FALSE(claimedPlayingWhileFailed);
+    QDBusConnection::disconnectFromBus("page-mpris-client");
 }
 
 TEST(WebEngineScriptHost, MessagesPostedBeforeTheChannelIsUpAreDelivered)

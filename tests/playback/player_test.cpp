@@ -324,6 +324,161 @@ TEST_F(PlayerTest, AnEmptyResolutionIsTheFailedState)
     EXPECT_EQ(player().mpris()->nowPlaying()->rate, 0.0);
 }
 
+// ---- play on a failed song ---------------------------------------------------------------------
+
+enum class FailedBy { noIds, everyVideoRefused, pageNeverCameUp };
+enum class PlayFrom { button, remotePlay, previous };
+enum class Retry { plays, failsAgain };
+
+// Play, from wherever it comes, on a song that could not play tries it again from its ids,
+// and the player claims to play only while it is trying or the page plays.
+class FailedSongTest : public ::testing::TestWithParam<std::tuple<FailedBy, PlayFrom, Retry>> {
+protected:
+    PlayerRig rig;
+    PlayerController &player() { return *rig.player; }
+
+    void expectStatus(bool playing, bool buffering, bool failed)
+    {
+        EXPECT_EQ(player().isPlaying(), playing);
+        EXPECT_EQ(player().isBuffering(), buffering);
+        EXPECT_EQ(player().resolveFailed(), failed);
+        EXPECT_EQ(player().mpris()->playbackStatus(), playing ? "Playing" : "Paused");
+    }
+};
+
+TEST_P(FailedSongTest, PlayRetriesFromTheIdsAndNeverClaimsToPlayNothing)
+{
+    const auto [failedBy, from, retry] = GetParam();
+    const bool pageDown = failedBy == FailedBy::pageNeverCameUp;
+    if (!pageDown)
+        rig.page->ready();
+    player().play(testSong("a"));
+    switch (failedBy) {
+    case FailedBy::noIds:
+        rig.resolver.answerLast({});
+        break;
+    case FailedBy::everyVideoRefused:
+        rig.resolver.answerLast({"v-a"});
+        rig.page->error(150);
+        break;
+    case FailedBy::pageNeverCameUp:
+        rig.resolver.answerLast({"v-a"});
+        for (int i = 0; i <= YouTubeBridge::kMaxReloads; ++i)
+            emit rig.page->loadFinished(false);
+        break;
+    }
+    expectStatus(false, false, true);
+    rig.takeScripts();
+
+    switch (from) {
+    case PlayFrom::button:
+        player().togglePlayPause();
+        break;
+    case PlayFrom::remotePlay:
+        EXPECT_TRUE(player().handleRemoteCommand(PlayerController::RemoteCommand::play));
+        break;
+    case PlayFrom::previous:
+        player().previous();
+        break;
+    }
+    // Trying again: buffering, a new look-up, and nothing told to the page but a restart.
+    expectStatus(true, true, false);
+    ASSERT_EQ(rig.resolver.requests.size(), 1);
+    EXPECT_EQ(rig.resolver.requests.first().song.id, "a");
+    EXPECT_EQ(rig.takeScripts(), from == PlayFrom::previous ? QStringList{"seekVid(0.0)"} : QStringList{});
+
+    if (retry == Retry::failsAgain) {
+        rig.resolver.answerLast({});
+        expectStatus(false, false, true);
+        EXPECT_TRUE(rig.takeScripts().isEmpty());
+        return;
+    }
+    rig.resolver.answerLast({"v-a"});
+    if (pageDown) {
+        EXPECT_EQ(rig.page->reloads, YouTubeBridge::kMaxReloads + 1); // the page gets fresh attempts
+        rig.page->ready();
+    }
+    EXPECT_EQ(rig.takeScripts(), QStringList{"loadVid(\"v-a\")"});
+    expectStatus(true, true, false);
+    rig.page->state(1);
+    expectStatus(true, false, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SourcesAndFailures, FailedSongTest,
+    ::testing::Combine(::testing::Values(FailedBy::noIds, FailedBy::everyVideoRefused, FailedBy::pageNeverCameUp),
+                       ::testing::Values(PlayFrom::button, PlayFrom::remotePlay, PlayFrom::previous),
+                       ::testing::Values(Retry::plays, Retry::failsAgain)));
+
+// ---- a pause while the song resolves ---------------------------------------------------------
+
+enum class PauseBy { button, remotePause, sleepTimer };
+enum class PausedWhile { resolving, waitingForThePage };
+
+class PauseWhileResolvingTest : public ::testing::TestWithParam<std::tuple<PauseBy, PausedWhile>> {
+protected:
+    PlayerRig rig;
+    PlayerController &player() { return *rig.player; }
+};
+
+TEST_P(PauseWhileResolvingTest, TheVideoIsCuedAndWaitsForPlay)
+{
+    const auto [by, stage] = GetParam();
+    if (stage == PausedWhile::resolving)
+        rig.page->ready();
+    player().play(testSong("a"));
+    if (stage == PausedWhile::waitingForThePage)
+        rig.resolver.answerLast({"v-a"}); // held by the bridge until the page is ready
+
+    switch (by) {
+    case PauseBy::button:
+        player().togglePlayPause();
+        break;
+    case PauseBy::remotePause:
+        EXPECT_TRUE(player().handleRemoteCommand(PlayerController::RemoteCommand::pause));
+        break;
+    case PauseBy::sleepTimer:
+        player().startSleepTimer(1);
+        for (int i = 0; i < 60; ++i)
+            player().sleepTimerTick();
+        break;
+    }
+    EXPECT_FALSE(player().isPlaying());
+    rig.takeScripts();
+
+    if (stage == PausedWhile::resolving)
+        rig.resolver.answerLast({"v-a"});
+    else
+        rig.page->ready();
+    EXPECT_EQ(rig.takeScripts(), QStringList{"cueVid(\"v-a\")"});
+    rig.page->state(5);
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_FALSE(player().isBuffering());
+    EXPECT_EQ(player().mpris()->playbackStatus(), "Paused");
+
+    player().togglePlayPause();
+    EXPECT_EQ(rig.takeScripts(), QStringList{"playVid()"});
+    rig.page->state(1);
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_EQ(player().mpris()->playbackStatus(), "Playing");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PausesAndStages, PauseWhileResolvingTest,
+    ::testing::Combine(::testing::Values(PauseBy::button, PauseBy::remotePause, PauseBy::sleepTimer),
+                       ::testing::Values(PausedWhile::resolving, PausedWhile::waitingForThePage)));
+
+TEST_F(PlayerTest, PlayAgainBeforeTheIdsArriveLoadsAndStarts)
+{
+    player().play(testSong("a"));
+    player().togglePlayPause();
+    player().togglePlayPause();
+    rig.takeScripts();
+    rig.resolver.answerLast({"v-a"});
+    EXPECT_EQ(rig.takeScripts(), QStringList{load("a")});
+    EXPECT_TRUE(player().isPlaying());
+}
+
 // ---- the previous song's page reports ----------------------------------------------------------
 
 TEST_F(PlayerTest, PlayPausesTheOldVideoAndIgnoresItsReportsUntilTheNewIdIsSent)
@@ -481,7 +636,9 @@ TEST(PlayerVolume, SentTruncatedAndAgainWhenThePageBecomesReady)
     rig.player->setVolume(-4);
     rig.player->setVolume(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(rig.takeScripts(), (QStringList{"setVol(100)", "setVol(0)"}));
-    EXPECT_EQ(rig.player->volume(), -4);
+    EXPECT_EQ(rig.player->volume(), 0); // the published volume is clamped too
+    rig.player->setVolume(150);
+    EXPECT_EQ(rig.player->volume(), 100);
 }
 
 // ---- queue ---------------------------------------------------------------------------------------------

@@ -178,7 +178,12 @@ TEST_F(ConfigManagerTest, DocumentsDecideWhetherAnythingChanges)
         QSignalSpy loaded(&config, &ConfigManager::isLoadedChanged);
         config.load();
         ASSERT_TRUE(test::waitUntil([&] { return server.requestCount() == 1; }));
-        QTest::qWait(50);
+        // A document that loads is waited for (a loaded machine may take a while to read it);
+        // one that must not gets a moment to do harm.
+        if (c.loaded)
+            EXPECT_TRUE(test::waitUntil([&] { return loaded.count() == 1; }));
+        else
+            QTest::qWait(50);
         EXPECT_EQ(config.isLoaded(), c.loaded);
         EXPECT_EQ(loaded.count(), c.loaded ? 1 : 0);
         EXPECT_EQ(config.googleClientID(), c.clientID);

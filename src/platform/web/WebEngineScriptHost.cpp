@@ -1,6 +1,9 @@
 #include "platform/web/WebEngineScriptHost.h"
 
 #include <QFile>
+#include <QStringList>
+
+#include <algorithm>
 #include <utility>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -27,12 +30,15 @@ namespace {
 
 // Runs in the page's main world before its own scripts. postMessage queues until the
 // channel has connected, so an early "ready" is never lost. A script element that fails to
-// load (captured error events on elements) is reported as a failed load.
+// load (captured error events on elements), or an uncaught script error before the page has
+// posted {t: "ready"} (a player script that arrived cut short throws and never calls back),
+// is reported as a failed load.
 constexpr char kShim[] = R"JS(
 (function () {
   var endpoint = null;
   var queue = [];
   var failed = false;
+  var ready = false;
   function deliver() {
     if (!endpoint) return;
     if (failed) { failed = false; endpoint.scriptFailed(); }
@@ -41,11 +47,17 @@ constexpr char kShim[] = R"JS(
   window.webkit = window.webkit || {};
   window.webkit.messageHandlers = window.webkit.messageHandlers || {};
   window.webkit.messageHandlers.bridge = {
-    postMessage: function (body) { queue.push(body); deliver(); }
+    postMessage: function (body) {
+      if (body && body.t === 'ready') ready = true;
+      queue.push(body);
+      deliver();
+    }
   };
   window.addEventListener('error', function (e) {
     var t = e.target;
-    if (t && t !== window && t.tagName === 'SCRIPT') { failed = true; deliver(); }
+    var scriptElement = t && t !== window && t.tagName === 'SCRIPT';
+    var uncaught = !t || t === window;
+    if (scriptElement || (uncaught && !ready)) { failed = true; deliver(); }
   }, true);
   function connect() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(connect, 10); return; }
@@ -66,57 +78,59 @@ QString channelScriptSource()
     return QString::fromUtf8(file.readAll()) + QLatin1Char('\n') + QLatin1String(kShim);
 }
 
+// An off-the-record profile (no storage name), made after the engine's flags are set.
+QWebEngineProfile *makeProfile(QObject *parent)
+{
+    WebEngineScriptHost::prepareEngine();
+    return new QWebEngineProfile(parent);
+}
+
 } // namespace
+
+void WebEngineScriptHost::prepareEngine()
+{
+    static const QStringList features = {QStringLiteral("HardwareMediaKeyHandling"),
+                                         QStringLiteral("MediaSessionService")};
+    const QString key = QStringLiteral("--disable-features=");
+    QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(u' ', Qt::SkipEmptyParts);
+    // The engine reads one --disable-features: add to the one given, if any.
+    auto given = std::find_if(flags.begin(), flags.end(), [&](const QString &f) { return f.startsWith(key); });
+    if (given == flags.end()) {
+        flags.append(key);
+        given = flags.end() - 1;
+    }
+    QStringList disabled = given->mid(key.size()).split(u',', Qt::SkipEmptyParts);
+    for (const QString &feature : features)
+        if (!disabled.contains(feature))
+            disabled.append(feature);
+    *given = key + disabled.join(u',');
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(u' ').toUtf8());
+}
 
 WebEngineScriptHost::WebEngineScriptHost(const QString &html, const QUrl &baseUrl, QObject *parent)
     : ScriptHost(parent),
       m_html(html),
       m_baseUrl(baseUrl),
-      m_profile(new QWebEngineProfile(this)), // no storage name: off the record
-      m_page(new QWebEnginePage(m_profile, this)),
+      m_profile(makeProfile(this)),
       m_channel(new QWebChannel(this)),
       m_endpoint(new BridgeChannelEndpoint(this))
 {
-    m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-
-    QWebEngineScript shim;
-    shim.setName(QStringLiteral("sorvane-bridge-shim"));
-    shim.setSourceCode(channelScriptSource());
-    shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    shim.setWorldId(QWebEngineScript::MainWorld);
-    shim.setRunsOnSubFrames(false);
-    m_page->scripts().insert(shim);
-
+    m_shim.setName(QStringLiteral("sorvane-bridge-shim"));
+    m_shim.setSourceCode(channelScriptSource());
+    m_shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    m_shim.setWorldId(QWebEngineScript::MainWorld);
+    m_shim.setRunsOnSubFrames(false);
     m_channel->registerObject(QStringLiteral("bridge"), m_endpoint);
-    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
 
     connect(m_endpoint, &BridgeChannelEndpoint::posted, this, &ScriptHost::messagePosted);
     connect(m_endpoint, &BridgeChannelEndpoint::failed, this, &WebEngineScriptHost::markFailed);
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loading = false;
-        // A view-less page counts as hidden, and hidden pages get their timers throttled.
-        m_page->setVisible(true);
-        if (!ok)
-            markFailed();
-        else if (!m_failed)
-            emit loadFinished(true);
-        if (std::exchange(m_reloadAfterLoad, false) && m_failed)
-            startLoad();
-    });
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        m_loading = false;
-        markFailed();
-    });
-
-    m_page->setVisible(true);
     startLoad();
 }
 
 WebEngineScriptHost::~WebEngineScriptHost()
 {
-    // The page must go before its profile.
-    delete m_page;
+    // Pages must go before their profile (a replaced one may still await deletion).
+    qDeleteAll(findChildren<QWebEnginePage *>(Qt::FindDirectChildrenOnly));
     m_page = nullptr;
 }
 
@@ -127,19 +141,36 @@ void WebEngineScriptHost::runScript(const QString &script)
 
 void WebEngineScriptHost::reload()
 {
-    // Restarting a load in flight would leave its late "finished" signal to be taken for the
-    // new one's: wait for it to end.
-    if (m_loading) {
-        m_reloadAfterLoad = true;
-        return;
-    }
     startLoad();
 }
 
 void WebEngineScriptHost::startLoad()
 {
+    // Each load gets a page of its own: a load still running (perhaps hung on a script that
+    // never arrives) is simply dropped, and nothing the old page still says can be taken for
+    // the new one's.
+    if (QWebEnginePage *old = std::exchange(m_page, nullptr)) {
+        disconnect(old, nullptr, this, nullptr);
+        old->setWebChannel(nullptr);
+        old->deleteLater();
+    }
+    m_page = new QWebEnginePage(m_profile, this);
+    m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    m_page->scripts().insert(m_shim);
+    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // A view-less page counts as hidden, and hidden pages get their timers throttled.
+        m_page->setVisible(true);
+        if (!ok)
+            markFailed();
+        else if (!m_failed)
+            emit loadFinished(true);
+    });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebEngineScriptHost::markFailed);
+
     m_failed = false;
-    m_loading = true;
+    m_page->setVisible(true);
     m_page->setHtml(m_html, m_baseUrl);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/web/ScriptHost.h"
 
 #include <QUrl>
+#include <QWebEngineScript>
 
 class QWebChannel;
 class QWebEnginePage;
@@ -18,11 +19,18 @@ class BridgeChannelEndpoint;
 // channel is up are queued in the page and delivered once it is.
 //
 // A load counts as failed when the page itself fails, when one of its script elements fails
-// to load (e.g. a player script while offline), or when the renderer process dies.
+// to load (e.g. a player script while offline), when a script throws before the page has
+// posted {t: "ready"} (a player script served cut short), or when the renderer process dies.
+// Every load, reloads included, gets a fresh web page.
 class WebEngineScriptHost final : public ScriptHost {
     Q_OBJECT
 public:
     WebEngineScriptHost(const QString &html, const QUrl &baseUrl, QObject *parent = nullptr);
+
+    // Turns off the engine's own media session and media-key handling, so the desktop sees
+    // only the app's media player and media keys reach only it. Takes effect only before the
+    // engine starts (call it first thing in main); the constructor calls it too.
+    static void prepareEngine();
     ~WebEngineScriptHost() override;
 
     void runScript(const QString &script) override;
@@ -32,18 +40,18 @@ public:
     QWebEnginePage *page() const { return m_page; }
 
 private:
+    // Loads the page into a fresh web page, dropping the one before.
     void startLoad();
     void markFailed();
 
     QString m_html;
     QUrl m_baseUrl;
     QWebEngineProfile *m_profile;
-    QWebEnginePage *m_page;
+    QWebEnginePage *m_page = nullptr;
     QWebChannel *m_channel;
     BridgeChannelEndpoint *m_endpoint;
+    QWebEngineScript m_shim;
     bool m_failed = false;
-    bool m_loading = false;
-    bool m_reloadAfterLoad = false;
 };
 
 } // namespace sorvane

@@ -6,6 +6,12 @@
 
 namespace sorvane {
 
+namespace {
+// Station requests across every radio screen (a screen is made anew on each visit): only the
+// newest may start playback.
+quint64 g_stationRequests = 0;
+} // namespace
+
 void RadioModel::stateAttached()
 {
     if (m_state)
@@ -46,13 +52,16 @@ void RadioModel::playStation(const QString &genre)
     if (m_busy || !m_player)
         return;
     setLoadingStation(genre, true);
-    // The player owns the search: it outlives the screen, and playback is what the tap asked for.
+    // The player owns the search: it outlives the screen, and playback is what the tap asked for,
+    // unless the listener has asked for something else since (a newer station, a song elsewhere).
+    const quint64 request = ++g_stationRequests;
+    const quint64 playsBefore = m_player->listenerPlays();
     QPointer<RadioModel> self(this);
     QPointer<PlayerController> player(m_player);
-    ITunesAPI::searchSongs(genre, kSearchLimit, m_player, [self, player](QList<Song> songs) {
+    ITunesAPI::searchSongs(genre, kSearchLimit, m_player, [self, player, request, playsBefore](QList<Song> songs) {
         if (self)
             self->setLoadingStation(QString(), false);
-        if (player)
+        if (player && request == g_stationRequests && player->listenerPlays() == playsBefore)
             BrowseRules::startStation(*player, songs);
     });
 }

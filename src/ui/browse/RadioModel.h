@@ -8,7 +8,8 @@ namespace sorvane {
 
 // The radio screen: a station per genre (the chosen ones, then the built-in ones). A tap
 // searches the catalogue for the genre and plays a random pick of what it finds. The search
-// is not the screen's: leaving the tab does not stop it, and its result still plays.
+// is not the screen's: leaving the tab does not stop it, and its result still plays, as long
+// as it is the newest station asked for and the listener has started nothing else meanwhile.
 class RadioModel : public BrowseScreenModel {
     Q_OBJECT
     QML_ELEMENT

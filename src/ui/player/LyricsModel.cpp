@@ -49,8 +49,10 @@ void LyricsModel::setPlayer(QObject *object)
     if (m_player)
         disconnect(m_player, nullptr, this, nullptr);
     m_player = player;
-    if (m_player)
+    if (m_player) {
         connect(m_player, &PlayerController::currentTimeChanged, this, [this] { updateCurrentIndex(true); });
+        connect(m_player, &PlayerController::currentChanged, this, &LyricsModel::songChanged);
+    }
     emit playerChanged();
     updateCurrentIndex(false);
 }
@@ -60,12 +62,38 @@ void LyricsModel::load()
     if (m_loadStarted)
         return;
     m_loadStarted = true;
-    if (!m_player || !m_player->currentSong()) {
+    fetchCurrent();
+}
+
+void LyricsModel::fetchCurrent()
+{
+    const quint64 lookup = ++m_lookups;
+    const std::optional<Song> song = m_player ? m_player->currentSong() : std::nullopt;
+    m_songId = song ? song->id : QString();
+    if (!song) {
         apply(std::nullopt);
         return;
     }
-    LyricsService::fetch(*m_player->currentSong(), this,
-                         [this](const std::optional<LyricsResult> &result) { apply(result); });
+    LyricsService::fetch(*song, this, [this, lookup](const std::optional<LyricsResult> &result) {
+        if (lookup == m_lookups)
+            apply(result);
+    });
+}
+
+void LyricsModel::songChanged()
+{
+    const std::optional<Song> song = m_player ? m_player->currentSong() : std::nullopt;
+    if (!m_loadStarted || (song ? song->id : QString()) == m_songId)
+        return;
+    // The earlier song's lines must not stand under the new song's title.
+    beginResetModel();
+    m_lines.clear();
+    endResetModel();
+    m_plain.clear();
+    m_phase = Loading;
+    emit phaseChanged();
+    updateCurrentIndex(false);
+    fetchCurrent();
 }
 
 void LyricsModel::apply(const std::optional<LyricsResult> &result)

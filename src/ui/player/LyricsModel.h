@@ -10,8 +10,10 @@
 
 namespace sorvane {
 
-// The lyrics sheet's state: one look-up of the current song's lyrics when the sheet is shown,
-// then synced lines (the rows of this model), plain text, or nothing. Follows the player's
+// The lyrics sheet's state: a look-up of the current song's lyrics when the sheet is shown,
+// then synced lines (the rows of this model), plain text, or nothing. When another song
+// becomes current while the sheet is open, its lyrics are looked up in turn (loading again
+// meanwhile), so the lines shown are always the current song's. Follows the player's
 // position to mark the line being sung and asks the view to scroll to it when it changes.
 // The look-up belongs to this object: destroying it (closing the sheet) drops the answer.
 class LyricsModel : public QAbstractListModel {
@@ -43,7 +45,7 @@ public:
     const QList<LyricLine> &lines() const { return m_lines; }
     int currentIndex() const { return m_currentIndex; }
 
-    // Starts the one look-up of this showing; later calls do nothing.
+    // Starts the look-up of this showing; later calls do nothing.
     Q_INVOKABLE void load();
     // A tap on a line: seeks to it once the song's length is known.
     Q_INVOKABLE void seek(int row);
@@ -60,6 +62,9 @@ signals:
     void scrollRequested(int row);
 
 private:
+    // Looks up the current song's lyrics; an answer for an earlier song is dropped.
+    void fetchCurrent();
+    void songChanged();
     void apply(const std::optional<LyricsResult> &result);
     void updateCurrentIndex(bool announce);
 
@@ -69,6 +74,8 @@ private:
     QString m_plain;
     int m_currentIndex = -1;
     bool m_loadStarted = false;
+    QString m_songId;          // whose lyrics are shown or being looked up
+    quint64 m_lookups = 0;     // the latest look-up's number
 };
 
 } // namespace sorvane

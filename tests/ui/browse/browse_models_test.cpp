@@ -465,3 +465,33 @@ TEST(RadioModelTest, OneStationAtATimeAndPlaybackOutlivesTheScreen)
     EXPECT_EQ(again->stationNames().size(), 8);
     EXPECT_EQ(again->stations().at(6).toMap().value("background").value<QColor>(), QColor(74, 32, 22));
 }
+
+TEST(RadioModelTest, ALateStationNeverOverridesWhatTheListenerChoseSince)
+{
+    BrowseFixture f;
+    f.delayForTerm.insert("Jazz", 300);
+    f.delayForTerm.insert("Folk", 300);
+
+    // A newer station asked for on a fresh screen (the tab was left and reopened) wins, even
+    // when the older one answers last.
+    auto radio = attach<RadioModel>(f);
+    radio->playStation("Jazz");
+    radio.reset();
+    auto reopened = attach<RadioModel>(f);
+    reopened->playStation("Indie");
+    ASSERT_TRUE(waitUntil([&] { return f.rig.player->current().title.startsWith("Indie "); }));
+    QTest::qWait(500); // Jazz has answered by now
+    EXPECT_TRUE(f.rig.player->current().title.startsWith("Indie ")) << f.rig.player->current().title.toStdString();
+
+    // A song the listener plays elsewhere while a station loads cancels the station.
+    reopened->playStation("Folk");
+    f.rig.player->play(testSong("chosen"), QList<Song>{testSong("chosen"), testSong("next")});
+    ASSERT_TRUE(waitUntil([&] { return !reopened->isLoading(); }));
+    EXPECT_EQ(f.rig.player->current().id, "chosen");
+
+    // The automatic advance to the next song is not the listener's choice: the station plays.
+    reopened->playStation("Folk");
+    f.rig.player->next(true);
+    EXPECT_EQ(f.rig.player->current().id, "next");
+    ASSERT_TRUE(waitUntil([&] { return f.rig.player->current().title.startsWith("Folk "); }));
+}

@@ -179,16 +179,30 @@ TEST_F(LyricsSheetTest, ClosingTheSheetMidFetchChangesNothingLater)
     EXPECT_EQ(server.requestsTo("/api/get").size(), 2);
 }
 
-TEST_F(LyricsSheetTest, LyricsStayThoseOfTheSongTheSheetOpenedWith)
+TEST_F(LyricsSheetTest, ASongChangeWhileOpenLoadsTheNewSongsLyrics)
 {
     tracks.insert("Title a", synced(song1Lrc));
+    tracks.insert("Title b", synced("[00:05]b words"));
+    delays.insert("Title b", 200);
+    tracks.insert("Title c", synced("[00:05]c words"));
     rig.playLoaded(testSong("a"));
     auto sheet = openSheet();
     ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
 
+    // The old lines go at once; the sheet loads until the new song's lyrics arrive.
     rig.playLoaded(testSong("b"));
-    rig.page->time(21, 180);
-    EXPECT_EQ(texts(*sheet).first(), "first");
-    EXPECT_EQ(sheet->currentIndex(), 3) << "the new song's position applies to the loaded lines";
-    EXPECT_EQ(server.requestsTo("/api/get").size(), 1);
+    EXPECT_TRUE(sheet->isLoading());
+    EXPECT_EQ(sheet->rowCount(), 0);
+    EXPECT_EQ(sheet->currentIndex(), -1);
+
+    // A song that changes again before b's answer: b's late answer is dropped.
+    rig.playLoaded(testSong("c"));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(texts(*sheet), QStringList{"c words"});
+
+    // The same song again keeps what is shown.
+    rig.playLoaded(testSong("c"));
+    EXPECT_FALSE(sheet->isLoading());
+    EXPECT_EQ(server.requestsTo("/api/get").size(), 3);
 }

@@ -226,6 +226,17 @@ TEST_F(ScreensTest, ASongWithoutASourceShowsTheNoticeAndKeepsItsControls)
     EXPECT_TRUE(find("failureNotice")->isVisible());
     EXPECT_TRUE(find("bottomRow")->isVisible());
     EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
+
+    // Play tries again: the notice goes and the button spins until the song plays or fails again.
+    qml.click(find("playButton"));
+    settle();
+    snapshot("nowplaying_retrying");
+    EXPECT_FALSE(find("failureNotice")->isVisible());
+    EXPECT_FALSE(find("playGlyph")->isVisible());
+    rig.resolver.answerLast({});
+    settle();
+    EXPECT_TRUE(find("failureNotice")->isVisible());
+    EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
 }
 
 TEST_F(ScreensTest, ScrubbingOnTheBarSeeksWhereTheFingerLifts)
