@@ -97,6 +97,14 @@ void SettingsStore::Shared::load()
         }
     }
     memory = disk;
+    // A large value an older version kept inline moves to its own file with the next write.
+    for (auto it = memory.begin(); it != memory.end(); ++it) {
+        if (it->type == QLatin1String("QByteArray") && it->value.toByteArray().size() > kSideFileThreshold) {
+            pendingSide.insert(it.key(), it->value.toByteArray());
+            *it = Entry{QString::fromLatin1(kSideFileType), QString()};
+            dirty.insert(it.key());
+        }
+    }
 
     // Large values are reachable through their own files even without the INI file's entry
     // (a damaged INI file, or a crash between writing the value and its entry).
