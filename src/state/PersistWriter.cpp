@@ -2,14 +2,11 @@
 
 #include "platform/settings/SettingsStore.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
-
 namespace sorvane {
 
 PersistWriter::PersistWriter(QObject *parent) : QObject(parent)
 {
-    m_lane.setMaxThreadCount(1);
+    connect(&m_lane, &BackgroundLane::finished, this, &PersistWriter::startNext);
 }
 
 PersistWriter::~PersistWriter() { flush(); }
@@ -24,7 +21,7 @@ void PersistWriter::write(const QString &key, Job job)
     startNext();
 }
 
-bool PersistWriter::idle() const { return !m_inFlight && m_order.isEmpty(); }
+bool PersistWriter::idle() const { return !m_lane.busy() && m_order.isEmpty(); }
 
 void PersistWriter::run(const Pending &pending)
 {
@@ -36,29 +33,14 @@ void PersistWriter::run(const Pending &pending)
 
 void PersistWriter::startNext()
 {
-    if (m_inFlight || m_order.isEmpty())
+    if (m_lane.busy() || m_order.isEmpty())
         return;
-    const Pending pending = m_queued.take(m_order.takeFirst());
-    m_inFlight = new QFutureWatcher<void>(this);
-    connect(m_inFlight, &QFutureWatcher<void>::finished, this, [this, watcher = m_inFlight] {
-        if (watcher != m_inFlight)
-            return; // already settled by flush()
-        m_inFlight = nullptr;
-        watcher->deleteLater();
-        startNext();
-    });
-    m_inFlight->setFuture(QtConcurrent::run(&m_lane, [pending] { run(pending); }));
+    m_lane.run([pending = m_queued.take(m_order.takeFirst())] { run(pending); });
 }
 
 void PersistWriter::flush()
 {
-    if (m_inFlight) {
-        QFutureWatcher<void> *watcher = m_inFlight;
-        m_inFlight = nullptr;
-        watcher->waitForFinished();
-        watcher->disconnect(this);
-        watcher->deleteLater();
-    }
+    m_lane.wait();
     while (!m_order.isEmpty())
         run(m_queued.take(m_order.takeFirst()));
 }

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QFuture>
+#include "platform/storage/BackgroundLane.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
-
-template <typename T> class QFutureWatcher;
 
 namespace sorvane {
 
@@ -45,10 +43,9 @@ private:
     void startNext();
     static void run(const Pending &pending);
 
-    QThreadPool m_lane;
+    BackgroundLane m_lane;
     QList<QString> m_order;          // slot ids, oldest first
     QHash<QString, Pending> m_queued; // slot id (file + key) -> newest job
-    QFutureWatcher<void> *m_inFlight = nullptr;
 };
 
 } // namespace sorvane

@@ -376,3 +376,20 @@ TEST(SettingsStore, KillNineDuringLargeWritesAlwaysLeavesOneWholeState)
     }
     EXPECT_GT(lastCounter, 0);
 }
+
+TEST(SettingsStore, ALargeValueKeptInlineByAnOlderVersionMovesToItsOwnFile)
+{
+    const QString path = freshPath("inline");
+    {
+        QSettings q(path, QSettings::IniFormat);
+        q.setValue("sorvane.playlists/value", large('l', 3000000));
+        q.setValue("sorvane.playlists/type", "QByteArray");
+    }
+    {
+        SettingsStore s(path);
+        EXPECT_EQ(s.bytesValue("sorvane.playlists"), large('l', 3000000));
+        s.setBool("sorvane.onboarded", true);
+    }
+    EXPECT_LT(QFileInfo(path).size(), 1000);
+    EXPECT_EQ(SettingsStore(path).bytesValue("sorvane.playlists"), large('l', 3000000));
+}

@@ -13,8 +13,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -192,7 +190,7 @@ QString NotificationCenter::defaultPath()
 NotificationCenter::NotificationCenter(const QString &storePath, QObject *parent)
     : QObject(parent), m_path(storePath)
 {
-    m_lane.setMaxThreadCount(1);
+    connect(&m_lane, &BackgroundLane::finished, this, &NotificationCenter::writeSnapshot);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &NotificationCenter::deliverDue);
     if (auto *app = QCoreApplication::instance()) {
@@ -298,28 +296,15 @@ QString NotificationCenter::statusName() const
 void NotificationCenter::writeSnapshot()
 {
     m_persistQueued = false;
-    if (m_inFlight || !m_dirty)
+    if (m_lane.busy() || !m_dirty)
         return; // the running write's completion starts the next one
     m_dirty = false;
-    m_inFlight = new QFutureWatcher<void>(this);
-    connect(m_inFlight, &QFutureWatcher<void>::finished, this, [this, watcher = m_inFlight] {
-        if (watcher != m_inFlight)
-            return; // already settled by flush()
-        m_inFlight = nullptr;
-        watcher->deleteLater();
-        writeSnapshot();
-    });
-    m_inFlight->setFuture(QtConcurrent::run(&m_lane, writeFile, m_path, statusName(), m_pending));
+    m_lane.run([path = m_path, status = statusName(), pending = m_pending] { writeFile(path, status, pending); });
 }
 
 void NotificationCenter::flush()
 {
-    if (m_inFlight) {
-        QFutureWatcher<void> *watcher = std::exchange(m_inFlight, nullptr);
-        watcher->waitForFinished();
-        watcher->disconnect(this);
-        watcher->deleteLater();
-    }
+    m_lane.wait();
     if (m_dirty) {
         m_dirty = false;
         writeFile(m_path, statusName(), m_pending);

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "platform/storage/BackgroundLane.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-template <typename T> class QFutureWatcher;
 
 namespace sorvane {
 
@@ -144,8 +143,7 @@ private:
     QTimer m_timer;
     bool m_persistQueued = false; // a write is queued for the end of this turn
     bool m_dirty = false;         // changes not yet handed to a write
-    QFutureWatcher<void> *m_inFlight = nullptr;
-    QThreadPool m_lane;
+    BackgroundLane m_lane;
     QHash<uint, QString> m_shown; // the desktop's id -> our identifier, until it is closed
 };
 

@@ -74,8 +74,10 @@ void SettingsStore::Shared::load()
     if (file.exists()) {
         ::chmod(QFile::encodeName(path).constData(), 0600);
         std::optional<QMap<QString, QVariant>> values;
-        if (file.open(QIODevice::ReadOnly))
+        const bool readable = file.open(QIODevice::ReadOnly);
+        if (readable)
             values = ini::decode(file.readAll());
+        const QString problem = readable ? QStringLiteral("is damaged") : QStringLiteral("cannot be read (") + file.errorString() + ')';
         file.close();
         if (values) {
             QMap<QString, QString> types;
@@ -92,11 +94,19 @@ void SettingsStore::Shared::load()
             const QString aside = path + QStringLiteral(".damaged-")
                 + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
             const bool moved = QFile::rename(path, aside);
-            log::write(QStringLiteral("[SettingsStore] %1 is damaged; %2, starting from the values kept beside it")
-                           .arg(path, moved ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it")));
+            log::write(QStringLiteral("[SettingsStore] %1 %2; %3, starting from the values kept beside it")
+                           .arg(path, problem, moved ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it")));
         }
     }
     memory = disk;
+    // A large value an older version kept inline moves to its own file with the next write.
+    for (auto it = memory.begin(); it != memory.end(); ++it) {
+        if (it->type == QLatin1String("QByteArray") && it->value.toByteArray().size() > kSideFileThreshold) {
+            pendingSide.insert(it.key(), it->value.toByteArray());
+            *it = Entry{QString::fromLatin1(kSideFileType), QString()};
+            dirty.insert(it.key());
+        }
+    }
 
     // Large values are reachable through their own files even without the INI file's entry
     // (a damaged INI file, or a crash between writing the value and its entry).
