@@ -15,6 +15,11 @@ Item {
         onDone: if (root.finish) root.finish()
     }
 
+    // Scrolls at the smallest window, where the page is taller than the view.
+    ScrollingPage {
+        objectName: "pageScroll"
+        anchors.fill: parent
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 20
@@ -94,7 +99,7 @@ Item {
             }
         }
 
-        Item { Layout.fillHeight: true }
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 24 }   // kept when squeezed
 
         ColumnLayout {
             Layout.fillWidth: true
@@ -112,5 +117,6 @@ Item {
                 action: function() { if (root.finish) root.finish() }
             }
         }
+    }
     }
 }

@@ -20,6 +20,11 @@ Item {
 
     FeatureReveal { id: reveal }
 
+    // Scrolls at the smallest window, where the page is taller than the view.
+    ScrollingPage {
+        objectName: "pageScroll"
+        anchors.fill: parent
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -128,7 +133,7 @@ Item {
             }
         }
 
-        Item { Layout.fillHeight: true }
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }   // kept when squeezed
 
         PrimaryButton {
             objectName: "awesomeButton"
@@ -138,5 +143,6 @@ Item {
             title: "Awesome"
             action: function() { if (root.next) root.next() }
         }
+    }
     }
 }
