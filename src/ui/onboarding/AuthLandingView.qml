@@ -27,7 +27,6 @@ Rectangle {
     // At the smallest window the brand block and the buttons do not fit together.
     ScrollingPage {
         objectName: "landingScroll"
-        anchors.fill: parent
 
     ColumnLayout {
         anchors.fill: parent

@@ -18,7 +18,6 @@ Item {
     // Scrolls at the smallest window, where the page is taller than the view.
     ScrollingPage {
         objectName: "pageScroll"
-        anchors.fill: parent
 
     ColumnLayout {
         anchors.fill: parent

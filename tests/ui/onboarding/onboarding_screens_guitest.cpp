@@ -470,6 +470,41 @@ TEST(SmallestWindow, OnboardingPagesScrollToTheirButtons)
     }
 }
 
+TEST(SmallestWindow, ProfileSetUpScrollsToContinue)
+{
+    OnboardingHarness shot(320, 560);
+    FakeAccountState accounts;
+    accounts.setUser({{"name", "Night Owl"}, {"email", "owl@x.io"}});
+    ASSERT_TRUE(shot.show("ProfileSetupView", &accounts));
+    QTest::qWait(300);
+    scrollToEnd(shot, "pageScroll");
+    shot.save("profile-setup-smallest.png");
+    EXPECT_TRUE(onScreen(shot, "continueButton"));
+    EXPECT_TRUE(onScreen(shot, "usernameField"));
+}
+
+TEST(SmallestWindow, AtFullSizeAScrollingPageStaysPutAndLaysOutAsBefore)
+{
+    OnboardingHarness shot;
+    FakeAccountState accounts;
+    accounts.setUser({{"name", "Night Owl"}, {"email", "owl@x.io"}});
+    ASSERT_TRUE(shot.show("ProfileSetupView", &accounts));
+    QTest::qWait(300);
+    EXPECT_FALSE(shot.find("pageScroll")->property("interactive").toBool());
+    // The wrapped title keeps its one-line height, so the line under it clears the avatar.
+    const auto textItem = [&](const char *start) {
+        const auto found = shot.items([&](QQuickItem *i) { return i->property("text").toString().startsWith(start); });
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    QQuickItem *title = textItem("Set up your");
+    QQuickItem *subtitle = textItem("How you");
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_EQ(title->height(), title->implicitHeight());
+    const qreal subtitleBottom = subtitle->mapToScene({0, subtitle->height()}).y();
+    EXPECT_LT(subtitleBottom, shot.find("initialDisc")->mapToScene({0, 0}).y());
+    EXPECT_TRUE(onScreen(shot, "continueButton"));
+}
+
 TEST_F(Screens, PicturesOfEveryScreen)
 {
     for (SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Light}) {
