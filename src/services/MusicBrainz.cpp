@@ -25,27 +25,31 @@ void musicBrainzGet(const QString &path, const QList<http::QueryItem> &query, co
     http::Client::send(request, owner, std::move(done));
 }
 
-// Reads an optional array of objects under `key`, each with the required text `field`.
-// Outer nothing: the body does not decode. Inner nothing: the array is absent.
-// "release-group-count" of a page; nothing when absent or not a whole number.
-std::optional<qint64> releaseGroupCount(const QByteArray &body)
+// The body's top-level object; nothing when it is not one.
+std::optional<QJsonObject> rootObject(const QByteArray &body)
 {
     const auto doc = json::parse(body);
     if (!doc || !doc->isObject())
         return std::nullopt;
-    const QJsonObject root = doc->object();
+    return doc->object();
+}
+
+// "release-group-count" of a page; nothing when absent or not a whole number.
+std::optional<qint64> releaseGroupCount(const QJsonObject &root)
+{
     json::Reader reader{root};
     const auto count = reader.integer(QStringLiteral("release-group-count"));
     return reader.ok ? count : std::nullopt;
 }
 
-std::optional<std::optional<QStringList>> decodeList(const QByteArray &body, const QString &key, const QString &field)
+// Reads an optional array of objects under `key`, each with the required text `field`.
+// Outer nothing: the object does not decode. Inner nothing: the array is absent.
+std::optional<std::optional<QStringList>> decodeList(const std::optional<QJsonObject> &root, const QString &key,
+                                                     const QString &field)
 {
-    const auto doc = json::parse(body);
-    if (!doc || !doc->isObject())
+    if (!root)
         return std::nullopt;
-    const QJsonObject root = doc->object();
-    json::Reader rootReader{root};
+    json::Reader rootReader{*root};
     const auto array = rootReader.array(key);
     if (!rootReader.ok)
         return std::nullopt;
@@ -89,7 +93,8 @@ void readReleaseGroups(const QString &artistId, int page, TitleSet titles, const
                            done(std::nullopt);
                            return;
                        }
-                       const auto read = decodeList(groups.body, QStringLiteral("release-groups"), QStringLiteral("title"));
+                       const auto body = rootObject(groups.body);
+                       const auto read = decodeList(body, QStringLiteral("release-groups"), QStringLiteral("title"));
                        if (!read || !*read) {
                            done(std::nullopt);
                            return;
@@ -97,7 +102,7 @@ void readReleaseGroups(const QString &artistId, int page, TitleSet titles, const
                        for (const QString &title : **read)
                            titles.insert(title.toLower().trimmed());
                        const qint64 seen = qint64(page) * kReleaseGroupPage + (*read)->size();
-                       const qint64 total = releaseGroupCount(groups.body).value_or(0);
+                       const qint64 total = releaseGroupCount(*body).value_or(0);
                        const bool more = (*read)->size() == kReleaseGroupPage && seen < total;
                        if (!more || page + 1 >= kMaxReleaseGroupPages) {
                            done(std::move(titles));
@@ -120,7 +125,7 @@ void studioAlbumTitles(const QString &artistName, const QObject *owner, Done<std
                 done(std::nullopt);
                 return;
             }
-            const auto ids = decodeList(response.body, QStringLiteral("artists"), QStringLiteral("id"));
+            const auto ids = decodeList(rootObject(response.body), QStringLiteral("artists"), QStringLiteral("id"));
             if (!ids || !*ids || (*ids)->isEmpty()) {
                 done(std::nullopt);
                 return;

@@ -262,30 +262,48 @@ TEST_F(Catalogue, FailedAnswersGiveNothingAndStatusIsNotLookedAt)
     dropped.dropConnection = true;
     FakeResponse truncated = FakeHttpServer::json(goodBody);
     truncated.truncate = true;
-    const std::pair<FakeResponse, int> cases[] = {
-        {FakeHttpServer::json(goodBody, 500), 1}, // an error status with a readable body is used
-        {FakeHttpServer::json("{}"), 0},
-        {FakeHttpServer::json(R"({"results":null})"), 0},
-        {FakeHttpServer::json(R"({"results":{}})"), 0},
-        {FakeHttpServer::json(R"({"results":[1]})"), 0},
-        {FakeHttpServer::json(R"([{"results":[]}])"), 0},
-        {FakeHttpServer::json(R"({"results":[]})"), 0},
-        {FakeHttpServer::text("<html>busy</html>"), 0},
-        {FakeHttpServer::json(goodBody + "x"), 0},
-        {dropped, 0},
-        {truncated, 0},
+    // The plain searches give an empty list for any failure; the fetched ones say which
+    // empties were failures and which were real empty answers.
+    const struct {
+        FakeResponse response;
+        int count;
+        bool failed;
+    } cases[] = {
+        {FakeHttpServer::json(goodBody, 500), 1, false}, // an error status with a readable body is used
+        {FakeHttpServer::json("{}"), 0, true},
+        {FakeHttpServer::json(R"({"results":null})"), 0, true},
+        {FakeHttpServer::json(R"({"results":{}})"), 0, true},
+        {FakeHttpServer::json(R"({"results":[1]})"), 0, true},
+        {FakeHttpServer::json(R"([{"results":[]}])"), 0, true},
+        {FakeHttpServer::json(R"({"results":[]})"), 0, false},
+        {FakeHttpServer::text("<html>busy</html>", "text/html", 503), 0, true},
+        {FakeHttpServer::json(goodBody + "x"), 0, true},
+        {dropped, 0, true},
+        {truncated, 0, true},
     };
-    for (const auto &[response, count] : cases) {
-        SCOPED_TRACE(response.body.left(40).constData());
-        answer = response;
-        EXPECT_EQ(songs().size(), count);
-        EXPECT_EQ(lookup("1").has_value(), count > 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.response.body.left(40).constData());
+        answer = c.response;
+        EXPECT_EQ(songs().size(), c.count);
+        EXPECT_EQ(lookup("1").has_value(), c.count > 0);
+        const auto fetched = awaitResult<ITunesAPI::Fetched<QList<Song>>>(
+            [&](auto done) { ITunesAPI::searchSongsFetched("x", 20, &owner, done); });
+        EXPECT_EQ(fetched.value.size(), c.count);
+        EXPECT_EQ(fetched.failed, c.failed);
+        EXPECT_EQ((awaitResult<ITunesAPI::Fetched<QList<AlbumItem>>>(
+                       [&](auto done) { ITunesAPI::searchAlbumsFetched("x", 20, &owner, done); }).failed),
+                  c.failed);
+        EXPECT_EQ((awaitResult<ITunesAPI::Fetched<QList<ArtistItem>>>(
+                       [&](auto done) { ITunesAPI::searchArtistsFetched("x", 20, &owner, done); }).failed),
+                  c.failed);
     }
 
     Endpoints e = Endpoints::current();
     e.itunes = "not a base";
     Endpoints::setCurrent(e);
     EXPECT_TRUE(songs().isEmpty());
+    EXPECT_TRUE(awaitResult<ITunesAPI::Fetched<QList<Song>>>(
+                    [&](auto done) { ITunesAPI::searchSongsFetched("x", 20, &owner, done); }).failed);
 }
 
 TEST_F(Catalogue, ArtistsAreDeduplicatedByNameThenTrimmedToTheLimit)

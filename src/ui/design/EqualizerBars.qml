@@ -27,7 +27,8 @@ Item {
             Rectangle {
                 id: bar
                 required property int index
-                readonly property bool running: root.isAnimating && root.phase
+                // Not while hidden (a kept tab in the background): nothing there to draw.
+                readonly property bool running: root.isAnimating && root.phase && root.visible
                 readonly property int period: 500 + 150 * index
                 property real level: 0.3
 

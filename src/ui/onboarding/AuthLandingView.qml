@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 import Sorvane.Onboarding
@@ -30,22 +29,12 @@ Rectangle {
 
     AuthLandingState { id: landing }
 
-    // At the smallest window the brand block and the buttons do not fit together: the page
-    // scrolls instead of pushing the buttons off the window.
-    Flickable {
-        id: scroller
+    // At the smallest window the brand block and the buttons do not fit together.
+    ScrollingPage {
         objectName: "landingScroll"
-        anchors.fill: parent
-        contentWidth: width
-        contentHeight: Math.max(height, page.implicitHeight)
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
     ColumnLayout {
-        id: page
-        width: scroller.width
-        height: scroller.contentHeight
+        anchors.fill: parent
         spacing: 0
 
         Rectangle {

@@ -15,6 +15,10 @@ Item {
         onDone: if (root.finish) root.finish()
     }
 
+    // Scrolls at the smallest window, where the page is taller than the view.
+    ScrollingPage {
+        objectName: "pageScroll"
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 20
@@ -94,7 +98,7 @@ Item {
             }
         }
 
-        Item { Layout.fillHeight: true }
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 24 }   // kept when squeezed
 
         ColumnLayout {
             Layout.fillWidth: true
@@ -112,5 +116,6 @@ Item {
                 action: function() { if (root.finish) root.finish() }
             }
         }
+    }
     }
 }

@@ -28,6 +28,10 @@ Rectangle {
     Component.onCompleted: form.suggestUsername()
     onVisibleChanged: if (visible) form.suggestUsername()
 
+    // Scrolls at the smallest window, where "Continue" would fall below the view.
+    ScrollingPage {
+        objectName: "pageScroll"
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 20
@@ -168,5 +172,6 @@ Rectangle {
             isEnabled: form.canContinue
             action: root.continueSetup
         }
+    }
     }
 }

@@ -20,6 +20,10 @@ Item {
 
     FeatureReveal { id: reveal }
 
+    // Scrolls at the smallest window, where the page is taller than the view.
+    ScrollingPage {
+        objectName: "pageScroll"
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -128,7 +132,7 @@ Item {
             }
         }
 
-        Item { Layout.fillHeight: true }
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }   // kept when squeezed
 
         PrimaryButton {
             objectName: "awesomeButton"
@@ -138,5 +142,6 @@ Item {
             title: "Awesome"
             action: function() { if (root.next) root.next() }
         }
+    }
     }
 }

@@ -44,6 +44,8 @@ Item {
                 required property int index
                 anchors.fill: parent
                 visible: index === root.tab
+                // A hidden tab keeps no keyboard focus, so typing never lands in it.
+                focus: visible
                 active: visible || item !== null
                 sourceComponent: modelData
             }

@@ -405,6 +405,28 @@ TEST(GoogleMark, FillsTheTopLeftSquareOfItsFrame)
 }
 
 // Pictures for people to look at, in the dark and the light theme.
+namespace {
+
+// Whether the whole item lies inside the window.
+bool onScreen(OnboardingHarness &shot, const char *name)
+{
+    QQuickItem *item = shot.find(name);
+    const QRectF window(QPointF(0, 0), QSizeF(shot.window->size()));
+    return item && window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+}
+
+// Scrolls the first visible scrolling page named `scroll` to its end.
+void scrollToEnd(OnboardingHarness &shot, const char *scroll)
+{
+    QQuickItem *page = shot.find(scroll);
+    ASSERT_TRUE(page) << scroll;
+    EXPECT_GT(page->property("contentHeight").toReal(), page->height()) << "nothing to scroll at the smallest size";
+    page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
+    QTest::qWait(200);
+}
+
+} // namespace
+
 TEST(SmallestWindow, SignInLandingScrollsToEveryWayIn)
 {
     for (SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Light}) {
@@ -415,27 +437,82 @@ TEST(SmallestWindow, SignInLandingScrollsToEveryWayIn)
         ASSERT_TRUE(shot.show("AuthFlow", &accounts));
         QTest::qWait(400);
         shot.save("auth-landing-smallest" + suffix);
-        const QRectF window(QPointF(0, 0), QSizeF(shot.window->size()));
-        const auto onScreen = [&](const char *name) {
-            QQuickItem *item = shot.find(name);
-            return item && window.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
-        };
-        EXPECT_TRUE(onScreen("hero"));
-        EXPECT_TRUE(onScreen("signUpLink"));
+        EXPECT_TRUE(onScreen(shot, "hero"));
+        EXPECT_TRUE(onScreen(shot, "signUpLink"));
 
         // The rest is a scroll away, whole and tappable.
-        QQuickItem *scroll = shot.find("landingScroll");
-        ASSERT_TRUE(scroll);
-        EXPECT_GT(scroll->property("contentHeight").toReal(), scroll->height());
-        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
-        QTest::qWait(200);
+        scrollToEnd(shot, "landingScroll");
         shot.save("auth-landing-smallest-scrolled" + suffix);
         for (const char *name : {"logInLink", "appleButton", "googleButton"})
-            EXPECT_TRUE(onScreen(name)) << name;
+            EXPECT_TRUE(onScreen(shot, name)) << name;
         ASSERT_TRUE(shot.tap("appleButton"));
         EXPECT_TRUE(accounts.lastTask);
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
+TEST(SmallestWindow, OnboardingPagesScrollToTheirButtons)
+{
+    const struct {
+        int page;
+        const char *picture;
+        std::vector<const char *> buttons;
+    } pages[] = {
+        {1, "onboarding-values-smallest", {"awesomeButton"}},
+        {3, "onboarding-notifications-smallest", {"enableNotificationsButton", "notNowButton"}},
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.picture);
+        OnboardingHarness shot(320, 560);
+        AppState state(uniquePath("accounts.sqlite"));
+        ASSERT_TRUE(shot.show("OnboardingFlow", &state));
+        shot.root->property("model").value<OnboardingModel *>()->setPage(page.page);
+        QTest::qWait(1400);
+        scrollToEnd(shot, "pageScroll");
+        shot.save(QString::fromLatin1(page.picture) + ".png");
+        for (const char *button : page.buttons)
+            EXPECT_TRUE(onScreen(shot, button)) << button;
+        ASSERT_TRUE(shot.tap(page.buttons.back()));
+        EXPECT_TRUE(waitUntil([&] {
+            return page.page == 1 ? shot.root->property("model").value<OnboardingModel *>()->page() == 2
+                                  : state.hasCompletedOnboarding();
+        }));
+    }
+}
+
+TEST(SmallestWindow, ProfileSetUpScrollsToContinue)
+{
+    OnboardingHarness shot(320, 560);
+    FakeAccountState accounts;
+    accounts.setUser({{"name", "Night Owl"}, {"email", "owl@x.io"}});
+    ASSERT_TRUE(shot.show("ProfileSetupView", &accounts));
+    QTest::qWait(300);
+    scrollToEnd(shot, "pageScroll");
+    shot.save("profile-setup-smallest.png");
+    EXPECT_TRUE(onScreen(shot, "continueButton"));
+    EXPECT_TRUE(onScreen(shot, "usernameField"));
+}
+
+TEST(SmallestWindow, AtFullSizeAScrollingPageStaysPutAndLaysOutAsBefore)
+{
+    OnboardingHarness shot;
+    FakeAccountState accounts;
+    accounts.setUser({{"name", "Night Owl"}, {"email", "owl@x.io"}});
+    ASSERT_TRUE(shot.show("ProfileSetupView", &accounts));
+    QTest::qWait(300);
+    EXPECT_FALSE(shot.find("pageScroll")->property("interactive").toBool());
+    // The wrapped title keeps its one-line height, so the line under it clears the avatar.
+    const auto textItem = [&](const char *start) {
+        const auto found = shot.items([&](QQuickItem *i) { return i->property("text").toString().startsWith(start); });
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    QQuickItem *title = textItem("Set up your");
+    QQuickItem *subtitle = textItem("How you");
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_EQ(title->height(), title->implicitHeight());
+    const qreal subtitleBottom = subtitle->mapToScene({0, subtitle->height()}).y();
+    EXPECT_LT(subtitleBottom, shot.find("initialDisc")->mapToScene({0, 0}).y());
+    EXPECT_TRUE(onScreen(shot, "continueButton"));
 }
 
 TEST_F(Screens, PicturesOfEveryScreen)

@@ -148,6 +148,9 @@ TEST_F(ShellTest, EveryTabKeepsItsStackAndPlaceAcrossSwitches)
     QQuickItem *field = ShellTestRig::findIn(search, "searchField");
     ASSERT_TRUE(field);
     field->setProperty("text", "moths");
+    auto *input = field->property("input").value<QQuickItem *>();
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
 
     // Tapping the selected tab changes nothing.
     selectTab("Search");
@@ -162,6 +165,9 @@ TEST_F(ShellTest, EveryTabKeepsItsStackAndPlaceAcrossSwitches)
     const QVariant route = QVariantMap{{"kind", "playlist"}, {"playlistId", liked}};
     QMetaObject::invokeMethod(library, "openRoute", Q_ARG(QVariant, route));
     ASSERT_TRUE(waitUntil([&] { return library->property("depth").toInt() == 2 && !library->property("busy").toBool(); }));
+
+    // A hidden tab's field keeps no keyboard focus: typing elsewhere never lands in it.
+    EXPECT_FALSE(input->hasActiveFocus());
 
     // The profile tab, scrolled down.
     selectTab("Profile");
