@@ -1,6 +1,7 @@
 // Main-thread cost of the listener's library actions with a 10,000-song library.
 // The CPU column is the main thread's own time; the writes that follow each action run on
 // AppState's background writer and are timed separately (EncodePlaylists, SettingsWrite).
+// A settings switch (SettingsToggle) is written on the same writer.
 #include "platform/json/Json.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/settings/SettingsStore.h"
@@ -130,8 +131,8 @@ void BM_EncodePlaylists(benchmark::State &bench)
 }
 BENCHMARK(BM_EncodePlaylists)->Unit(benchmark::kMillisecond);
 
-// Any settings write once the library is in the settings file (the file is rewritten whole):
-// why AppState writes from its background lane.
+// Any settings write once the library is in the settings file, written before the setter
+// returns (no writer lane: the state is gone): why AppState writes from its background lane.
 void BM_SettingsWriteWithLibraryStored(benchmark::State &bench)
 {
     auto state = stateWithLibrary();
@@ -141,6 +142,22 @@ void BM_SettingsWriteWithLibraryStored(benchmark::State &bench)
         SettingsStore::shared().setInt("bench.counter", ++n);
 }
 BENCHMARK(BM_SettingsWriteWithLibraryStored)->Unit(benchmark::kMillisecond);
+
+// A settings switch tapped while the state lives, as the settings screen stores it: the value is
+// taken in memory and the file written on the state's writer lane. The wall-time column is what
+// the tap costs the main thread; compare with SettingsWriteWithLibraryStored, the same write
+// waiting for the disk.
+void BM_SettingsToggle(benchmark::State &bench)
+{
+    auto state = stateWithLibrary();
+    bool on = false;
+    for (auto _ : bench) {
+        SettingsStore::shared().setBool("sorvane.gapless", on = !on);
+        QCoreApplication::processEvents(); // the writer's completions come back here
+    }
+    state->flushPending(); // after the loop: not timed
+}
+BENCHMARK(BM_SettingsToggle)->Unit(benchmark::kMicrosecond);
 
 // Start-up share: loading and decoding the stored library.
 void BM_LoadLibraryAtStart(benchmark::State &bench)

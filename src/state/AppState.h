@@ -58,7 +58,8 @@ struct CloudSnapshot {
 // value did not change); the mirrored ones then call syncToCloud(). The writes go through a
 // background writer (PersistWriter) to the same settings file as SettingsStore::shared():
 // encoding a 10,000-song library takes about 100 ms and the settings file is rewritten whole
-// on each write, neither of which may run on the main thread during a like. flushPending()
+// on each write, neither of which may run on the main thread during a like. The same writer
+// writes the settings screens' changes made through SettingsStore::shared(). flushPending()
 // (called at aboutToQuit and from the destructor) puts everything on disk.
 //
 // Lists reach QML as list models (RecordListModel) rather than QVariantLists: a like then

@@ -13,15 +13,19 @@ namespace sorvane {
 
 class SettingsStore;
 
-// Writes settings keys on one background lane, so that encoding a large list and the
-// settings file's whole-file rewrite never run on the main thread.
+// Writes settings on one background lane, so that encoding a large list and the settings
+// file's whole-file rewrite never run on the main thread.
 //
 // - A job captures the settings file of the moment it is queued (SettingsStore::shared()).
 // - Jobs run one at a time, oldest first; a queued job for a key is replaced by a newer one
 //   for the same key (only the latest value of a key matters), so a burst of changes costs
 //   at most one write in flight and one waiting per key.
-// - flush() blocks until everything queued is on disk; AppState calls it when the
-//   application is about to quit and when it is destroyed, so no change is lost.
+// - While a writer lives it is also the shared store's write-behind on its thread: a change
+//   made through SettingsStore::shared() (a settings switch, the theme) is in memory at once
+//   and queues one write of the whole file here (coalesced like a key's jobs).
+// - flush() blocks until everything queued is on disk and tries once more what a failed write
+//   left in memory only; AppState calls it when the application is about to quit (also on
+//   SIGTERM, SIGINT and SIGHUP) and when it is destroyed, so no change is lost.
 class PersistWriter : public QObject {
     Q_OBJECT
 public:
@@ -37,9 +41,9 @@ public:
 private:
     struct Pending {
         QString path;
-        QString key;
         Job job;
     };
+    void queue(const QString &path, const QString &key, Job job);
     void startNext();
     static void run(const Pending &pending);
 

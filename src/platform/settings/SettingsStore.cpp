@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -23,6 +24,18 @@ namespace {
 std::unique_ptr<SettingsStore> &sharedSlot()
 {
     static std::unique_ptr<SettingsStore> slot;
+    return slot;
+}
+
+struct WriteBehindSlot {
+    QMutex lock;
+    SettingsStore::WriteBehind writeLater;
+    QThread *thread = nullptr; // the thread whose changes are written behind
+};
+
+WriteBehindSlot &writeBehindSlot()
+{
+    static WriteBehindSlot slot;
     return slot;
 }
 
@@ -46,6 +59,7 @@ QString keyFileName(const QString &key) { return QString::fromLatin1(QUrl::toPer
 struct SettingsStore::Shared {
     explicit Shared(QString iniPath);
     void load();
+    // Changes memory only; persist() writes it.
     void set(const QString &key, std::optional<Entry> entry, const QByteArray &sideBytes = {});
     bool persist();
     QString sidePath(const QString &key) const { return sideFolder + QLatin1Char('/') + keyFileName(key); }
@@ -146,7 +160,6 @@ void SettingsStore::Shared::set(const QString &key, std::optional<Entry> entry, 
         ++generation[key];
         dirty.insert(key);
     }
-    persist();
 }
 
 // Order of the steps, so that a crash or a failure at any point leaves each key's complete old
@@ -276,6 +289,30 @@ SettingsStore &SettingsStore::shared()
 
 void SettingsStore::setShared(std::unique_ptr<SettingsStore> store) { sharedSlot() = std::move(store); }
 
+void SettingsStore::setWriteBehind(WriteBehind writeLater)
+{
+    WriteBehindSlot &slot = writeBehindSlot();
+    QMutexLocker lock(&slot.lock);
+    slot.thread = writeLater ? QThread::currentThread() : nullptr;
+    slot.writeLater = std::move(writeLater);
+}
+
+void SettingsStore::commit()
+{
+    WriteBehind writeLater;
+    {
+        WriteBehindSlot &slot = writeBehindSlot();
+        QMutexLocker lock(&slot.lock);
+        if (slot.thread == QThread::currentThread())
+            writeLater = slot.writeLater;
+    }
+    // The shared slot is only replaced on the writer's thread, so reading it here is safe.
+    if (writeLater && this == sharedSlot().get())
+        writeLater(m_shared->path, [shared = m_shared] { shared->persist(); });
+    else
+        m_shared->persist();
+}
+
 SettingsStore::SettingsStore(const QString &filePath) : m_shared(openShared(filePath)) {}
 SettingsStore::~SettingsStore() = default;
 
@@ -288,7 +325,11 @@ bool SettingsStore::contains(const QString &key) const
     return m_shared->memory.contains(key);
 }
 
-void SettingsStore::remove(const QString &key) { m_shared->set(key, std::nullopt); }
+void SettingsStore::remove(const QString &key)
+{
+    m_shared->set(key, std::nullopt);
+    commit();
+}
 
 std::optional<QVariant> SettingsStore::typed(const QString &key, const char *typeName) const
 {
@@ -360,19 +401,26 @@ Entry entryOf(const char *type, QVariant value) { return Entry{QString::fromLati
 void SettingsStore::setBool(const QString &key, bool value)
 {
     m_shared->set(key, entryOf("bool", value ? QStringLiteral("true") : QStringLiteral("false")));
+    commit();
 }
 
 void SettingsStore::setInt(const QString &key, qint64 value)
 {
     m_shared->set(key, entryOf("qlonglong", QString::number(value)));
+    commit();
 }
 
 void SettingsStore::setDouble(const QString &key, double value)
 {
     m_shared->set(key, entryOf("double", QVariant(value).toString()));
+    commit();
 }
 
-void SettingsStore::setString(const QString &key, const QString &value) { m_shared->set(key, entryOf("QString", value)); }
+void SettingsStore::setString(const QString &key, const QString &value)
+{
+    m_shared->set(key, entryOf("QString", value));
+    commit();
+}
 
 void SettingsStore::setBytes(const QString &key, const QByteArray &value)
 {
@@ -380,11 +428,13 @@ void SettingsStore::setBytes(const QString &key, const QByteArray &value)
         m_shared->set(key, entryOf(kSideFileType, QString()), value);
     else
         m_shared->set(key, entryOf("QByteArray", value));
+    commit();
 }
 
 void SettingsStore::setStringList(const QString &key, const QStringList &value)
 {
     m_shared->set(key, entryOf("QStringList", value));
+    commit();
 }
 
 } // namespace sorvane

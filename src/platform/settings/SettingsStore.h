@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,8 +19,18 @@ namespace sorvane {
 // complete new value on disk. A write that fails keeps the new value in memory (reads see it),
 // logs one line and is tried again with the next change. Stores opened on the same file in one
 // process share one in-memory copy, from any thread.
+//
+// Writing behind: a change made through shared() on the thread that installed a WriteBehind
+// takes effect in memory at once (every store on the file reads it) and the writer is handed
+// the file and a `write` to run off the thread (it writes every change not yet on disk, and
+// keeps them in memory until then); the setter never waits for the disk. Any other change (no
+// writer, another thread, any other store) is on disk when its setter returns.
 class SettingsStore {
 public:
+    using WriteBehind = std::function<void(const QString &filePath, std::function<void()> write)>;
+    // Installs the writer for the calling thread; an empty one restores writing at once.
+    static void setWriteBehind(WriteBehind writeLater);
+
     // The shared store (XDG config dir, "Sorvane/sorvane.ini"), or the one a test installed.
     static SettingsStore &shared();
     // Replace the shared store (tests point it at a temporary file).
@@ -59,6 +70,7 @@ public:
     struct Shared;
 
 private:
+    void commit();
     std::optional<QVariant> typed(const QString &key, const char *typeName) const;
     std::shared_ptr<Shared> m_shared;
 };

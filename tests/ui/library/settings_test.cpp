@@ -3,13 +3,20 @@
 #include "LibraryFixture.h"
 
 #include "AboutInfo.h"
+#include "LibraryViewModel.h"
 #include "SettingsViewModel.h"
 #include "Theme.h"
 
 #include "platform/endpoints/Endpoints.h"
+#include "platform/storage/AtomicFile.h"
 #include "services/NotificationManager.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -45,9 +52,102 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
+// The settings as the next start would read them from disk (this process keeps the file open,
+// and stores on one file share what is in memory).
+std::unique_ptr<SettingsStore> restarted()
+{
+    const QString copy = tempRoot() + "/restarted-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".ini";
+    QFile::copy(SettingsStore::shared().filePath(), copy);
+    return std::make_unique<SettingsStore>(copy);
+}
+
+struct FaultGuard {
+    explicit FaultGuard(atomicfile::FaultHook hook) { atomicfile::setFaultHook(std::move(hook)); }
+    ~FaultGuard() { atomicfile::setFaultHook(nullptr); }
+};
+
+// A tap on each control that stores a setting, and whether a store holds its new value.
+struct Toggle {
+    const char *name;
+    std::function<void()> tap;
+    std::function<bool(const SettingsStore &)> holdsNew;
+};
+
+const Toggle kToggles[] = {
+    {"wi-fi switch", [] { SettingsViewModel().setWifiOnly(false); },
+     [](const SettingsStore &s) { return s.boolValue("sorvane.wifiOnly") == false; }},
+    {"audio quality", [] { SettingsViewModel().setAudioQuality("High"); },
+     [](const SettingsStore &s) { return s.stringValue("sorvane.audioQuality") == QString("High"); }},
+    {"theme", [] { SettingsViewModel().selectTheme(SorvaneTheme::Oled); },
+     [](const SettingsStore &s) { return s.stringValue("sorvane.theme") == QString("OLED"); }},
+    {"library layout", [] { LibraryViewModel().setIsGrid(false); },
+     [](const SettingsStore &s) { return s.boolValue("sorvane.libraryGrid") == false; }},
+};
+
 } // namespace
 
 class SettingsTest : public LibraryFixture {};
+
+// A tap never waits for the disk: the value is read at once by every reader, the file is written
+// on the state's writer lane, and quitting leaves it on disk.
+TEST_F(SettingsTest, ATappedSettingIsReadAtOnceAndWrittenOffTheMainThread)
+{
+    AppState &s = start();
+    s.flushPending();
+    for (const Toggle &toggle : kToggles) {
+        SCOPED_TRACE(toggle.name);
+        QThread *const mainThread = QThread::currentThread();
+        std::atomic<int> mainThreadSteps = 0;
+        {
+            FaultGuard guard([&](atomicfile::Step, const QString &) {
+                if (QThread::currentThread() == mainThread)
+                    ++mainThreadSteps;
+                return 0;
+            });
+            toggle.tap();
+            EXPECT_EQ(mainThreadSteps, 0);
+            EXPECT_TRUE(toggle.holdsNew(SettingsStore::shared()));
+            s.flushPending(); // as at quit
+        }
+        EXPECT_TRUE(toggle.holdsNew(*restarted()));
+    }
+    EXPECT_FALSE(SettingsViewModel().wifiOnly());
+    EXPECT_EQ(ThemeManager::shared().current(), SorvaneTheme::Oled);
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
+// A write that fails on the lane (full disk) keeps the app on the new value and leaves the old
+// file; the value reaches the disk with the next change, or at quit.
+TEST_F(SettingsTest, AFailedSettingsWriteKeepsTheNewValueAndIsRetried)
+{
+    for (const bool atQuit : {false, true}) {
+        SCOPED_TRACE(atQuit ? "retried at quit" : "retried with the next change");
+        freshSettings();
+        AppState &s = start();
+        s.flushPending();
+        {
+            LogRecorder logs;
+            const QString ini = SettingsStore::shared().filePath();
+            FaultGuard guard([ini](atomicfile::Step step, const QString &target) {
+                return step == atomicfile::Step::Write && target == ini ? ENOSPC : 0;
+            });
+            SettingsViewModel().setGapless(false);
+            s.flushPending();
+            ASSERT_FALSE(logs.lines.isEmpty());
+            EXPECT_TRUE(logs.lines.first().contains("No space left on device")) << logs.lines.first().toStdString();
+        }
+        EXPECT_FALSE(SettingsViewModel().gapless());
+        EXPECT_EQ(restarted()->boolValue("sorvane.gapless"), std::nullopt);
+
+        if (atQuit) {
+            s.flushPending();
+            EXPECT_EQ(restarted()->boolValue("sorvane.gapless"), false);
+        } else {
+            SettingsViewModel().setNotifyFriends(true);
+            EXPECT_TRUE(waitUntil([] { return restarted()->boolValue("sorvane.gapless") == false; }));
+        }
+    }
+}
 
 TEST_F(SettingsTest, FreshInstallShowsTheDefaultsAndSchedulesNothing)
 {
