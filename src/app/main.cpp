@@ -5,6 +5,7 @@
 #include "platform/endpoints/Endpoints.h"
 #include "platform/lifecycle/QuitSignals.h"
 #include "platform/urls/UrlDelivery.h"
+#include "state/AppState.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -76,6 +77,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName("Sorvane");
     QCoreApplication::setApplicationName("Sorvane");
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID)); // window and entry match
+    // A large stored library decodes on a worker while the rest of start-up runs.
+    AppState::preloadStoredValues();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     // Log-out, shut-down and Ctrl-C quit through the event loop, so pending writes are saved.

@@ -63,6 +63,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: root.chromeHeight
+        // Under the open now-playing cover the chrome and its live blur are not drawn.
+        visible: !nowPlayingCover.covering
 
         MiniPlayer {
             id: miniPlayer
@@ -114,6 +116,7 @@ Item {
 
     // The now-playing screen, full screen over everything while open.
     NowPlayingCover {
+        id: nowPlayingCover
         anchors.fill: parent
         open: root.showNowPlaying
         onDismissed: root.showNowPlaying = false
