@@ -5,6 +5,7 @@
 #include "platform/endpoints/Endpoints.h"
 #include "platform/lifecycle/QuitSignals.h"
 #include "platform/urls/UrlDelivery.h"
+#include "platform/web/WebEngineScriptHost.h"
 #include "state/AppState.h"
 
 #include <QGuiApplication>
@@ -55,6 +56,19 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine)
     }
 }
 
+void startWebEngineAfterFirstFrame(QQmlApplicationEngine &engine)
+{
+    for (QObject *root : engine.rootObjects()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+                QTimer::singleShot(0, qApp, &WebEngineScriptHost::releaseStarts);
+            }, Qt::SingleShotConnection);
+        }
+    }
+    // A window that is not shown at once (started minimised) must not keep the player waiting.
+    QTimer::singleShot(2000, qApp, &WebEngineScriptHost::releaseStarts);
+}
+
 // The single-instance socket. SORVANE_INSTANCE names a separate instance (letters, digits,
 // "-" and "_"), so tests and benchmark runs never hand their URLs to the listener's app.
 QString instanceName()
@@ -96,6 +110,10 @@ int main(int argc, char *argv[])
     if (!delivery.claimOrForward(urls))
         return 0;
 
+    // The hidden player page, and with it the web engine's own start-up, waits for the
+    // window's first frame, unless this launch brought a link to play.
+    if (urls.isEmpty())
+        WebEngineScriptHost::holdStarts();
     SorvaneApp sorvane;
     QObject::connect(&delivery, &UrlDelivery::urlReceived, &sorvane, &SorvaneApp::handleOpenURL);
     QObject::connect(&delivery, &UrlDelivery::activationRequested, &sorvane, &SorvaneApp::raiseWindow);
@@ -106,6 +124,7 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     exitAfterFirstFrame(engine);
+    startWebEngineAfterFirstFrame(engine);
 
     for (const QString &url : urls)
         sorvane.handleOpenURL(url);

@@ -68,15 +68,46 @@ QString channelScriptSource()
 
 } // namespace
 
-WebEngineScriptHost::WebEngineScriptHost(const QString &html, const QUrl &baseUrl, QObject *parent)
-    : ScriptHost(parent),
-      m_html(html),
-      m_baseUrl(baseUrl),
-      m_profile(new QWebEngineProfile(this)), // no storage name: off the record
-      m_page(new QWebEnginePage(m_profile, this)),
-      m_channel(new QWebChannel(this)),
-      m_endpoint(new BridgeChannelEndpoint(this))
+namespace {
+struct Hold {
+    bool held = false;
+    QList<QPointer<WebEngineScriptHost>> waiting;
+};
+Hold &hold()
 {
+    static Hold h;
+    return h;
+}
+} // namespace
+
+void WebEngineScriptHost::holdStarts() { hold().held = true; }
+
+void WebEngineScriptHost::releaseStarts()
+{
+    if (!std::exchange(hold().held, false))
+        return;
+    const auto waiting = std::exchange(hold().waiting, {});
+    for (const QPointer<WebEngineScriptHost> &host : waiting)
+        if (host)
+            host->start();
+}
+
+WebEngineScriptHost::WebEngineScriptHost(const QString &html, const QUrl &baseUrl, QObject *parent)
+    : ScriptHost(parent), m_html(html), m_baseUrl(baseUrl)
+{
+    if (hold().held)
+        hold().waiting.append(this);
+    else
+        start();
+}
+
+void WebEngineScriptHost::start()
+{
+    m_profile = new QWebEngineProfile(this); // no storage name: off the record
+    m_page = new QWebEnginePage(m_profile, this);
+    m_channel = new QWebChannel(this);
+    m_endpoint = new BridgeChannelEndpoint(this);
+
     m_page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
 
@@ -122,11 +153,15 @@ WebEngineScriptHost::~WebEngineScriptHost()
 
 void WebEngineScriptHost::runScript(const QString &script)
 {
+    if (!m_page)
+        return;
     m_page->runJavaScript(script, QWebEngineScript::MainWorld);
 }
 
 void WebEngineScriptHost::reload()
 {
+    if (!m_page)
+        return; // the load starts with the page
     // Restarting a load in flight would leave its late "finished" signal to be taken for the
     // new one's: wait for it to end.
     if (m_loading) {

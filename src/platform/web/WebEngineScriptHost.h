@@ -2,6 +2,7 @@
 
 #include "platform/web/ScriptHost.h"
 
+#include <QPointer>
 #include <QUrl>
 
 class QWebChannel;
@@ -25,6 +26,11 @@ public:
     WebEngineScriptHost(const QString &html, const QUrl &baseUrl, QObject *parent = nullptr);
     ~WebEngineScriptHost() override;
 
+    // While held, new hosts make no page (and so leave the web engine's own start-up) until
+    // release; scripts run before then are dropped, as a page still loading drops them.
+    static void holdStarts();
+    static void releaseStarts();
+
     void runScript(const QString &script) override;
     void reload() override;
     bool lastLoadFailed() const override { return m_failed; }
@@ -32,15 +38,16 @@ public:
     QWebEnginePage *page() const { return m_page; }
 
 private:
+    void start();
     void startLoad();
     void markFailed();
 
     QString m_html;
     QUrl m_baseUrl;
-    QWebEngineProfile *m_profile;
-    QWebEnginePage *m_page;
-    QWebChannel *m_channel;
-    BridgeChannelEndpoint *m_endpoint;
+    QWebEngineProfile *m_profile = nullptr;
+    QWebEnginePage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
+    BridgeChannelEndpoint *m_endpoint = nullptr;
     bool m_failed = false;
     bool m_loading = false;
     bool m_reloadAfterLoad = false;
