@@ -4,16 +4,20 @@
 # first frame (median of N runs), the process tree's resident memory 5 s after start (summed
 # PSS of the app and its web-engine helpers, so shared pages count once), and the time from
 # launch to "Playing" for a song link against the local stand-in services.
-# Usage: bench/profiles.sh [build-dir] [runs]     (needs xvfb-run, dbus-run-session, playerctl)
+# Usage: bench/profiles.sh [build-dir[,other-build-dir...]] [runs]
+#   (needs xvfb-run, dbus-run-session, playerctl). With several build folders the runs of each
+#   measure alternate between them, so a busy machine slows them alike: compare their ratios.
 set -euo pipefail
-build=$(readlink -f "${1:-build}")
+builds=()
+IFS=, read -ra dirs <<<"${1:-build}"
+for d in "${dirs[@]}"; do builds+=("$(readlink -f "$d")"); done
 runs=${2:-7}
 if [ -z "${SORVANE_PROFILES_INNER:-}" ]; then
   export SORVANE_PROFILES_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$runs"
+  exec xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$(IFS=,; echo "${builds[*]}")" "$runs"
 fi
 export QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1
-app="$build/src/app/sorvane"
+build=${builds[0]}
 work=$(mktemp -d)
 standin_pid=""
 cleanup() { [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null; rm -rf "$work"; }
@@ -41,7 +45,7 @@ tree_pss() {
 standin_pid=$!
 for _ in $(seq 50); do [ -s "$work/endpoints.json" ] && break; sleep 0.1; done
 
-printf '%-10s %12s %12s %14s\n' profile "first frame" "memory +5s" "first play"
+printf '%-10s %-28s %12s %12s %14s\n' profile build "first frame" "memory +5s" "first play"
 for profile in empty signed-in library; do
   home="$work/$profile"
   mkdir -p "$home"
@@ -50,38 +54,46 @@ for profile in empty signed-in library; do
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   "$build/bench/seed_profile" "$profile"
 
-  frames=()
+  declare -A frames=() mems=() plays=()
   for _ in $(seq "$runs"); do
-    out=$(SORVANE_EXIT_AFTER_FIRST_FRAME=1 "$app" 2>&1 >/dev/null || true)
-    frames+=("$(grep -o 'first frame after [0-9]*' <<<"$out" | grep -o '[0-9]*$' || echo 99999)")
-  done
-  frame=$(printf '%s\n' "${frames[@]}" | median)
-
-  mems=()
-  for _ in $(seq 3); do
-    "$app" >/dev/null 2>&1 &
-    pid=$!
-    sleep 5
-    mems+=("$(tree_pss "$pid")")
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-  done
-  mem=$(( $(printf '%s\n' "${mems[@]}" | median) / 1024 ))
-
-  plays=()
-  for _ in $(seq 3); do
-    start=$(date +%s%N)
-    SORVANE_ENDPOINTS="$work/endpoints.json" "$app" "sorvane://song/9300001" >/dev/null 2>&1 &
-    pid=$!
-    played=99999
-    for _ in $(seq 300); do
-      if [ "$(playerctl -p sorvane status 2>/dev/null)" = "Playing" ]; then
-        played=$(( ($(date +%s%N) - start) / 1000000 )); break
-      fi
-      sleep 0.05
+    for b in "${!builds[@]}"; do
+      out=$(SORVANE_EXIT_AFTER_FIRST_FRAME=1 "${builds[$b]}/src/app/sorvane" 2>&1 >/dev/null || true)
+      frames[$b]+=" $(grep -o 'first frame after [0-9]*' <<<"$out" | grep -o '[0-9]*$' || echo 99999)"
     done
-    plays+=("$played")
-    kill "$pid"; wait "$pid" 2>/dev/null || true
   done
-  play=$(printf '%s\n' "${plays[@]}" | median)
-  printf '%-10s %9s ms %8s MiB %11s ms\n' "$profile" "$frame" "$mem" "$play"
+
+  for _ in $(seq 3); do
+    for b in "${!builds[@]}"; do
+      "${builds[$b]}/src/app/sorvane" >/dev/null 2>&1 &
+      pid=$!
+      sleep 5
+      mems[$b]+=" $(tree_pss "$pid")"
+      kill "$pid"; wait "$pid" 2>/dev/null || true
+    done
+  done
+
+  for _ in $(seq 3); do
+    for b in "${!builds[@]}"; do
+      start=$(date +%s%N)
+      SORVANE_ENDPOINTS="$work/endpoints.json" "${builds[$b]}/src/app/sorvane" "sorvane://song/9300001" >/dev/null 2>&1 &
+      pid=$!
+      played=99999
+      for _ in $(seq 300); do
+        if [ "$(playerctl -p sorvane status 2>/dev/null)" = "Playing" ]; then
+          played=$(( ($(date +%s%N) - start) / 1000000 )); break
+        fi
+        sleep 0.05
+      done
+      plays[$b]+=" $played"
+      kill "$pid"; wait "$pid" 2>/dev/null || true
+    done
+  done
+
+  for b in "${!builds[@]}"; do
+    frame=$(printf '%s\n' ${frames[$b]} | median)
+    mem=$(( $(printf '%s\n' ${mems[$b]} | median) / 1024 ))
+    play=$(printf '%s\n' ${plays[$b]} | median)
+    printf '%-10s %-28s %9s ms %8s MiB %11s ms\n' "$profile" "$(basename "$(dirname "${builds[$b]}")")/$(basename "${builds[$b]}")" "$frame" "$mem" "$play"
+  done
+  unset frames mems plays
 done

@@ -6,6 +6,7 @@
 #include "platform/lifecycle/QuitSignals.h"
 #include "platform/urls/UrlDelivery.h"
 #include "platform/web/WebEngineScriptHost.h"
+#include "state/AppState.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -55,6 +56,19 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine)
     }
 }
 
+void startWebEngineAfterFirstFrame(QQmlApplicationEngine &engine)
+{
+    for (QObject *root : engine.rootObjects()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+                QTimer::singleShot(0, qApp, &WebEngineScriptHost::releaseStarts);
+            }, Qt::SingleShotConnection);
+        }
+    }
+    // A window that is not shown at once (started minimised) must not keep the player waiting.
+    QTimer::singleShot(2000, qApp, &WebEngineScriptHost::releaseStarts);
+}
+
 // The single-instance socket. SORVANE_INSTANCE names a separate instance (letters, digits,
 // "-" and "_"), so tests and benchmark runs never hand their URLs to the listener's app.
 QString instanceName()
@@ -78,6 +92,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName("Sorvane");
     QCoreApplication::setApplicationName("Sorvane");
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID)); // window and entry match
+    // A large stored library decodes on a worker while the rest of start-up runs.
+    AppState::preloadStoredValues();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     // Log-out, shut-down and Ctrl-C quit through the event loop, so pending writes are saved.
@@ -95,6 +111,10 @@ int main(int argc, char *argv[])
     if (!delivery.claimOrForward(urls))
         return 0;
 
+    // The hidden player page, and with it the web engine's own start-up, waits for the
+    // window's first frame, unless this launch brought a link to play.
+    if (urls.isEmpty())
+        WebEngineScriptHost::holdStarts();
     SorvaneApp sorvane;
     QObject::connect(&delivery, &UrlDelivery::urlReceived, &sorvane, &SorvaneApp::handleOpenURL);
     QObject::connect(&delivery, &UrlDelivery::activationRequested, &sorvane, &SorvaneApp::raiseWindow);
@@ -105,6 +125,7 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     exitAfterFirstFrame(engine);
+    startWebEngineAfterFirstFrame(engine);
 
     for (const QString &url : urls)
         sorvane.handleOpenURL(url);

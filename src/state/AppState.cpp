@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -34,11 +35,11 @@ QByteArray encodeStrings(const QStringList &items)
 }
 
 // The stored JSON array under `key`, or nothing (absent, not bytes, not a JSON array).
-std::optional<QJsonArray> storedArray(const char *key)
+std::optional<QJsonArray> storedArray(const SettingsStore &store, const char *key)
 {
-    const auto bytes = SettingsStore::shared().bytesValue(keyText(key));
+    const auto bytes = store.bytesValue(keyText(key));
     if (!bytes) {
-        if (SettingsStore::shared().contains(keyText(key)))
+        if (store.contains(keyText(key)))
             log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(keyText(key)));
         return std::nullopt;
     }
@@ -59,9 +60,9 @@ void logDropped(qsizetype dropped, const char *key)
 // Element by element: one bad entry must not cost the listener the rest of the list (which
 // the next change would then overwrite). A list with nothing readable takes its default.
 template <typename T, typename Decode>
-std::optional<QList<T>> loadEach(const char *key, Decode decode)
+std::optional<QList<T>> loadEach(const SettingsStore &store, const char *key, Decode decode)
 {
-    const auto array = storedArray(key);
+    const auto array = storedArray(store, key);
     if (!array)
         return std::nullopt;
     QList<T> out;
@@ -80,9 +81,9 @@ std::optional<QList<T>> loadEach(const char *key, Decode decode)
 }
 
 template <typename T>
-std::optional<QList<T>> loadRecords(const char *key)
+std::optional<QList<T>> loadRecords(const SettingsStore &store, const char *key)
 {
-    const auto array = storedArray(key);
+    const auto array = storedArray(store, key);
     if (!array)
         return std::nullopt;
     int dropped = 0;
@@ -93,9 +94,9 @@ std::optional<QList<T>> loadRecords(const char *key)
     return list;
 }
 
-std::optional<QStringList> loadStrings(const char *key)
+std::optional<QStringList> loadStrings(const SettingsStore &store, const char *key)
 {
-    auto list = loadEach<QString>(key, [](const QJsonValue &v) -> std::optional<QString> {
+    auto list = loadEach<QString>(store, key, [](const QJsonValue &v) -> std::optional<QString> {
         if (!v.isString())
             return std::nullopt;
         return v.toString();
@@ -165,9 +166,9 @@ std::optional<List> withinCap(std::optional<List> list, qsizetype cap, const cha
 
 // A key that is stored but not readable as its type (or out of range) is logged once here.
 template <typename T>
-std::optional<T> storedValue(std::optional<T> value, const char *key)
+std::optional<T> storedValue(const SettingsStore &store, std::optional<T> value, const char *key)
 {
-    if (!value && SettingsStore::shared().contains(keyText(key)))
+    if (!value && store.contains(keyText(key)))
         log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(keyText(key)));
     return value;
 }
@@ -197,31 +198,98 @@ AppState::~AppState() { flushPending(); }
 
 void AppState::flushPending() { m_writer->flush(); }
 
-void AppState::load()
+// Everything load() reads from the store, decoded; made on any thread.
+struct StoredValues {
+    QString storePath;
+    bool onboarded = false;
+    QStringList genres;
+    QStringList recentSearches;
+    QList<Song> recentlyPlayed;
+    QList<Playlist> playlists;
+    QList<AlbumItem> savedAlbums;
+    QList<ArtistItem> followedArtists;
+    QList<Song> downloadedSongs;
+    qint64 streak = 0;
+    std::optional<QDateTime> lastListened;
+};
+
+namespace {
+
+StoredValues readStored(const SettingsStore &store)
 {
-    const SettingsStore &store = SettingsStore::shared();
-    m_onboarded = storedValue(store.boolValue(keyText(kOnboardedKey)), kOnboardedKey).value_or(false);
-    m_genres = loadStrings(kGenresKey).value_or(QStringList());
-    m_recentSearches = withinCap(loadStrings(kRecentSearchesKey), kRecentSearchesMax, kRecentSearchesKey).value_or(QStringList());
-    m_recentlyPlayed->assign(
-        withinCap(loadRecords<Song>(kRecentlyPlayedKey), kRecentlyPlayedMax, kRecentlyPlayedKey).value_or(QList<Song>()));
+    StoredValues v;
+    v.storePath = store.filePath();
+    v.onboarded = storedValue(store, store.boolValue(keyText(AppState::kOnboardedKey)), AppState::kOnboardedKey).value_or(false);
+    v.genres = loadStrings(store, AppState::kGenresKey).value_or(QStringList());
+    v.recentSearches = withinCap(loadStrings(store, AppState::kRecentSearchesKey), AppState::kRecentSearchesMax,
+                                 AppState::kRecentSearchesKey).value_or(QStringList());
+    v.recentlyPlayed = withinCap(loadRecords<Song>(store, AppState::kRecentlyPlayedKey), AppState::kRecentlyPlayedMax,
+                                 AppState::kRecentlyPlayedKey).value_or(QList<Song>());
     // The default liked-songs playlist is not stored until the list is next assigned.
-    m_playlistList = loadEach<Playlist>(kPlaylistsKey, decodePlaylist).value_or(QList<Playlist>{newLikedSongs()});
-    m_playlists->assign(m_playlistList);
-    reindexPlaylists();
-    m_savedAlbums->assign(loadRecords<AlbumItem>(kSavedAlbumsKey).value_or(QList<AlbumItem>()));
-    m_albumIds = countIds<qint64>(savedAlbums(), [](const AlbumItem &a) { return a.id; });
-    m_followedArtists->assign(loadRecords<ArtistItem>(kFollowedArtistsKey).value_or(QList<ArtistItem>()));
-    m_artistIds = countIds<qint64>(followedArtists(), [](const ArtistItem &a) { return a.id; });
-    m_downloadedSongs->assign(loadRecords<Song>(kDownloadedSongsKey).value_or(QList<Song>()));
-    m_downloadIds = countIds<QString>(downloadedSongs(), [](const Song &s) { return s.id; });
-    auto streak = storedValue(store.intValue(keyText(kStreakKey)), kStreakKey);
+    v.playlists = loadEach<Playlist>(store, AppState::kPlaylistsKey, decodePlaylist).value_or(QList<Playlist>{newLikedSongs()});
+    v.savedAlbums = loadRecords<AlbumItem>(store, AppState::kSavedAlbumsKey).value_or(QList<AlbumItem>());
+    v.followedArtists = loadRecords<ArtistItem>(store, AppState::kFollowedArtistsKey).value_or(QList<ArtistItem>());
+    v.downloadedSongs = loadRecords<Song>(store, AppState::kDownloadedSongsKey).value_or(QList<Song>());
+    auto streak = storedValue(store, store.intValue(keyText(AppState::kStreakKey)), AppState::kStreakKey);
     if (streak && *streak < 0) {
-        log::write(QStringLiteral("[AppState] Stored %1 of %2 is below 0; using 0").arg(keyText(kStreakKey)).arg(*streak));
+        log::write(QStringLiteral("[AppState] Stored %1 of %2 is below 0; using 0").arg(keyText(AppState::kStreakKey)).arg(*streak));
         streak.reset();
     }
-    m_streak = streak.value_or(0);
-    m_lastListened = momentFromSeconds(storedValue(store.doubleValue(keyText(kLastListenedKey)), kLastListenedKey).value_or(0));
+    v.streak = streak.value_or(0);
+    v.lastListened = momentFromSeconds(
+        storedValue(store, store.doubleValue(keyText(AppState::kLastListenedKey)), AppState::kLastListenedKey).value_or(0));
+    return v;
+}
+
+// The decode preloadStoredValues() started, taken by the next AppState on the same store.
+QFuture<StoredValues> &preloaded()
+{
+    static QFuture<StoredValues> future;
+    return future;
+}
+
+} // namespace
+
+void AppState::preloadStoredValues()
+{
+    // The shared store is made here, on the calling thread; the worker opens the same file,
+    // whose contents all stores of the process share.
+    const QString path = SettingsStore::shared().filePath();
+    preloaded() = QtConcurrent::run([path] { return readStored(SettingsStore(path)); });
+}
+
+void AppState::load()
+{
+    QFuture<StoredValues> future = std::exchange(preloaded(), QFuture<StoredValues>());
+    const SettingsStore &store = SettingsStore::shared();
+    if (future.isValid()) {
+        StoredValues stored = future.takeResult();
+        // A store swapped in since the preload started is read afresh.
+        if (stored.storePath == store.filePath()) {
+            apply(std::move(stored));
+            return;
+        }
+    }
+    apply(readStored(store));
+}
+
+void AppState::apply(StoredValues stored)
+{
+    m_onboarded = stored.onboarded;
+    m_genres = std::move(stored.genres);
+    m_recentSearches = std::move(stored.recentSearches);
+    m_recentlyPlayed->assign(stored.recentlyPlayed);
+    m_playlistList = std::move(stored.playlists);
+    m_playlists->assign(m_playlistList);
+    reindexPlaylists();
+    m_savedAlbums->assign(stored.savedAlbums);
+    m_albumIds = countIds<qint64>(savedAlbums(), [](const AlbumItem &a) { return a.id; });
+    m_followedArtists->assign(stored.followedArtists);
+    m_artistIds = countIds<qint64>(followedArtists(), [](const ArtistItem &a) { return a.id; });
+    m_downloadedSongs->assign(stored.downloadedSongs);
+    m_downloadIds = countIds<QString>(downloadedSongs(), [](const Song &s) { return s.id; });
+    m_streak = stored.streak;
+    m_lastListened = stored.lastListened;
 }
 
 void AppState::restoreSession()

@@ -23,6 +23,7 @@ class CloudMirror;
 class FirebaseService;
 struct AppleIDCredential;
 struct LibraryRow;
+struct StoredValues;
 struct UserRow;
 
 // An e-mail sign-up that the backend accepted and that waits for the address to be
@@ -121,6 +122,11 @@ public:
     // (nothing reaches the backend). `accountStorePath` empty: the default location.
     explicit AppState(const QString &accountStorePath = QString(), QObject *parent = nullptr);
     ~AppState() override;
+
+    // Starts decoding the shared store's values on a worker thread, so that a large library
+    // is read while the rest of start-up goes on; the next AppState made on that store takes
+    // the result (waiting for it if need be) instead of decoding on its own thread. Reads only.
+    static void preloadStoredValues();
 
     // ---- Published values ----
     bool hasCompletedOnboarding() const { return m_onboarded; }
@@ -400,6 +406,7 @@ signals:
 
 private:
     void load();
+    void apply(StoredValues stored);
     void restoreSession();
     void playlistsAssigned(bool reindex);
     void reindexPlaylists();

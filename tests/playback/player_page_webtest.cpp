@@ -448,4 +448,33 @@ TEST(WebEngineScriptHost, MessagesPostedBeforeTheChannelIsUpAreDelivered)
     EXPECT_FALSE(host.lastLoadFailed());
 }
 
+// Start-up holds the page back until the window has drawn: a held host makes no page and
+// drops scripts and reloads, and once released it loads and talks like any other.
+TEST(WebEngineScriptHost, AHeldHostStartsOnRelease)
+{
+    WebEngineScriptHost::holdStarts();
+    WebEngineScriptHost host(R"(<html><body><script>
+        window.webkit.messageHandlers.bridge.postMessage('up');
+    </script></body></html>)", QUrl("http://127.0.0.1:9/"));
+    QVariantList got;
+    QObject::connect(&host, &ScriptHost::messagePosted, [&](const QVariant &body) { got << body; });
+    EXPECT_EQ(host.page(), nullptr);
+    host.runScript("window.webkit.messageHandlers.bridge.postMessage('early')");
+    host.reload();
+    QTest::qWait(300);
+    EXPECT_TRUE(got.isEmpty());
+
+    WebEngineScriptHost::releaseStarts();
+    ASSERT_NE(host.page(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }, kWait));
+    EXPECT_EQ(got[0], QVariant("up"));
+    host.runScript("window.webkit.messageHandlers.bridge.postMessage('later')");
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 2; }, kWait));
+    EXPECT_EQ(got[1], QVariant("later"));
+
+    // Once released, new hosts start at once.
+    WebEngineScriptHost next("<html></html>", QUrl("http://127.0.0.1:9/"));
+    EXPECT_NE(next.page(), nullptr);
+}
+
 } // namespace

@@ -215,6 +215,44 @@ TEST_F(AppStateTest, EveryKeySurvivesARestart)
     EXPECT_TRUE(s.isFollowing(21));
 }
 
+// Start-up decodes the store on a worker; what it gives must be what a plain start reads,
+// and a decode of a store that was swapped out since must not be taken for the new one's.
+TEST_F(AppStateTest, APreloadedStartReadsWhatAPlainStartReadsOfTheSameStore)
+{
+    {
+        AppState &s = start();
+        s.setHasCompletedOnboarding(true);
+        s.setSelectedGenres({"Jazz"});
+        s.recordPlay(song("p1"));
+        s.toggleLike(song("liked"));
+        s.toggleSaveAlbum(album(11));
+        s.toggleFollow(artist(21));
+        s.addDownload(song("d1"));
+    }
+    state.reset();
+    AppState plain(dbPath);
+    AppState::preloadStoredValues();
+    AppState &preloaded = start();
+    EXPECT_EQ(preloaded.hasCompletedOnboarding(), plain.hasCompletedOnboarding());
+    EXPECT_EQ(preloaded.selectedGenres(), plain.selectedGenres());
+    EXPECT_EQ(preloaded.recentlyPlayed(), plain.recentlyPlayed());
+    EXPECT_EQ(preloaded.playlists(), plain.playlists());
+    EXPECT_EQ(numericIds(preloaded.savedAlbums()), numericIds(plain.savedAlbums()));
+    EXPECT_EQ(numericIds(preloaded.followedArtists()), numericIds(plain.followedArtists()));
+    EXPECT_EQ(preloaded.downloadedSongs(), plain.downloadedSongs());
+    EXPECT_EQ(preloaded.listeningStreak(), plain.listeningStreak());
+    EXPECT_EQ(preloaded.lastListenedDate(), plain.lastListenedDate());
+    EXPECT_TRUE(preloaded.isLiked(song("liked")));
+
+    state.reset();
+    AppState::preloadStoredValues();
+    test::freshSettings();
+    AppState &afresh = start();
+    EXPECT_FALSE(afresh.hasCompletedOnboarding());
+    EXPECT_FALSE(afresh.isLiked(song("liked")));
+    EXPECT_TRUE(afresh.downloadedSongs().isEmpty());
+}
+
 TEST_F(AppStateTest, ABurstOfChangesRightBeforeQuittingIsKeptWhole)
 {
     {

@@ -107,14 +107,44 @@ void WebEngineScriptHost::prepareEngine()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(u' ').toUtf8());
 }
 
-WebEngineScriptHost::WebEngineScriptHost(const QString &html, const QUrl &baseUrl, QObject *parent)
-    : ScriptHost(parent),
-      m_html(html),
-      m_baseUrl(baseUrl),
-      m_profile(makeProfile(this)),
-      m_channel(new QWebChannel(this)),
-      m_endpoint(new BridgeChannelEndpoint(this))
+namespace {
+struct Hold {
+    bool held = false;
+    QList<QPointer<WebEngineScriptHost>> waiting;
+};
+Hold &hold()
 {
+    static Hold h;
+    return h;
+}
+} // namespace
+
+void WebEngineScriptHost::holdStarts() { hold().held = true; }
+
+void WebEngineScriptHost::releaseStarts()
+{
+    if (!std::exchange(hold().held, false))
+        return;
+    const auto waiting = std::exchange(hold().waiting, {});
+    for (const QPointer<WebEngineScriptHost> &host : waiting)
+        if (host)
+            host->start();
+}
+
+WebEngineScriptHost::WebEngineScriptHost(const QString &html, const QUrl &baseUrl, QObject *parent)
+    : ScriptHost(parent), m_html(html), m_baseUrl(baseUrl)
+{
+    if (hold().held)
+        hold().waiting.append(this);
+    else
+        start();
+}
+
+void WebEngineScriptHost::start()
+{
+    m_profile = makeProfile(this);
+    m_channel = new QWebChannel(this);
+    m_endpoint = new BridgeChannelEndpoint(this);
     m_shim.setName(QStringLiteral("sorvane-bridge-shim"));
     m_shim.setSourceCode(channelScriptSource());
     m_shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -136,11 +166,15 @@ WebEngineScriptHost::~WebEngineScriptHost()
 
 void WebEngineScriptHost::runScript(const QString &script)
 {
+    if (!m_page)
+        return;
     m_page->runJavaScript(script, QWebEngineScript::MainWorld);
 }
 
 void WebEngineScriptHost::reload()
 {
+    if (!m_profile)
+        return; // the load starts with the page
     startLoad();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/web/ScriptHost.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QWebEngineScript>
 
@@ -33,6 +34,11 @@ public:
     static void prepareEngine();
     ~WebEngineScriptHost() override;
 
+    // While held, new hosts make no page (and so leave the web engine's own start-up) until
+    // release; scripts run before then are dropped, as a page still loading drops them.
+    static void holdStarts();
+    static void releaseStarts();
+
     void runScript(const QString &script) override;
     void reload() override;
     bool lastLoadFailed() const override { return m_failed; }
@@ -40,16 +46,18 @@ public:
     QWebEnginePage *page() const { return m_page; }
 
 private:
+    // Makes the page's profile and channel, then loads the page.
+    void start();
     // Loads the page into a fresh web page, dropping the one before.
     void startLoad();
     void markFailed();
 
     QString m_html;
     QUrl m_baseUrl;
-    QWebEngineProfile *m_profile;
+    QWebEngineProfile *m_profile = nullptr;
     QWebEnginePage *m_page = nullptr;
-    QWebChannel *m_channel;
-    BridgeChannelEndpoint *m_endpoint;
+    QWebChannel *m_channel = nullptr;
+    BridgeChannelEndpoint *m_endpoint = nullptr;
     QWebEngineScript m_shim;
     bool m_failed = false;
 };

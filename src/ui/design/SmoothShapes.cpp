@@ -452,4 +452,125 @@ void GradientGlyph::setShadowRadius(qreal r)
     changed();
 }
 
+// ---- SoftShadow
+
+namespace {
+// Gaussian sigma for a blur radius, as the blur effects the shadows were tuned with.
+qreal shadowSigma(qreal blur) { return (std::max<qreal>(0, blur) + 1) / 3.3333; }
+
+// One axis of the nine-patch: the tile's middle pixel is stretched over whatever the item
+// has beyond the tile; an item no larger than the tile is drawn from it one to one.
+struct Span { int from, length; qreal to, extent; };
+QList<Span> spans(int tileLength, int itemLength, int border, qreal dpr)
+{
+    if (itemLength <= tileLength || border * 2 + 1 != tileLength)
+        return {{0, tileLength, 0, itemLength / dpr}};
+    const int tail = tileLength - border - 1;
+    return {{0, border, 0, border / dpr},
+            {border, 1, border / dpr, (itemLength - border - tail) / dpr},
+            {border + 1, tail, (itemLength - tail) / dpr, tail / dpr}};
+}
+} // namespace
+
+SoftShadow::SoftShadow(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    connect(this, &SoftShadow::shadowChanged, this, [this] { update(); });
+}
+
+int SoftShadow::reach() const
+{
+    return int(std::ceil(3 * shadowSigma(m_blur) + std::abs(m_offsetY))) + 1;
+}
+
+QImage SoftShadow::render(QSize shape, int pad, qreal radius, qreal sigma, qreal offsetY, QColor color, bool hollow)
+{
+    QImage image(shape + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QRectF box(pad, pad, shape.width(), shape.height());
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(continuousRoundedRect(box.translated(0, offsetY), radius), Qt::black);
+    p.end();
+    GradientGlyph::blur(image, sigma);
+    p.begin(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(image.rect(), color);
+    if (hollow) {
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.fillPath(continuousRoundedRect(box, radius), Qt::black);
+    }
+    return image;
+}
+
+void SoftShadow::paint(QPainter *painter)
+{
+    const qreal dpr = devicePixelRatio(this);
+    const int pad = qRound(reach() * dpr);
+    const QSize item(qRound(width() * dpr), qRound(height() * dpr));
+    const QSize shape = item - QSize(2 * pad, 2 * pad);
+    if (shape.width() <= 0 || shape.height() <= 0 || m_color.alpha() == 0)
+        return;
+    const qreal sigma = shadowSigma(m_blur) * dpr;
+    // A side longer than 2 * border + 1 has a straight, evenly shaded middle to stretch.
+    const int border = int(std::ceil((m_radius * kSmoothing + 3 * shadowSigma(m_blur) + std::abs(m_offsetY)) * dpr)) + 2;
+    const QSize tile(std::min(shape.width(), 2 * border + 1), std::min(shape.height(), 2 * border + 1));
+
+    static QHash<QString, QImage> cache;
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5 %6 %7 %8")
+                            .arg(tile.width()).arg(tile.height()).arg(pad).arg(m_radius * dpr)
+                            .arg(sigma).arg(m_offsetY * dpr).arg(m_color.rgba(), 0, 16).arg(m_hollow);
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        if (cache.size() > 32)
+            cache.clear();
+        found = cache.insert(key, render(tile, pad, m_radius * dpr, sigma, m_offsetY * dpr, m_color, m_hollow));
+    }
+    const QImage &image = *found;
+    for (const Span &x : spans(image.width(), item.width(), pad + border, dpr))
+        for (const Span &y : spans(image.height(), item.height(), pad + border, dpr))
+            painter->drawImage(QRectF(x.to, y.to, x.extent, y.extent), image, QRectF(x.from, y.from, x.length, y.length));
+}
+
+void SoftShadow::setRadius(qreal r)
+{
+    if (qFuzzyCompare(r, m_radius))
+        return;
+    m_radius = r;
+    emit shadowChanged();
+}
+
+void SoftShadow::setBlur(qreal b)
+{
+    if (qFuzzyCompare(b, m_blur))
+        return;
+    m_blur = b;
+    emit shadowChanged();
+}
+
+void SoftShadow::setOffsetY(qreal y)
+{
+    if (qFuzzyCompare(y, m_offsetY))
+        return;
+    m_offsetY = y;
+    emit shadowChanged();
+}
+
+void SoftShadow::setColor(const QColor &c)
+{
+    if (c == m_color)
+        return;
+    m_color = c;
+    emit shadowChanged();
+}
+
+void SoftShadow::setHollow(bool h)
+{
+    if (h == m_hollow)
+        return;
+    m_hollow = h;
+    emit shadowChanged();
+}
+
 } // namespace sorvane

@@ -149,4 +149,49 @@ private:
     qreal m_shadowRadius = 0;
 };
 
+// The soft shadow a rounded shape casts, drawn on the CPU from a small blurred tile that is
+// stretched like a nine-patch, so no shader is built and a resize costs no new blur. The item
+// covers the shape grown by `reach` on every side; the shape is `radius`-rounded with
+// continuous corners (as SmoothRect), `blur` is the blur radius (sigma (blur + 1) / 3.3333),
+// `offsetY` moves the shadow down, and `hollow` cuts the shape itself away, for chrome that
+// is translucent and must not be darkened by its own shadow.
+class SoftShadow : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY shadowChanged)
+    Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY shadowChanged)
+    Q_PROPERTY(qreal offsetY READ offsetY WRITE setOffsetY NOTIFY shadowChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY shadowChanged)
+    Q_PROPERTY(bool hollow READ hollow WRITE setHollow NOTIFY shadowChanged)
+    Q_PROPERTY(qreal reach READ reach NOTIFY shadowChanged)
+public:
+    explicit SoftShadow(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal r);
+    qreal blur() const { return m_blur; }
+    void setBlur(qreal b);
+    qreal offsetY() const { return m_offsetY; }
+    void setOffsetY(qreal y);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &c);
+    bool hollow() const { return m_hollow; }
+    void setHollow(bool h);
+    int reach() const;
+
+    // The shadow of a shape of `shape` device pixels, `pad` pixels around it.
+    static QImage render(QSize shape, int pad, qreal radius, qreal sigma, qreal offsetY, QColor color, bool hollow);
+
+signals:
+    void shadowChanged();
+
+private:
+    qreal m_radius = 0;
+    qreal m_blur = 12;
+    qreal m_offsetY = 0;
+    QColor m_color = QColor(0, 0, 0, 90);
+    bool m_hollow = false;
+};
+
 } // namespace sorvane

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Sorvane.Design
 import Sorvane.Player
 
@@ -173,17 +172,36 @@ Item {
                         SpringAnimation { spring: Motion.artwork.spring; damping: Motion.artwork.damping; epsilon: 0.001 }
                     }
 
-                    DropShadow {
+                    // Drawn at the two resting blurs and crossfaded, so the spring never
+                    // has to blur anew on a frame.
+                    Item {
                         objectName: "artworkShadow"
-                        anchors.fill: art
-                        source: art
-                        transparentBorder: true
-                        horizontalOffset: 0
-                        verticalOffset: 7 + 9 * artFrame.lift
-                        radius: Math.max(0, 12 + 14 * artFrame.lift)
-                        // Fixed at the largest blur, so the spring does not rebuild the shader.
-                        samples: 55
-                        color: Qt.rgba(0, 0, 0, Math.min(1, Math.max(0, 0.15 + 0.2 * artFrame.lift)))
+                        readonly property real verticalOffset: 7 + 9 * artFrame.lift
+                        readonly property real radius: Math.max(0, 12 + 14 * artFrame.lift)
+                        readonly property real darkness: Math.min(1, Math.max(0, 0.15 + 0.2 * artFrame.lift))
+                        readonly property real wide: Math.min(1, Math.max(0, (radius - 12) / 14))
+                        width: art.width
+                        height: art.height
+                        y: verticalOffset
+
+                        SoftShadow {
+                            anchors.fill: parent
+                            anchors.margins: -reach
+                            radius: art.clipRadius
+                            blur: 12
+                            color: "black"
+                            opacity: parent.darkness * (1 - parent.wide)
+                            visible: opacity > 0
+                        }
+                        SoftShadow {
+                            anchors.fill: parent
+                            anchors.margins: -reach
+                            radius: art.clipRadius
+                            blur: 26
+                            color: "black"
+                            opacity: parent.darkness * parent.wide
+                            visible: opacity > 0
+                        }
                     }
 
                     Artwork {

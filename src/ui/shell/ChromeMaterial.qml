@@ -13,7 +13,7 @@ Item {
     property Item backdrop: null
     property point backdropOrigin: Qt.point(0, 0)
 
-    readonly property bool blurred: backdrop !== null && visible
+    readonly property bool blurred: backdrop !== null && visible && windowShown
                                     && GraphicsInfo.api !== GraphicsInfo.Software
                                     && GraphicsInfo.api !== GraphicsInfo.Unknown
     // Wide enough a blur that text behind turns into soft colour; the captured area reaches
@@ -24,6 +24,15 @@ Item {
     readonly property color tint: ThemeManager.isLight
         ? Qt.rgba(1, 1, 1, blurred ? 0.55 : 0.72)
         : Qt.rgba(SorvanePalette.surface.r, SorvanePalette.surface.g, SorvanePalette.surface.b, blurred ? 0.6 : 0.78)
+
+    // The blur's shaders are built after the window has shown a frame, not on the way to the
+    // first one; until then the denser tint stands in.
+    property bool windowShown: false
+    Connections {
+        target: root.Window.window
+        enabled: !root.windowShown
+        function onFrameSwapped() { root.windowShown = true }
+    }
 
     Loader {
         anchors.fill: parent

@@ -65,6 +65,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: root.chromeHeight
+        // Under the open now-playing cover the chrome and its live blur are not drawn.
+        visible: !nowPlayingCover.covering
 
         MiniPlayer {
             id: miniPlayer
@@ -116,6 +118,7 @@ Item {
 
     // The now-playing screen, full screen over everything while open.
     NowPlayingCover {
+        id: nowPlayingCover
         anchors.fill: parent
         open: root.showNowPlaying
         onDismissed: root.showNowPlaying = false

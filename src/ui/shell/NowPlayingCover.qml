@@ -12,6 +12,8 @@ Item {
 
     readonly property Item content: loader.item
     readonly property bool shown: loader.active
+    // Open, still and drawn: nothing beneath shows.
+    readonly property bool covering: root.open && !slide.running && loader.status === Loader.Ready
 
     visible: loader.active
     z: 10

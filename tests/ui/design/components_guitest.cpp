@@ -20,6 +20,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QSignalSpy>
 
@@ -420,6 +421,49 @@ Item {
     EXPECT_EQ(image->status(), PhaseImage::Null);
     image->setSource(QUrl("ftp://example.test/a.png"));
     EXPECT_EQ(image->status(), PhaseImage::Error);
+}
+
+// A shadow is drawn from a small blurred tile whose middle is stretched; it must match the
+// shadow blurred at full size, short sides (not stretched) included, and leave a hollow
+// shape's inside clear.
+TEST(SoftShadow, StretchedTileMatchesAFullSizeBlur)
+{
+    const QSize shapes[] = {{420, 300}, {420, 56}, {30, 30}};
+    for (const QSize shape : shapes) {
+        for (const bool hollow : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 hollow %3").arg(shape.width()).arg(shape.height()).arg(hollow).toStdString());
+            SoftShadow item;
+            item.setRadius(24);
+            item.setBlur(12);
+            item.setOffsetY(6);
+            item.setColor(QColor(0, 0, 0, 140));
+            item.setHollow(hollow);
+            const int reach = item.reach();
+            item.setSize(QSizeF(shape.width() + 2 * reach, shape.height() + 2 * reach));
+
+            QImage drawn(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            QPainter painter(&drawn);
+            item.paint(&painter);
+            painter.end();
+            const QImage full = SoftShadow::render(shape, reach, 24, 13 / 3.3333, 6, QColor(0, 0, 0, 140), hollow);
+            ASSERT_EQ(drawn.size(), full.size());
+
+            int worst = 0;
+            for (int y = 0; y < full.height(); ++y)
+                for (int x = 0; x < full.width(); ++x)
+                    worst = std::max(worst, std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(full.pixel(x, y))));
+            EXPECT_LE(worst, 2);
+
+            const QPoint centre(drawn.width() / 2, drawn.height() / 2);
+            if (hollow)
+                EXPECT_EQ(qAlpha(drawn.pixel(centre)), 0);
+            else
+                EXPECT_GT(qAlpha(drawn.pixel(centre)), 120);
+            // Cast downwards: darker just below the shape than just above it.
+            EXPECT_GT(qAlpha(drawn.pixel(centre.x(), reach + shape.height() + 2)), qAlpha(drawn.pixel(centre.x(), reach - 3)));
+        }
+    }
 }
 
 TEST(Fonts, InterHasRealMediumAndTheIconFontHasEverySymbol)

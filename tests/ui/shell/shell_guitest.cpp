@@ -375,3 +375,28 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
     rig.page->time(9, 200);
     EXPECT_DOUBLE_EQ(rig.player().currentTime(), 9);
 }
+
+// Nothing moves on an idle screen, so nothing is drawn: every tab, with a paused song in the
+// mini player, settles to no new frames at all.
+TEST_F(ShellTest, IdleTabsDrawNoFrames)
+{
+    ASSERT_TRUE(enterMain());
+    playAt(30);
+    rig.page->state(2);   // paused
+    int frames = 0;
+    QObject::connect(rig.window(), &QQuickWindow::frameSwapped, rig.window(), [&] { ++frames; });
+    const char *tabs[] = {"Home", "Search", "Library", "Radio", "Profile"};
+    for (const char *title : tabs) {
+        SCOPED_TRACE(title);
+        selectTab(title);
+        EXPECT_TRUE(rig.settle());
+        QTest::qWait(1500);   // loads, fades and springs come to rest
+        frames = 0;
+        QTest::qWait(1000);
+        EXPECT_EQ(frames, 0);
+    }
+    // While the count is zero for idleness, a change still draws.
+    rig.page->time(90, 200);
+    QTest::qWait(300);
+    EXPECT_GT(frames, 0);
+}
