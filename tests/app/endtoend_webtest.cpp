@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QTest>
 #include <QUrlQuery>
+#include <QUuid>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -45,7 +46,9 @@ protected:
 
         SorvaneApp::Options options;
         options.player.mprisServiceName = QString();   // the real page, off the session bus
-        options.accountStorePath = tempRoot() + "/accounts.sqlite";
+        // Its own account store: a listener signed up by an earlier test in this process would
+        // otherwise skip profile set-up.
+        options.accountStorePath = tempRoot() + "/accounts-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".sqlite";
         app = std::make_unique<SorvaneApp>(std::move(options));
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -13,6 +13,13 @@
 #include <QCoreApplication>
 #endif
 
+#if defined(SORVANE_TEST_WEB) && defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer: Chromium inside QtWebEngineCore frees some of its own objects through
+// a base class of another size when a page is torn down. That check has no per-library
+// suppression, so only the web tests turn it off; ASAN_OPTIONS still wins where it names it.
+extern "C" const char *__asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
 int main(int argc, char **argv)
 {
     // Each test process gets its own HOME and XDG folders, so no test reads another's settings.

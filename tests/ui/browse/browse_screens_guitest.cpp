@@ -111,9 +111,12 @@ TEST(BrowseScreens, DetailScreensOpenOnTheTabsStackAndComeBack)
     const int lookupsBefore = f.server.requestsTo("/lookup").size();
     QQuickItem *albums = visibleItem(detail, "artistAlbums");
     ASSERT_TRUE(albums);
+    // The list makes its delegates at its next layout, which may come after loading ends.
     QQuickItem *firstCard = nullptr;
-    QMetaObject::invokeMethod(albums, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, firstCard), Q_ARG(int, 0));
-    ASSERT_TRUE(firstCard);
+    ASSERT_TRUE(waitUntil([&] {
+        QMetaObject::invokeMethod(albums, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, firstCard), Q_ARG(int, 0));
+        return firstCard != nullptr;
+    }));
     h.click(firstCard);
     ASSERT_TRUE(waitUntil([&] { return tab->property("depth").toInt() == 3 && !tab->property("busy").toBool(); }));
     auto *albumView = tab->property("currentItem").value<QQuickItem *>();
