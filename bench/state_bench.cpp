@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -152,6 +153,22 @@ void BM_LoadLibraryAtStart(benchmark::State &bench)
         benchmark::DoNotOptimize(std::make_unique<AppState>(accounts));
 }
 BENCHMARK(BM_LoadLibraryAtStart)->Unit(benchmark::kMillisecond);
+
+// The main thread's share when start-up preloaded the decode on a worker that has finished.
+void BM_LoadLibraryAtStartPreloaded(benchmark::State &bench)
+{
+    auto state = stateWithLibrary();
+    state.reset();
+    const QString accounts = scratchFile("accounts") + ".sqlite";
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        AppState::preloadStoredValues();
+        QThreadPool::globalInstance()->waitForDone();
+        bench.ResumeTiming();
+        benchmark::DoNotOptimize(std::make_unique<AppState>(accounts));
+    }
+}
+BENCHMARK(BM_LoadLibraryAtStartPreloaded)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
