@@ -14,8 +14,8 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QThreadPool>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUuid>
 
 using namespace sorvane;
