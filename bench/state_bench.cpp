@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUuid>
 
 using namespace sorvane;
@@ -169,6 +170,22 @@ void BM_LoadLibraryAtStart(benchmark::State &bench)
         benchmark::DoNotOptimize(std::make_unique<AppState>(accounts));
 }
 BENCHMARK(BM_LoadLibraryAtStart)->Unit(benchmark::kMillisecond);
+
+// The main thread's share when start-up preloaded the decode on a worker that has finished.
+void BM_LoadLibraryAtStartPreloaded(benchmark::State &bench)
+{
+    auto state = stateWithLibrary();
+    state.reset();
+    const QString accounts = scratchFile("accounts") + ".sqlite";
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        AppState::preloadStoredValues();
+        QThreadPool::globalInstance()->waitForDone();
+        bench.ResumeTiming();
+        benchmark::DoNotOptimize(std::make_unique<AppState>(accounts));
+    }
+}
+BENCHMARK(BM_LoadLibraryAtStartPreloaded)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
