@@ -76,6 +76,8 @@ Item {
         MouseArea {
             id: dismissArea
             anchors.fill: parent
+            // A pointer gesture; the close button and Escape do the same for everyone else.
+            Accessible.ignored: true
             property real startX: 0
             property real startY: 0
             property bool active: false
@@ -131,6 +133,7 @@ Item {
                 PressableStyle {
                     id: menuButton
                     objectName: "menuButton"
+                    Accessible.name: "More"
                     implicitWidth: 44
                     implicitHeight: 44
                     pressedScale: 1
@@ -272,6 +275,9 @@ Item {
                     iconSize: 19
                     tint: root.player && root.player.shuffleOn ? SorvanePalette.accent : SorvanePalette.textPrimary
                     action: function() { root.player.toggleShuffle() }
+                    Accessible.name: root.player && root.player.shuffleOn ? "Shuffle on" : "Shuffle off"
+                    Accessible.checkable: true
+                    Accessible.checked: !!root.player && root.player.shuffleOn
                 }
                 Item { Layout.fillWidth: true }
                 IconButton {
@@ -291,6 +297,7 @@ Item {
                     implicitHeight: 76
                     pressedScale: 0.9
                     action: function() { root.player.togglePlayPause() }
+                    Accessible.name: playing ? "Pause" : "Play"
 
                     Rectangle {
                         anchors.fill: parent
@@ -329,6 +336,7 @@ Item {
                     iconSize: 19
                     tint: np.repeatActive ? SorvanePalette.accent : SorvanePalette.textTertiary
                     action: function() { root.player.cycleRepeat() }
+                    Accessible.name: !np.repeatActive ? "Repeat off" : np.repeatSymbol === "repeat.1" ? "Repeat one" : "Repeat all"
                 }
             }
 
