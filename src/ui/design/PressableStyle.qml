@@ -48,7 +48,9 @@ Item {
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
-    activeFocusOnTab: interactive
+    // A control that stops taking input while focused (a button that starts loading) keeps the
+    // focus it has; Qt refuses to take it away.
+    activeFocusOnTab: interactive || activeFocus
     Keys.onSpacePressed: trigger()
     Keys.onReturnPressed: trigger()
     Keys.onEnterPressed: trigger()

@@ -193,6 +193,7 @@ Item {
                         id: art
                         objectName: "artwork"
                         anchors.fill: parent
+                        Accessible.name: root.hasSong ? root.player.current.title : ""
                         url: root.hasSong ? root.player.current.artworkURL : ""
                         key: root.hasSong ? root.player.current.id : ""
                         cornerRadius: 12

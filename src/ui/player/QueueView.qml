@@ -80,6 +80,7 @@ Item {
                     spacing: 12
 
                     Artwork {
+                        Accessible.name: root.hasSong ? root.player.current.title : ""
                         url: root.hasSong ? root.player.current.artworkURL : ""
                         key: root.hasSong ? root.player.current.id : ""
                         size: 44

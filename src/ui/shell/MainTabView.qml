@@ -47,6 +47,17 @@ Item {
         if (item && !item.visible)
             root.forceActiveFocus()
     })
+    // A closing popup hands the keyboard to the window itself; the screen takes it back so its
+    // keys keep working.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            Qt.callLater(function() {
+                if (root.Window.activeFocusItem === root.Window.contentItem && root.visible)
+                    root.forceActiveFocus()
+            })
+        }
+    }
     Shortcut {
         sequences: ["Ctrl+F", "/"]
         onActivated: root.focusSearch()

@@ -148,6 +148,31 @@ protected:
         rig.tapCenter(item);
     }
 
+    // Whether a popup or sheet is up in the window's overlay ("Link copied" always sits there).
+    bool overlayShows()
+    {
+        for (QQuickItem *child : window()->contentItem()->childItems())
+            if (child->inherits("QQuickOverlay"))
+                for (QQuickItem *up : child->childItems())
+                    if (up->isVisible() && up->opacity() > 0 && up->objectName() != QLatin1String("shareConfirmation"))
+                        return true;
+        return false;
+    }
+
+    // Opens a sheet or alert with its button, checks its controls, and closes it with Escape.
+    void walkOverlay(const char *button)
+    {
+        ASSERT_TRUE(tabTo(QString::fromLatin1(button), 200)) << button;
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return overlayShows(); })) << button;
+        expectNamed(button);
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !overlayShows(); })) << "Escape closes what " << button << " opened";
+        EXPECT_TRUE(window()->activeFocusItem() && rig.mainTabView()->isAncestorOf(window()->activeFocusItem())
+                    || window()->activeFocusItem() == rig.mainTabView())
+            << "the main view has the keyboard back after " << button;
+    }
+
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window(), Qt::Key(k), mods); }
 
     // Tabs forward until the named item (or the input inside it) has the keyboard.
@@ -204,20 +229,40 @@ TEST_F(Accessibility, EveryScreenNamesItsControls)
         rig.tapCenter(rig.find(QStringLiteral("tab") + tab));
         expectNamed(tab);
     }
+    walkOverlay("editProfileButton");
     rig.tapCenter(rig.find("settingsButton"));
     ASSERT_TRUE(waitUntil([&] { return rig.find("settingsView") != nullptr; }));
     expectNamed("settings");
+    for (const char *button : {"changePasswordRow", "versionRow", "logOutRow"})
+        walkOverlay(button);
+    rig.tapCenter(rig.find("tabLibrary"));
+    walkOverlay("newPlaylistTile");
 
     main->setProperty("showNowPlaying", true);
     expectNamed("now playing");
-    for (const char *sheet : {"queueButton", "lyricsButton"}) {
-        QQuickItem *button = rig.find(sheet);
-        ASSERT_TRUE(button) << sheet;
-        rig.tapCenter(button);
-        expectNamed(sheet);
-        key(Qt::Key_Escape);
-        QTest::qWait(400);
-    }
+    tapWhenIdle("lyricsButton");
+    QQuickItem *lyrics = rig.find("lyricsSheet");
+    ASSERT_TRUE(lyrics && waitUntil([&] { return lyrics->property("open").toBool(); }));
+    expectNamed("lyrics");
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !lyrics->isVisible(); }));
+
+    // The queue, and over it the sheet that adds songs: Escape closes the topmost one first.
+    tapWhenIdle("queueButton");
+    QQuickItem *queue = rig.find("queueSheet");
+    ASSERT_TRUE(queue && waitUntil([&] { return queue->property("open").toBool(); }));
+    expectNamed("queue");
+    QQuickItem *addSongs = queue->property("contentItem").value<QQuickItem *>()->property("addSongsSheet").value<QQuickItem *>();
+    ASSERT_TRUE(addSongs);
+    ASSERT_TRUE(tabTo("addToQueue"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return addSongs->property("open").toBool(); }));
+    expectNamed("add songs");
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !addSongs->property("open").toBool(); }));
+    EXPECT_TRUE(queue->property("open").toBool()) << "one Escape closes only the topmost sheet";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !queue->property("open").toBool(); }));
 }
 
 // Names and states a screen reader hears for the controls whose look carries them.
@@ -262,9 +307,9 @@ TEST_F(Accessibility, OnboardingToMainViewWithKeysOnly)
     for (int page = 1; page < pager->property("count").toInt() && !rig.state().hasCompletedOnboarding(); ++page) {
         ASSERT_TRUE(waitUntil([&] { return pager->property("currentIndex").toInt() == page; })) << page;
         QTest::qWait(400);
-        // Genres first where the page asks for them: Space on a chip picks it.
-        for (int i = 0; i < 40 && !(focused() && focused()->inherits("QQuickItem")
-                                     && focused()->property("title").toString().size() > 0); ++i) {
+        // On the way, Space picks every genre chip it passes.
+        const auto onCallToAction = [&] { return focused() && !focused()->property("title").toString().isEmpty(); };
+        for (int i = 0; i < 40 && !onCallToAction(); ++i) {
             key(Qt::Key_Tab);
             if (focused() && focused()->property("isSelected").isValid() && !focused()->property("isSelected").toBool())
                 key(Qt::Key_Space);
@@ -273,6 +318,7 @@ TEST_F(Accessibility, OnboardingToMainViewWithKeysOnly)
         key(Qt::Key_Return);
     }
     ASSERT_TRUE(waitUntil([&] { return rig.state().hasCompletedOnboarding(); }));
+    EXPECT_FALSE(rig.state().selectedGenres().isEmpty()) << "the genres picked with Space are kept";
     ASSERT_TRUE(rig.settle());
 
     ASSERT_TRUE(tabTo("signUpLink"));
