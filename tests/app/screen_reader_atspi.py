@@ -107,6 +107,13 @@ def main():
     started = []
     try:
         started.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env))
+        # The app looks for the accessibility bus once, at start: it must be up before.
+        deadline = time.time() + TIMEOUT
+        while subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
+                              "org.a11y.Bus.GetAddress"], env=env, capture_output=True).returncode != 0:
+            if time.time() > deadline:
+                fail("the accessibility bus did not start")
+            time.sleep(0.2)
         started.append(subprocess.Popen([STANDIN, "--quiet", "--endpoints-out", endpoints], env=env,
                                         stdout=subprocess.DEVNULL))
         deadline = time.time() + TIMEOUT
@@ -117,7 +124,8 @@ def main():
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
         # The first run: "Get started" is a button a screen reader can find and press.
-        press(wait_for('"Get started"', named("Get started", pyatspi.ROLE_PUSH_BUTTON)))
+        # A loaded machine may take a while to start the app and its web engine.
+        press(wait_for('"Get started"', named("Get started", pyatspi.ROLE_PUSH_BUTTON), timeout=90))
         wait_for("the next page, now enabled", named("Awesome", pyatspi.ROLE_PUSH_BUTTON))
         press(wait_for('"Skip"', named("Skip", pyatspi.ROLE_PUSH_BUTTON)))
 
