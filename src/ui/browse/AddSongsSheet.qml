@@ -144,6 +144,9 @@ Item {
 
                     PressableStyle {
                         objectName: "pickButton"
+                        Accessible.name: (row.isAdded ? "Added " : "Add ") + row.title
+                        Accessible.checkable: true
+                        Accessible.checked: row.isAdded
                         implicitWidth: 30
                         implicitHeight: 44
                         pressedScale: 0.88

@@ -135,6 +135,7 @@ Item {
 
                     PressableStyle {
                         objectName: "artistPlayButton"
+                        Accessible.name: "Play"
                         anchors.verticalCenter: parent.verticalCenter
                         implicitWidth: 52
                         implicitHeight: 52

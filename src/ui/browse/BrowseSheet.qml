@@ -31,7 +31,7 @@ Item {
         color: "black"
         opacity: root.open ? 0.4 * (1 - Math.max(0, panel.y - root.topGap) / root.height) : 0
         Behavior on opacity { NumberAnimation { duration: Motion.quick } }
-        MouseArea { anchors.fill: parent; enabled: root.open }   // the page below takes no taps
+        MouseArea { anchors.fill: parent; enabled: root.open; Accessible.ignored: true }   // the page below takes no taps
     }
 
     Item {
@@ -41,6 +41,8 @@ Item {
         height: parent.height - root.topGap
         y: root.open ? root.topGap + dragOffset : root.height
         onYChanged: if (!root.open && y >= root.height) root.presented = false
+        Keys.onEscapePressed: root.dismissed()
+        KeyboardHandoff { active: root.open }
         Behavior on y {
             enabled: !grab.active
             SpringAnimation { spring: Motion.chrome.spring; damping: Motion.chrome.damping; epsilon: 0.25 }
@@ -65,6 +67,9 @@ Item {
             id: strip
             width: parent.width
             height: 14
+            Accessible.role: Accessible.Button
+            Accessible.name: "Close"
+            Accessible.onPressAction: root.dismissed()
             Rectangle {
                 anchors.centerIn: parent
                 width: 36

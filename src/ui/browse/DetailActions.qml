@@ -30,6 +30,7 @@ Item {
         PressableStyle {
             id: playButton
             objectName: "playAllButton"
+            Accessible.name: "Play"
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 60
             implicitHeight: 60
@@ -56,6 +57,7 @@ Item {
         PressableStyle {
             id: menuButton
             objectName: "overflowButton"
+            Accessible.name: "More"
             visible: typeof root.overflowContent === "function"
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 44

@@ -21,6 +21,7 @@ Item {
         anchors.fill: parent
         url: root.artworkURL
         key: root.key
+        Accessible.name: root.title
         cornerRadius: 0
         glyphSize: 84
     }
@@ -67,6 +68,16 @@ Item {
                     height: parent.height
                     enabled: root.editable
                     onClicked: root.editableTitleTap()
+                    activeFocusOnTab: enabled
+                    Keys.onSpacePressed: root.editableTitleTap()
+                    Keys.onReturnPressed: root.editableTitleTap()
+                    Accessible.role: Accessible.Button
+                    Accessible.name: root.title
+                    Accessible.description: "Rename"
+                    Accessible.focusable: true
+                    Accessible.onPressAction: root.editableTitleTap()
+
+                    FocusRing { radius: 8 }
                 }
             }
 

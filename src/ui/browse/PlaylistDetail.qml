@@ -159,6 +159,8 @@ Item {
             text: root.newName
             onTextEdited: root.newName = text
             placeholderText: "Name"
+            Accessible.role: Accessible.EditableText
+            Accessible.name: "Name"
             font: Typography.body
             color: SorvanePalette.textPrimary
             placeholderTextColor: SorvanePalette.textTertiary

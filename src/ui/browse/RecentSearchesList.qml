@@ -78,6 +78,7 @@ ListView {
         PressableStyle {
             id: removeButton
             objectName: "removeRecent-" + row.modelData
+            Accessible.name: "Remove " + row.modelData
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 32

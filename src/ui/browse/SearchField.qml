@@ -71,6 +71,10 @@ Item {
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 EnterKey.type: Qt.EnterKeySearch
                 onAccepted: root.submit()
+                activeFocusOnTab: true
+                Accessible.role: Accessible.EditableText
+                Accessible.name: root.placeholder
+                Accessible.searchEdit: true
             }
 
             Text {
@@ -91,6 +95,9 @@ Item {
             visible: input.text.length > 0
             implicitWidth: 20
             implicitHeight: 20
+            Accessible.role: Accessible.Button
+            Accessible.name: "Clear"
+            Accessible.onPressAction: root.clearText()
 
             Rectangle {
                 anchors.fill: parent

@@ -1,10 +1,18 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Sorvane.Browse
 
 // The search tab's root: a navigation stack over a fresh SearchView.
 BrowseStack {
     id: tab
     objectName: "searchTab"
+
+    function focusSearch() {
+        while (depth > 1)
+            pop(null, StackView.Immediate)
+        if (currentItem && typeof currentItem.focusField === "function")
+            currentItem.focusField()
+    }
 
     initialItem: SearchView {
         appState: tab.appState

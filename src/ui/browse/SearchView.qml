@@ -9,6 +9,8 @@ import Sorvane.Browse
 Rectangle {
     id: root
     objectName: "searchView"
+
+    function focusField() { field.input.forceActiveFocus(Qt.ShortcutFocusReason) }
     property QtObject appState: null
     property QtObject player: null
     property QtObject navigator: null

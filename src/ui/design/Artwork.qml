@@ -7,6 +7,10 @@ ArtworkBase {
     id: root
     readonly property alias imageStatus: image.status
 
+    // Named by its screen with the song's or album's title; unnamed artwork is decoration.
+    Accessible.role: Accessible.Graphic
+    Accessible.ignored: Accessible.name === ""
+
     SmoothRect {
         anchors.fill: parent
         color: root.tint.bg

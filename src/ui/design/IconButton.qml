@@ -11,6 +11,12 @@ PressableStyle {
     property color background: "transparent"
 
     pressedScale: 0.88
+    // What the symbol does, for screen readers; a screen names state-bearing ones itself.
+    Accessible.name: ({
+        "chevron.left": "Back", "chevron.down": "Close", "xmark": "Close",
+        "play.fill": "Play", "pause.fill": "Pause", "backward.fill": "Previous",
+        "forward.fill": "Next", "shuffle": "Shuffle"
+    })[systemName] || ""
     implicitWidth: size
     implicitHeight: size
 

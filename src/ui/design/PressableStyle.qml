@@ -22,9 +22,47 @@ Item {
         clicked()
     }
 
-    activeFocusOnTab: interactive
+    // The words shown on the control, in tree order, for a screen reader's name; icon glyphs
+    // and hidden parts are left out. Reading them in a binding keeps the name current.
+    function shownText(item) {
+        let words = []
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (!child.visible)
+                continue
+            if (child.text !== undefined && child.font !== undefined) {
+                if (child.font.family !== Symbols.family && String(child.text).trim() !== "")
+                    words.push(String(child.text).replace(/<[^>]*>/g, "").trim())
+            } else {
+                const inner = shownText(child)
+                if (inner !== "")
+                    words.push(inner)
+            }
+        }
+        return words.join(", ")
+    }
+
+    function stepFocus(forward) {
+        const next = nextItemInFocusChain(forward)
+        if (next)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
+    // A control that stops taking input while focused (a button that starts loading) keeps the
+    // focus it has; Qt refuses to take it away.
+    activeFocusOnTab: interactive || activeFocus
     Keys.onSpacePressed: trigger()
     Keys.onReturnPressed: trigger()
+    Keys.onEnterPressed: trigger()
+    // Arrows step through the controls in reading order, so rows and tiles of a list or grid
+    // are walked without Tab.
+    Keys.onUpPressed: stepFocus(false)
+    Keys.onDownPressed: stepFocus(true)
+    Accessible.role: Accessible.Button
+    Accessible.name: shownText(body)
+    Accessible.focusable: interactive
+    Accessible.pressed: pressed
+    Accessible.onPressAction: trigger()
 
     Item {
         id: body
@@ -47,6 +85,8 @@ Item {
             }
         }
     }
+
+    FocusRing {}
 
     MouseArea {
         id: area

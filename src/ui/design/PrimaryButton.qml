@@ -12,6 +12,7 @@ PressableStyle {
 
     pressedScale: 0.96
     interactive: isEnabled && !isLoading
+    Accessible.name: title
     implicitWidth: label.implicitWidth + 48
     implicitHeight: 52
     Layout.fillWidth: true

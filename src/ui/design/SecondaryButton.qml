@@ -8,6 +8,7 @@ PressableStyle {
     property string title
 
     pressedScale: 0.96
+    Accessible.name: title
     implicitWidth: label.implicitWidth + 48
     implicitHeight: 52
     Layout.fillWidth: true

@@ -35,6 +35,8 @@ Item {
         }
     }
 
+    FocusRing { target: input; radius: 15 }
+
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 16
@@ -61,6 +63,9 @@ Item {
                 inputMethodHints: root.keyboard | root.autocapitalization | Qt.ImhNoPredictiveText
                                   | (root.masked ? (Qt.ImhHiddenText | Qt.ImhSensitiveData) : 0)
                 onAccepted: root.accepted()
+                activeFocusOnTab: true
+                Accessible.role: Accessible.EditableText
+                Accessible.name: root.placeholder
             }
 
             Text {
@@ -83,6 +88,7 @@ Item {
             implicitWidth: toggleText.implicitWidth
             implicitHeight: root.height
             action: function() { root.revealed = !root.revealed }
+            Accessible.name: label
 
             Text {
                 id: toggleText

@@ -13,4 +13,6 @@ Text {
     color: SorvanePalette.textPrimary
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
+    // A glyph, not words: the control around it carries the name.
+    Accessible.ignored: true
 }

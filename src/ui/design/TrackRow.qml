@@ -43,6 +43,26 @@ TrackRowBase {
             share()
     }
 
+    activeFocusOnTab: true
+    Keys.onSpacePressed: trigger()
+    Keys.onReturnPressed: trigger()
+    Keys.onEnterPressed: trigger()
+    Keys.onMenuPressed: openMenu(width / 2, height / 2)
+    Keys.onUpPressed: stepFocus(false)
+    Keys.onDownPressed: stepFocus(true)
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.description: artist
+    Accessible.focusable: true
+    Accessible.selected: isActive
+    Accessible.onPressAction: trigger()
+
+    function stepFocus(forward) {
+        const next = nextItemInFocusChain(forward)
+        if (next)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
     implicitWidth: 343
     implicitHeight: row.implicitHeight + 18
     Layout.fillWidth: true
@@ -79,6 +99,7 @@ TrackRowBase {
 
         Artwork {
             visible: root.showsArtwork
+            Accessible.ignored: true
             url: root.showsArtwork ? root.artworkURL : ""
             key: root.songId
             size: 52
@@ -141,6 +162,8 @@ TrackRowBase {
             color: SorvanePalette.textSecondary
         }
     }
+
+    FocusRing {}
 
     Hairline {
         anchors.left: parent.left

@@ -16,6 +16,15 @@ Item {
         toggled(!checked)
     }
     Keys.onSpacePressed: flip()
+    Keys.onReturnPressed: flip()
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: checked
+    Accessible.focusable: true
+    Accessible.onToggleAction: flip()
+    Accessible.onPressAction: flip()
+
+    FocusRing {}
 
     Rectangle {
         anchors.fill: parent

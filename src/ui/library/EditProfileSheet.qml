@@ -202,6 +202,13 @@ LibrarySheet {
                             TextEdit {
                                 id: bioEdit
                                 objectName: "bioEditor"
+                                // Tab leaves the box rather than typing a tab, so the keyboard never gets stuck.
+                                activeFocusOnTab: true
+                                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                                Accessible.role: Accessible.EditableText
+                                Accessible.name: "Bio"
+                                Accessible.multiLine: true
                                 width: bioScroll.width
                                 text: editor.bio
                                 onTextChanged: editor.bio = text

@@ -35,6 +35,8 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.NoAutoClose
+    // Takes the keyboard while open, so Escape reaches it.
+    focus: true
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
     width: 280
@@ -61,6 +63,7 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 0
+        focus: true
         Keys.onEscapePressed: alert.cancel()
 
         ColumnLayout {

@@ -22,6 +22,8 @@ Popup {
     modal: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Takes the keyboard while open, so Escape reaches it.
+    focus: true
     padding: 0
     x: 0
     y: windowHeight - height + offset
@@ -60,6 +62,9 @@ Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             height: 22
+            Accessible.role: Accessible.Button
+            Accessible.name: "Close"
+            Accessible.onPressAction: sheet.close()
             property real startY: 0
             preventStealing: true
             onPressed: (mouse) => startY = mapToItem(null, 0, mouse.y).y

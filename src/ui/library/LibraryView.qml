@@ -102,10 +102,12 @@ Item {
                     tint: SorvanePalette.textSecondary
                     background: "transparent"
                     action: function() { vm.isGrid = !vm.isGrid }
+                    Accessible.name: vm.isGrid ? "Show as list" : "Show as grid"
                 }
                 PressableStyle {
                     id: sortButton
                     objectName: "sortButton"
+                    Accessible.name: "Sort"
                     implicitWidth: 44
                     implicitHeight: 44
                     pressedScale: 1

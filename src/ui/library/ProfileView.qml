@@ -55,6 +55,7 @@ Item {
 
         PressableStyle {
             objectName: "settingsButton"
+            Accessible.name: "Settings"
             anchors.right: parent.right
             anchors.rightMargin: 8
             width: 44

@@ -12,6 +12,7 @@ PressableStyle {
 
     interactive: typeof action === "function"
     pressedScale: 1
+    Accessible.name: value.length > 0 ? title + ", " + value : title
     Layout.fillWidth: true
     implicitHeight: 52
 

@@ -33,6 +33,7 @@ Item {
             objectName: "switch-" + root.title
             checked: root.checked
             onToggled: (on) => root.toggled(on)
+            Accessible.name: root.title
         }
     }
 }

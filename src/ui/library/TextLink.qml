@@ -9,6 +9,15 @@ Text {
     textFormat: Text.PlainText
     font: Typography.caption
     color: SorvanePalette.textSecondary
+    activeFocusOnTab: true
+    Keys.onSpacePressed: if (typeof action === "function") action()
+    Keys.onReturnPressed: if (typeof action === "function") action()
+    Accessible.role: Accessible.Link
+    Accessible.name: text
+    Accessible.focusable: true
+    Accessible.onPressAction: if (typeof action === "function") action()
+
+    FocusRing {}
 
     MouseArea {
         anchors.fill: parent

@@ -6,6 +6,7 @@ import Sorvane.Onboarding
 // The "Continue with Apple" button in its white style: a white capsule with the black logo
 // and label.
 PressableStyle {
+    Accessible.name: "Continue with Apple"
     id: root
 
     pressedScale: 1

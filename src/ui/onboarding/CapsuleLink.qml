@@ -12,6 +12,7 @@ PressableStyle {
     property color outline: "transparent"
 
     pressedScale: 1
+    Accessible.name: title
     implicitHeight: 52
     implicitWidth: label.implicitWidth + 48
     Layout.fillWidth: true

@@ -42,6 +42,8 @@ Rectangle {
         SwipeView {
             id: pager
             objectName: "pager"
+            // Paged by its buttons from the keyboard; the pager itself takes no focus.
+            activeFocusOnTab: false
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -49,19 +51,24 @@ Rectangle {
             onCurrentIndexChanged: flow.page = currentIndex
 
             WelcomePage {
+                // Pages off screen stay out of the keyboard's and screen reader's way.
+                enabled: SwipeView.isCurrentItem
                 getStarted: function() { flow.advance(1) }
                 haveAccount: root.finish
             }
             ValuePropPage {
+                enabled: SwipeView.isCurrentItem
                 features: flow.features
                 next: function() { flow.advance(2) }
             }
             GenrePickerPage {
+                enabled: SwipeView.isCurrentItem
                 selection: flow.selection
                 genres: flow.genres
                 advance: function() { flow.advance(3) }
             }
             NotificationsPage {
+                enabled: SwipeView.isCurrentItem
                 finish: root.finish
             }
         }

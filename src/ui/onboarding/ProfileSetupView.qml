@@ -148,6 +148,13 @@ Rectangle {
                         TextArea.flickable: TextArea {
                             id: bioEditor
                             objectName: "bioEditor"
+                            // Tab leaves the box rather than typing a tab, so the keyboard never gets stuck.
+                            activeFocusOnTab: true
+                            Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                            Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                            Accessible.role: Accessible.EditableText
+                            Accessible.name: "Bio"
+                            Accessible.multiLine: true
                             padding: 0
                             background: null
                             wrapMode: TextEdit.Wrap

@@ -139,6 +139,17 @@ Rectangle {
                 objectName: "termsRow"
                 Layout.fillWidth: true
                 implicitHeight: Math.max(box.height, sentence.implicitHeight)
+                activeFocusOnTab: true
+                Keys.onSpacePressed: form.toggleTerms()
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: "I agree to Sorvane's Terms and Privacy policy"
+                Accessible.checkable: true
+                Accessible.checked: form.agreedToTerms
+                Accessible.focusable: true
+                Accessible.onToggleAction: form.toggleTerms()
+                Accessible.onPressAction: form.toggleTerms()
+
+                FocusRing {}
 
                 SmoothRect {
                     id: box

@@ -11,6 +11,7 @@ PressableStyle {
     property alias horizontalAlignment: label.horizontalAlignment
 
     pressedScale: 1
+    Accessible.name: text
     implicitWidth: label.implicitWidth
     implicitHeight: Math.max(label.implicitHeight, 28)
 

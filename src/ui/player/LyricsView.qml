@@ -141,6 +141,18 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         onClicked: lyrics.seek(line.index)
+                        // Each line is a button that plays from it; arrows walk the lines.
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: lyrics.seek(line.index)
+                        Keys.onReturnPressed: lyrics.seek(line.index)
+                        Keys.onUpPressed: { const p = nextItemInFocusChain(false); if (p) p.forceActiveFocus(Qt.BacktabFocusReason) }
+                        Keys.onDownPressed: { const n = nextItemInFocusChain(true); if (n) n.forceActiveFocus(Qt.TabFocusReason) }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: line.text
+                        Accessible.focusable: true
+                        Accessible.onPressAction: lyrics.seek(line.index)
+
+                        FocusRing { radius: 8 }
                     }
                 }
             }

@@ -75,6 +75,8 @@ Item {
         MouseArea {
             id: dismissArea
             anchors.fill: parent
+            // A pointer gesture; the close button and Escape do the same for everyone else.
+            Accessible.ignored: true
             property real startX: 0
             property real startY: 0
             property bool active: false
@@ -130,6 +132,7 @@ Item {
                 PressableStyle {
                     id: menuButton
                     objectName: "menuButton"
+                    Accessible.name: "More"
                     implicitWidth: 44
                     implicitHeight: 44
                     pressedScale: 1
@@ -208,6 +211,7 @@ Item {
                         id: art
                         objectName: "artwork"
                         anchors.fill: parent
+                        Accessible.name: root.hasSong ? root.player.current.title : ""
                         url: root.hasSong ? root.player.current.artworkURL : ""
                         key: root.hasSong ? root.player.current.id : ""
                         cornerRadius: 12
@@ -290,6 +294,9 @@ Item {
                     iconSize: 19
                     tint: root.player && root.player.shuffleOn ? SorvanePalette.accent : SorvanePalette.textPrimary
                     action: function() { root.player.toggleShuffle() }
+                    Accessible.name: root.player && root.player.shuffleOn ? "Shuffle on" : "Shuffle off"
+                    Accessible.checkable: true
+                    Accessible.checked: !!root.player && root.player.shuffleOn
                 }
                 Item { Layout.fillWidth: true }
                 IconButton {
@@ -309,6 +316,7 @@ Item {
                     implicitHeight: 76
                     pressedScale: 0.9
                     action: function() { root.player.togglePlayPause() }
+                    Accessible.name: playing ? "Pause" : "Play"
 
                     Rectangle {
                         anchors.fill: parent
@@ -347,6 +355,7 @@ Item {
                     iconSize: 19
                     tint: np.repeatActive ? SorvanePalette.accent : SorvanePalette.textTertiary
                     action: function() { root.player.cycleRepeat() }
+                    Accessible.name: !np.repeatActive ? "Repeat off" : np.repeatSymbol === "repeat.1" ? "Repeat one" : "Repeat all"
                 }
             }
 

@@ -80,6 +80,7 @@ Item {
                     spacing: 12
 
                     Artwork {
+                        Accessible.name: root.hasSong ? root.player.current.title : ""
                         url: root.hasSong ? root.player.current.artworkURL : ""
                         key: root.hasSong ? root.player.current.id : ""
                         size: 44
@@ -276,6 +277,8 @@ Item {
                             id: swipeArea
                             objectName: "swipeArea"
                             anchors.fill: parent
+                            // The swipe is a pointer gesture; the remove control does the same.
+                            Accessible.ignored: true
                             enabled: list.dragFrom < 0
                             property real startX: 0
                             property int startRevision: 0
@@ -350,6 +353,15 @@ Item {
                                 objectName: "removeControl"
                                 implicitWidth: 22
                                 implicitHeight: 22
+                                activeFocusOnTab: true
+                                Keys.onSpacePressed: row.confirming = !row.confirming
+                                Keys.onReturnPressed: row.confirming = !row.confirming
+                                Accessible.role: Accessible.Button
+                                Accessible.name: "Remove " + row.title
+                                Accessible.focusable: true
+                                Accessible.onPressAction: row.confirming = !row.confirming
+
+                                FocusRing {}
 
                                 Rectangle {
                                     anchors.fill: parent
@@ -412,6 +424,16 @@ Item {
                                 visible: !row.confirming
                                 implicitWidth: 22
                                 implicitHeight: 44
+                                // From the keyboard the handle moves its row a place up or down.
+                                activeFocusOnTab: true
+                                Keys.onUpPressed: if (row.index > 0) editor.move([row.index], row.index - 1, editor.revision)
+                                Keys.onDownPressed: if (row.index < list.count - 1) editor.move([row.index], row.index + 2, editor.revision)
+                                Accessible.role: Accessible.Button
+                                Accessible.name: "Move " + row.title
+                                Accessible.description: "Up and Down arrows move the song"
+                                Accessible.focusable: true
+
+                                FocusRing {}
 
                                 Column {
                                     anchors.centerIn: parent

@@ -13,6 +13,22 @@ Item {
     signal end(real fraction)
     signal cancel()
 
+    // Arrow keys seek by a small step, as a tap at that point would.
+    function step(delta) {
+        const f = Math.max(0, Math.min(1, fraction + delta))
+        drag(f)
+        end(f)
+    }
+
+    activeFocusOnTab: true
+    Keys.onLeftPressed: step(-0.02)
+    Keys.onRightPressed: step(0.02)
+    Accessible.role: Accessible.Slider
+    Accessible.name: "Playback position"
+    Accessible.focusable: true
+    Accessible.onIncreaseAction: step(0.02)
+    Accessible.onDecreaseAction: step(-0.02)
+
     implicitWidth: 327
     implicitHeight: 24
 
@@ -42,6 +58,8 @@ Item {
         antialiasing: true
         color: SorvanePalette.accent
     }
+
+    FocusRing {}
 
     MouseArea {
         anchors.fill: parent

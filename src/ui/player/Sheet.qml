@@ -37,6 +37,8 @@ Item {
             anchors.fill: parent
             enabled: root.open
             onClicked: root.close()
+            // Tapping the dimmed screen is a pointer shortcut; Escape and the grabber close too.
+            Accessible.ignored: true
         }
     }
 
@@ -47,13 +49,16 @@ Item {
         y: (root.open ? root.height - height : root.height) + Math.max(root.dragY, 0)
         clip: true
 
+        Keys.onEscapePressed: root.close()
+        KeyboardHandoff { active: root.open }
+
         Behavior on y {
             enabled: root.dragY === 0
             NumberAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut }
         }
 
         // Swallows taps that would otherwise reach the dimmed screen.
-        MouseArea { anchors.fill: parent }
+        MouseArea { anchors.fill: parent; Accessible.ignored: true }
 
         SmoothRect {
             anchors.fill: parent
@@ -83,6 +88,9 @@ Item {
             anchors.top: parent.top
             width: 120
             height: 18
+            Accessible.role: Accessible.Button
+            Accessible.name: "Close"
+            Accessible.onPressAction: root.close()
             property real startY: 0
             onPressed: (mouse) => startY = mapToItem(root, mouse.x, mouse.y).y
             onPositionChanged: (mouse) => root.dragY = mapToItem(root, mouse.x, mouse.y).y - startY

@@ -11,6 +11,23 @@ Item {
 
     signal moved(real volume)
 
+    function step(delta) {
+        moved(Math.max(0, Math.min(100, volume + delta)))
+    }
+
+    activeFocusOnTab: true
+    Keys.onLeftPressed: step(-5)
+    Keys.onRightPressed: step(5)
+    Keys.onDownPressed: step(-5)
+    Keys.onUpPressed: step(5)
+    Accessible.role: Accessible.Slider
+    Accessible.name: "Volume"
+    Accessible.focusable: true
+    Accessible.onIncreaseAction: step(5)
+    Accessible.onDecreaseAction: step(-5)
+
+    FocusRing {}
+
     implicitWidth: 200
     implicitHeight: 20
     Layout.fillWidth: true

@@ -25,6 +25,44 @@ Item {
 
     function selectTab(tab) { root.tab = tab }
 
+    // Ctrl+F or "/" from anywhere: the search tab's field, with the keyboard in it.
+    function focusSearch() {
+        showNowPlaying = false
+        selectTab(AppTab.Search)
+        if (tabRoot && typeof tabRoot.focusSearch === "function")
+            tabRoot.focusSearch()
+    }
+
+    // The screen holds the keyboard, so keys no control takes end up here: Space plays and
+    // pauses (a focused button or field takes its own Space first).
+    focus: true
+    Keys.onSpacePressed: (event) => {
+        event.accepted = hasSong
+        if (hasSong)
+            PlayerController.togglePlayPause()
+    }
+    // Keys typed after leaving a tab must not land in a field that went out of sight with it.
+    onTabChanged: Qt.callLater(function() {
+        const item = Window.activeFocusItem
+        if (item && !item.visible)
+            root.forceActiveFocus()
+    })
+    // A closing popup hands the keyboard to the window itself; the screen takes it back so its
+    // keys keep working.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            Qt.callLater(function() {
+                if (root.Window.activeFocusItem === root.Window.contentItem && root.visible)
+                    root.forceActiveFocus()
+            })
+        }
+    }
+    Shortcut {
+        sequences: ["Ctrl+F", "/"]
+        onActivated: root.focusSearch()
+    }
+
     // Written on every change, without animation of its own.
     onChromeHeightChanged: PlayerController.chromeHeight = chromeHeight
     Component.onCompleted: PlayerController.chromeHeight = chromeHeight

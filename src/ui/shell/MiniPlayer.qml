@@ -21,6 +21,18 @@ Item {
 
     height: 64
 
+    // For the keyboard and screen readers the row is one button that opens now playing.
+    activeFocusOnTab: enabled
+    Keys.onReturnPressed: expand()
+    Keys.onEnterPressed: expand()
+    Accessible.role: Accessible.Button
+    Accessible.name: song.title
+    Accessible.description: song.artist
+    Accessible.focusable: true
+    Accessible.onPressAction: expand()
+
+    FocusRing { radius: 27 }
+
     MiniPlayerScrub {
         id: scrub
         player: PlayerController

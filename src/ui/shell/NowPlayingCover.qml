@@ -18,11 +18,14 @@ Item {
     visible: loader.active
     z: 10
 
+    KeyboardHandoff { active: root.open; target: loader }
+
     Loader {
         id: loader
         width: root.width
         height: root.height
         active: root.open || slide.running
+        Keys.onEscapePressed: root.dismissed()
         y: root.open ? 0 : root.height
         Behavior on y {
             NumberAnimation {

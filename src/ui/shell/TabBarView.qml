@@ -76,6 +76,19 @@ Item {
                     objectName: "tab" + ShellRules.tabTitle(modelData)
                     width: root.itemWidth
                     height: label.implicitHeight + 16
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: root.tap(modelData)
+                    Keys.onReturnPressed: root.tap(modelData)
+                    Keys.onLeftPressed: { const p = nextItemInFocusChain(false); if (p) p.forceActiveFocus(Qt.BacktabFocusReason) }
+                    Keys.onRightPressed: { const n = nextItemInFocusChain(true); if (n) n.forceActiveFocus(Qt.TabFocusReason) }
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: ShellRules.tabTitle(modelData)
+                    Accessible.focusable: true
+                    Accessible.selectable: true
+                    Accessible.selected: selected
+                    Accessible.onPressAction: root.tap(modelData)
+
+                    FocusRing {}
 
                     Column {
                         id: label

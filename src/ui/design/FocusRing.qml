@@ -1,0 +1,41 @@
+import QtQuick
+import Sorvane.Design
+
+// The keyboard focus mark: an accent outline round its parent while `target` (the parent
+// itself, or the parent's input) holds active focus.
+// Pointer taps never move focus, so pointer users never see it. When the target sits in a
+// scrolling view, the view scrolls to bring it into sight.
+Rectangle {
+    id: ring
+    property Item target: parent
+    readonly property bool shown: target !== null && target.activeFocus
+
+    anchors.fill: parent
+    anchors.margins: -3
+    // Small controls are capsules or circles; big ones (tiles, rows) have soft corners.
+    radius: parent && parent.height <= 60 ? height / 2 : 14
+    color: "transparent"
+    border.width: 2
+    border.color: SorvanePalette.accent
+    antialiasing: true
+    visible: shown
+    z: 1000
+    Accessible.ignored: true
+
+    function revealTarget() {
+        for (let p = target.parent; p; p = p.parent) {
+            if (p.contentY === undefined || p.contentHeight === undefined || p.flicking === undefined)
+                continue
+            const top = target.mapToItem(p.contentItem, 0, 0).y
+            const bottom = top + target.height
+            const low = p.originY
+            const high = Math.max(low, p.originY + p.contentHeight - p.height)
+            if (top < p.contentY)
+                p.contentY = Math.max(low, top - 8)
+            else if (bottom > p.contentY + p.height)
+                p.contentY = Math.min(high, bottom - p.height + 8)
+            return
+        }
+    }
+    onShownChanged: if (shown) revealTarget()
+}
