@@ -4,7 +4,9 @@
 // timers and event loop need it) and the input as Qt text.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "platform/log/Log.h"
 
@@ -30,6 +32,18 @@ inline void startApp()
 inline QByteArray bytes(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// Writes the input as the file `name` in a folder kept for the whole run; returns its path.
+inline QString writeInputFile(const QString &name, const uint8_t *data, size_t size)
+{
+    static auto *dir = new QTemporaryDir;   // never destroyed, like the application object
+    const QString path = dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        abort();
+    file.write(bytes(data, size));
+    return path;
 }
 
 // A broken promise of the code under test: abort so the fuzzer keeps the input.

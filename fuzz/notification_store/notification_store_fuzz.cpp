@@ -5,30 +5,14 @@
 
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 
 using namespace sorvane;
 
-namespace {
-QTemporaryDir *dir = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::startApp();
-    dir = new QTemporaryDir;
-    return 0;
-}
+SORVANE_FUZZ_INIT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = dir->filePath("notifications.json");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            abort();
-        file.write(fuzz::bytes(data, size));
-    }
+    const QString path = fuzz::writeInputFile(QStringLiteral("notifications.json"), data, size);
     NotificationCenter center(path);
     QSet<QString> identifiers;
     for (const NotificationRequest &request : center.pendingRequests()) {

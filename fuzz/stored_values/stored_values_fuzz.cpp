@@ -7,32 +7,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryDir>
 
 using namespace sorvane;
 
-namespace {
-QTemporaryDir *dir = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::startApp();
-    dir = new QTemporaryDir;
-    return 0;
-}
+SORVANE_FUZZ_INIT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = dir->filePath("sorvane.ini");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            abort();
-        file.write(fuzz::bytes(data, size));
-    }
-    QFile::remove(dir->filePath("accounts.sqlite"));
+    const QString path = fuzz::writeInputFile(QStringLiteral("sorvane.ini"), data, size);
+    const QString accounts = QFileInfo(path).dir().filePath(QStringLiteral("accounts.sqlite"));
+    QFile::remove(accounts);
     SettingsStore::setShared(std::make_unique<SettingsStore>(path));
     const SettingsStore &store = SettingsStore::shared();
     for (const QString &key : QSettings(path, QSettings::IniFormat).childGroups()) {
@@ -43,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         store.bytesValue(key);
         store.stringListValue(key);
     }
-    AppState state(dir->filePath("accounts.sqlite"));
+    AppState state(accounts);
     return 0;
 }
