@@ -44,27 +44,9 @@ FakeResponse storageError(int status, const QString &error, const QString &messa
     return jsonAnswer(status, QJsonObject{{"statusCode", QString::number(status)}, {"error", error}, {"message", message}});
 }
 
-// Query items decoded like the real server: "+" is a space, then percent-decoding.
-QList<QPair<QString, QString>> serverQuery(const RecordedRequest &request)
-{
-    QList<QPair<QString, QString>> out;
-    const QByteArray raw = request.rawQuery();
-    if (raw.isEmpty())
-        return out;
-    auto decode = [](QByteArray part) {
-        part.replace('+', ' ');
-        return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
-    };
-    for (const QByteArray &pair : raw.split('&')) {
-        const int eq = pair.indexOf('=');
-        out.append({decode(eq < 0 ? pair : pair.left(eq)), decode(eq < 0 ? QByteArray() : pair.mid(eq + 1))});
-    }
-    return out;
-}
-
 QString serverQueryValue(const RecordedRequest &request, const QString &key)
 {
-    for (const auto &[k, v] : serverQuery(request))
+    for (const auto &[k, v] : formQuery(request.rawQuery()))
         if (k == key)
             return v;
     return {};
@@ -162,6 +144,22 @@ const QString kUploadPrefix = QStringLiteral("/storage/v1/object/");
 const QString kPublicPrefix = QStringLiteral("/storage/v1/object/public/");
 
 } // namespace
+
+QList<QPair<QString, QString>> formQuery(const QByteArray &rawQuery)
+{
+    auto decode = [](QByteArray part) {
+        part.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+    };
+    QList<QPair<QString, QString>> out;
+    for (const QByteArray &pair : rawQuery.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype eq = pair.indexOf('=');
+        out.append({decode(eq < 0 ? pair : pair.left(eq)), decode(eq < 0 ? QByteArray() : pair.mid(eq + 1))});
+    }
+    return out;
+}
 
 BackendCore::BackendCore(Options options)
     : m_options(std::move(options))
@@ -498,7 +496,7 @@ FakeResponse BackendCore::rest(const RecordedRequest &request)
         QStringList select;
         int limit = -1;
         int offset = 0;
-        for (const auto &[key, value] : serverQuery(request)) {
+        for (const auto &[key, value] : formQuery(request.rawQuery())) {
             if (key == QLatin1String("select")) {
                 if (value != QLatin1String("*"))
                     select = value.split(QChar(u','), Qt::SkipEmptyParts);

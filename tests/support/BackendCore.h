@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,11 @@
 #include <optional>
 
 namespace sorvane::test {
+
+// Query items the way the real services read them: percent-decoded, with "+" read as a
+// blank (form encoding). A client that sends "+" raw meaning a plus sign is misread here
+// exactly as it would be out there.
+QList<QPair<QString, QString>> formQuery(const QByteArray &rawQuery);
 
 // The rules of the hosted backend, in memory, shared by the tests' FakeBackend and the
 // stand-in services (which put their own server around it):
