@@ -246,12 +246,12 @@ void StandinServices::installRoutes()
 
     // Hosted backend.
     for (const QByteArray method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
-        serve(method, "/auth/v1/", [this](const RecordedRequest &r) { return m_backend.auth(r); }, true);
-        serve(method, "/rest/v1/", [this](const RecordedRequest &r) { return m_backend.rest(r); }, true);
+        serve(method, "/auth/v1/", [this](const RecordedRequest &r) { return m_backend.handle(r); }, true);
+        serve(method, "/rest/v1/", [this](const RecordedRequest &r) { return m_backend.handle(r); }, true);
     }
     for (const QByteArray method : {"POST", "PUT"})
-        serve(method, "/storage/v1/object/", [this](const RecordedRequest &r) { return m_backend.upload(r); }, true);
-    serve("GET", "/storage/v1/object/public/", [this](const RecordedRequest &r) { return m_backend.publicObject(r); }, true);
+        serve(method, "/storage/v1/object/", [this](const RecordedRequest &r) { return m_backend.handle(r); }, true);
+    serve("GET", "/storage/v1/object/public/", [this](const RecordedRequest &r) { return m_backend.handle(r); }, true);
 }
 
 QByteArray StandinServices::artworkFor(qint64 albumId, int size)

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "FakeHttpServer.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace sorvane::test {
+
+// Query items the way the real services read them: percent-decoded, with "+" read as a
+// blank (form encoding). A client that sends "+" raw meaning a plus sign is misread here
+// exactly as it would be out there.
+QList<QPair<QString, QString>> formQuery(const QByteArray &rawQuery);
+
+// The rules of the hosted backend, in memory, shared by the tests' FakeBackend and the
+// stand-in services (which put their own server around it):
+//
+// - every request needs the "apikey" header with the project key, except public picture
+//   reads; a bearer token, when sent, must be one this backend issued and still valid;
+// - "/auth/v1": sign-up (a session at once, or in confirm-e-mail mode a bare user and a
+//   confirmation mail), password sign-in, single-use refresh tokens, Google ID tokens,
+//   the signed-in user (read, new password, metadata), resend and recover mails;
+// - "/rest/v1": tables "users" and "libraries" keyed by "email", typed columns, row-level
+//   access (only the token's own row, nothing without a session), POST inserts or, with
+//   "Prefer: resolution=merge-duplicates", merges into the existing row;
+// - "/storage/v1": bucket "avatars", authorised image uploads, "x-upsert" to replace,
+//   public reads.
+//
+// Where the tests and the stand-in want different behaviour it is an option below.
+class BackendCore {
+public:
+    struct Options {
+        QString anonKey;
+        // Issued tokens read "<prefix>-access-<n>" / "<prefix>-refresh-<n>" so tests can name
+        // them; empty gives random tokens.
+        QString tokenPrefix;
+        // Addresses are trimmed, lower-cased and must look like one (also for mail requests);
+        // otherwise taken as sent and only an "@" is required at sign-up.
+        bool strictEmails = false;
+        // Sign-up answers with a bare user and a confirmation mail instead of a session.
+        bool confirmEmail = false;
+        // Code of the 422 answer to signing up an address already registered.
+        QString alreadyRegisteredCode = QStringLiteral("user_already_exists");
+        double tokenLifetime = 3600;
+        // With a clock, access tokens expire by it, sessions carry "expires_at" and a used
+        // refresh token stays good for refreshGraceSeconds (two calls refreshing at once).
+        // Without one, tokens end only through expireAccessTokens() and reuse fails at once.
+        std::function<QDateTime()> clock;
+        int refreshGraceSeconds = 0;
+        // Why a bearer token this backend never issued is refused.
+        QString unknownTokenReason = QStringLiteral("invalid JWT: unable to parse or verify signature");
+        // Status of an answer to a refused bearer token at "/auth/v1/user" and uploads.
+        int refusedTokenStatus = 401;
+        // Column types are checked on insert.
+        bool typedColumns = false;
+    };
+
+    struct Mail {
+        QString kind;   // "signup" (confirmation) or "recovery"
+        QString email;
+        bool operator==(const Mail &) const = default;
+    };
+    struct StoredObject {
+        QByteArray bytes;
+        QByteArray contentType;
+    };
+
+    static constexpr qint64 kMaxAvatarBytes = 5 * 1024 * 1024;
+
+    explicit BackendCore(Options options);
+
+    Options &options() { return m_options; }
+
+    // Answers any request under "/auth/v1/", "/rest/v1/" or "/storage/v1/".
+    FakeResponse handle(const RecordedRequest &request);
+
+    // Who a Google ID token names, or nothing when this backend does not trust it.
+    void setGoogleTokenCheck(std::function<std::optional<QString>(const QString &)> check)
+    {
+        m_googleTokenCheck = std::move(check);
+    }
+
+    // Accounts.
+    void addConfirmedUser(const QString &email, const QString &password);
+    void confirmEmail(const QString &email);
+    bool hasUser(const QString &email) const { return m_users.contains(email); }
+    bool isConfirmed(const QString &email) const { return m_users.value(email).confirmed; }
+    bool passwordIs(const QString &email, const QString &password) const;
+    QList<Mail> mails() const { return m_mails; }
+
+    // Sessions.
+    void expireAccessTokens();
+    std::optional<QString> sessionEmail(const QString &accessToken) const;
+
+    // Tables.
+    QList<QJsonObject> rows(const QString &table) const { return m_tables.value(table).values(); }
+    std::optional<QJsonObject> row(const QString &table, const QString &email) const;
+    void putRow(const QString &table, const QJsonObject &row);
+
+    // Storage.
+    std::optional<StoredObject> object(const QString &bucket, const QString &name) const;
+    QStringList objectNames(const QString &bucket) const;
+
+private:
+    struct User {
+        QString id;
+        QString email;
+        QByteArray passwordHash;   // empty for accounts made by a Google sign-in
+        bool confirmed = false;
+        QJsonObject metadata;
+        QDateTime createdAt;
+        QDateTime lastSignIn;
+    };
+    struct AccessToken {
+        QString email;
+        std::optional<QDateTime> expires;
+        bool valid = true;
+    };
+    struct RefreshToken {
+        QString email;
+        std::optional<QDateTime> usedAt;
+    };
+    struct Caller {
+        enum Kind { Anonymous, Signed, Rejected } kind = Anonymous;
+        QString email;
+        QString reason;
+    };
+
+    FakeResponse auth(const RecordedRequest &request);
+    FakeResponse signUp(const QJsonObject &body);
+    FakeResponse signIn(const QJsonObject &body);
+    FakeResponse refresh(const QJsonObject &body);
+    FakeResponse signInWithIdToken(const QJsonObject &body);
+    FakeResponse user(const RecordedRequest &request, const QJsonObject &body);
+    FakeResponse mail(const QString &endpoint, const QJsonObject &body);
+    FakeResponse rest(const RecordedRequest &request);
+    FakeResponse upload(const RecordedRequest &request);
+    FakeResponse publicObject(const RecordedRequest &request);
+
+    std::optional<FakeResponse> checkApiKey(const RecordedRequest &request) const;
+    Caller caller(const RecordedRequest &request) const;
+    QString address(const QString &sent) const;
+    bool acceptableEmail(const QString &email) const;
+    QDateTime now() const;
+    QString isoTime(const QDateTime &t) const;
+    QString newToken(const char *kind);
+    QJsonObject userJson(const User &user) const;
+    QJsonObject newSession(User &user);
+    User &createUser(const QString &email, const QString &password, bool confirmed, const QJsonObject &metadata = {});
+
+    Options m_options;
+    std::function<std::optional<QString>(const QString &)> m_googleTokenCheck;
+    QMap<QString, User> m_users;                          // by e-mail
+    QHash<QString, AccessToken> m_access;
+    QHash<QString, RefreshToken> m_refresh;
+    QList<Mail> m_mails;
+    QMap<QString, QMap<QString, QJsonObject>> m_tables;   // table -> e-mail -> row
+    QMap<QString, StoredObject> m_objects;                // "bucket/name"
+    int m_serial = 0;
+};
+
+} // namespace sorvane::test
