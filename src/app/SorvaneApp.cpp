@@ -43,7 +43,8 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
     AppObjects::install(m_appState.get(), m_player.get());
 
     // A click on one of the app's notifications brings the window forward.
-    connect(&NotificationCenter::current(), &NotificationCenter::activated, this, &SorvaneApp::raiseWindow);
+    connect(&NotificationCenter::current(), &NotificationCenter::activated, this,
+            [this](const QString &, const QString &activationToken) { raiseWindow(activationToken); });
 }
 
 SorvaneApp::~SorvaneApp()
@@ -61,8 +62,11 @@ void SorvaneApp::handleOpenURL(const QString &rawUrl)
         playDeepLinkedSong(*trackId);
 }
 
-void SorvaneApp::raiseWindow()
+void SorvaneApp::raiseWindow(const QString &activationToken)
 {
+    // The Wayland platform hands this token to the compositor with the activation request.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     // The app has one window of its own; dialogs and menus are transient or inside it.
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         if (!qobject_cast<QQuickWindow *>(window) || window->transientParent())

@@ -37,8 +37,9 @@ public:
     void handleOpenURL(const QString &rawUrl);
 
     // Brings the app's window forward and asks for focus: restored when minimised, shown
-    // when hidden. For a second launch, a notification's click and the system controls.
-    void raiseWindow();
+    // when hidden. For a second launch, a notification's click and the system controls; the
+    // desktop's activation token, when the caller has one, lets a Wayland desktop grant focus.
+    void raiseWindow(const QString &activationToken = {});
 
 signals:
     // A song link's look-up finished (found or not); tests wait on it.

@@ -189,7 +189,9 @@ TEST_F(EntryTest, SecondLaunchWithoutALinkAndANotificationClickBringTheWindowFor
     for (bool hide : {true, false}) {
         putAway(window, hide);
         ASSERT_FALSE(isForward(window));
-        service.invoke(service.shown.first().id, "default");
+        service.invoke(service.shown.first().id, "default", hide ? "click-token" : "");
         EXPECT_TRUE(waitUntil([&] { return isForward(window); })) << (hide ? "hidden" : "minimised");
     }
+    // The server's focus token went to the platform, which asks the compositor with it.
+    EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), "click-token");
 }

@@ -89,8 +89,18 @@ TEST(UrlDelivery, SecondLaunchHandsItsUrlsToTheFirstOrRaisesIt)
     EXPECT_EQ(received, QStringList({"sorvane://song/1", "SORVANE://song/2"}));
     EXPECT_EQ(raised.count(), 0) << "a launch with links only hands them over";
 
-    EXPECT_TRUE(launchAgain(name, {}, [&] { return raised.count() == 1; }));
-    EXPECT_EQ(raised.count(), 1);
+    // Without links it asks for the window, passing on the desktop's focus token if it has one.
+    {
+        EnvGuard noToken("XDG_ACTIVATION_TOKEN", QByteArray());
+        EXPECT_TRUE(launchAgain(name, {}, [&] { return raised.count() == 1; }));
+    }
+    {
+        EnvGuard token("XDG_ACTIVATION_TOKEN", "launch-token");
+        EXPECT_TRUE(launchAgain(name, {}, [&] { return raised.count() == 2; }));
+    }
+    ASSERT_EQ(raised.count(), 2);
+    EXPECT_EQ(raised.at(0).first().toString(), "");
+    EXPECT_EQ(raised.at(1).first().toString(), "launch-token");
     EXPECT_EQ(received.size(), 2);
 }
 

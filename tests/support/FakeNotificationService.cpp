@@ -22,8 +22,13 @@ uint FakeNotificationService::Notify(const QString &appName, uint, const QString
     return id;
 }
 
-void FakeNotificationService::invoke(uint id, const QString &actionKey)
+void FakeNotificationService::invoke(uint id, const QString &actionKey, const QString &activationToken)
 {
+    if (!activationToken.isEmpty()) {
+        QDBusMessage token = QDBusMessage::createSignal(kPath, kService, "ActivationToken");
+        token << id << activationToken;
+        m_service.bus().send(token);
+    }
     QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, "ActionInvoked");
     signal << id << actionKey;
     m_service.bus().send(signal);

@@ -32,8 +32,9 @@ public:
     QList<Shown> shown;
 
     // The listener clicked the notification's action ("default": the notification itself),
-    // or it went away; sent as the server's signals.
-    void invoke(uint id, const QString &actionKey);
+    // with the focus token a server sends just before; or it went away. Sent as the server's
+    // signals.
+    void invoke(uint id, const QString &actionKey, const QString &activationToken = {});
     void close(uint id);
 
 public slots:

@@ -206,6 +206,8 @@ NotificationCenter::NotificationCenter(const QString &storePath, QObject *parent
                     SLOT(onActionInvoked(uint,QString)));
         bus.connect(kNotifyService, kNotifyPath, kNotifyInterface, "NotificationClosed", this,
                     SLOT(onNotificationClosed(uint,uint)));
+        bus.connect(kNotifyService, kNotifyPath, kNotifyInterface, "ActivationToken", this,
+                    SLOT(onActivationToken(uint,QString)));
     }
 }
 
@@ -474,12 +476,23 @@ void NotificationCenter::send(const NotificationRequest &request)
 
 void NotificationCenter::onActionInvoked(uint id, const QString &actionKey)
 {
+    const QString token = m_tokens.take(id);
     const auto shown = m_shown.constFind(id);
     if (shown == m_shown.cend() || actionKey != QLatin1String("default"))
         return;
-    emit activated(*shown);
+    emit activated(*shown, token);
 }
 
-void NotificationCenter::onNotificationClosed(uint id, uint) { m_shown.remove(id); }
+void NotificationCenter::onActivationToken(uint id, const QString &token)
+{
+    if (m_shown.contains(id))
+        m_tokens.insert(id, token);
+}
+
+void NotificationCenter::onNotificationClosed(uint id, uint)
+{
+    m_shown.remove(id);
+    m_tokens.remove(id);
+}
 
 } // namespace sorvane

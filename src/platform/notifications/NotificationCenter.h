@@ -113,11 +113,13 @@ public:
 signals:
     // A request fell due; it goes to the desktop's notification service when there is one.
     void delivered(const QString &identifier);
-    // The listener clicked a notification we showed (its default action).
-    void activated(const QString &identifier);
+    // The listener clicked a notification we showed (its default action); the token, when the
+    // server sent one, lets the window take the focus.
+    void activated(const QString &identifier, const QString &activationToken);
 
 private slots:
     void onActionInvoked(uint id, const QString &actionKey);
+    void onActivationToken(uint id, const QString &token);
     void onNotificationClosed(uint id, uint reason);
 
 private:
@@ -145,6 +147,7 @@ private:
     bool m_dirty = false;         // changes not yet handed to a write
     BackgroundLane m_lane;
     QHash<uint, QString> m_shown; // the desktop's id -> our identifier, until it is closed
+    QHash<uint, QString> m_tokens; // sent just before the click it belongs to
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(NotificationCenter::AuthorizationOptions)

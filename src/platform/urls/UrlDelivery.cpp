@@ -14,6 +14,8 @@
 namespace sorvane {
 namespace {
 
+constexpr char kTokenPrefix[] = " activation-token ";
+
 // A folder owned by this user that nobody else may enter or list.
 bool ownerOnly(const struct stat &st)
 {
@@ -97,6 +99,11 @@ bool UrlDelivery::claimOrForward(const QStringList &urls, int timeoutMs)
             QByteArray payload;
             for (const QString &url : urls)
                 payload += url.toUtf8().replace('\n', "%0A") + '\n';
+            // The desktop's permission for this launch to take the focus passes to the running
+            // app; a URL never starts with a space.
+            const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+            if (!token.isEmpty() && !token.contains('\n'))
+                payload += kTokenPrefix + token + '\n';
             payload += '\n'; // an empty line ends the message
             probe.write(payload);
             probe.waitForBytesWritten(timeoutMs);
@@ -134,15 +141,21 @@ void UrlDelivery::serve(QLocalSocket *socket)
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
         QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
         int urlsInMessage = socket->property("urls").toInt();
+        QString token = socket->property("token").toString();
         qsizetype newline;
         while ((newline = buffer.indexOf('\n')) >= 0) {
             const QByteArray line = buffer.left(newline);
             buffer.remove(0, newline + 1);
             if (line.isEmpty()) {
                 if (urlsInMessage == 0)
-                    emit activationRequested();
+                    emit activationRequested(token);
                 urlsInMessage = 0;
+                token.clear();
                 socket->write("ok\n");
+                continue;
+            }
+            if (line.startsWith(kTokenPrefix)) {
+                token = QString::fromUtf8(line.mid(qsizetype(sizeof kTokenPrefix) - 1));
                 continue;
             }
             ++urlsInMessage;
@@ -150,6 +163,7 @@ void UrlDelivery::serve(QLocalSocket *socket)
         }
         socket->setProperty("buffer", buffer);
         socket->setProperty("urls", urlsInMessage);
+        socket->setProperty("token", token);
     });
 }
 

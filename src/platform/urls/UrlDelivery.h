@@ -39,8 +39,9 @@ public:
 signals:
     // Raw text as received: the scheme's case is kept.
     void urlReceived(const QString &rawUrl);
-    // A second launch came without URLs: the running window should come forward.
-    void activationRequested();
+    // A second launch came without URLs: the running window should come forward, with the
+    // focus token the desktop gave that launch (empty when it gave none).
+    void activationRequested(const QString &activationToken);
 
 private:
     void serve(QLocalSocket *socket);

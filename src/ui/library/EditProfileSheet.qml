@@ -34,6 +34,7 @@ LibrarySheet {
         id: fallbackPicker
         objectName: "fallbackPhotoPicker"
         title: "Choose a photo"
+        currentFolder: editor.picturesFolder
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.heic)"]
         onAccepted: editor.pickPhoto(selectedFile)
     }

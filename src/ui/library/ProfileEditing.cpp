@@ -7,7 +7,10 @@
 
 #include "state/AvatarImage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -119,6 +122,12 @@ void EditProfileModel::pickPhoto(const QUrl &file)
             return {};
         return picked.read(AvatarImage::kMaxInputBytes);
     }));
+}
+
+QUrl EditProfileModel::picturesFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QUrl::fromLocalFile(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
 }
 
 void EditProfileModel::choosePhoto(QWindow *window)

@@ -26,6 +26,8 @@ class EditProfileModel : public QObject {
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
     Q_PROPERTY(QString initialLetter READ initialLetter NOTIFY nameChanged)
+    // Where the built-in chooser starts: the listener's pictures, else home.
+    Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
 
 public:
 
@@ -43,6 +45,7 @@ public:
     bool hasError() const { return m_error.has_value(); }
     bool isUploading() const { return m_uploading; }
     QString initialLetter() const;
+    static QUrl picturesFolder();
 
     // The fields take the profile's current name, username and bio.
     Q_INVOKABLE void prefill();

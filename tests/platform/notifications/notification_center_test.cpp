@@ -296,11 +296,12 @@ TEST_F(NotificationCenterTest, NotificationsNameTheAppAndAClickOnOneActivatesIt)
     service.invoke(4711, "default");
     service.close(quietId);
     service.invoke(quietId, "default");
-    service.invoke(daily, "default");
+    service.invoke(daily, "default", "focus-token");
     ASSERT_TRUE(activated.wait(2000));
     QTest::qWait(50);
     ASSERT_EQ(activated.count(), 1);
-    EXPECT_EQ(activated.first().first().toString(), "daily");
+    EXPECT_EQ(activated.first().at(0).toString(), "daily");
+    EXPECT_EQ(activated.first().at(1).toString(), "focus-token");
 }
 
 TEST_F(NotificationCenterTest, OccurrencesBeforeStartAreNotDeliveredLate)

@@ -291,6 +291,8 @@ TEST_F(PhotoPickerTest, WithoutADesktopChooserTheBuiltInDialogOpensAndCancels)
     ASSERT_TRUE(waitUntil([&] { return fallbackDialog(qml)->property("visible").toBool(); }));
     qml.settle(300);
     EXPECT_EQ(fallbackDialog(qml)->property("nameFilters").toStringList().size(), 1);
+    // No Pictures folder in this test's home: it starts at home.
+    EXPECT_EQ(fallbackDialog(qml)->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
 
     const auto cancel = qml.items([](QQuickItem *i) {
         return i->isVisible() && i->inherits("QQuickAbstractButton") && i->property("text").toString() == "Cancel";
