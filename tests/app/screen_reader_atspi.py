@@ -114,6 +114,10 @@ def main():
             if time.time() > deadline:
                 fail("the accessibility bus did not start")
             time.sleep(0.2)
+        # The app announces itself to the registry once, at start: have the bus start the
+        # registry now (pyatspi's first call does), or the app may register with nobody.
+        if pyatspi.Registry.getDesktop(0) is None:
+            fail("the accessibility registry did not start")
         started.append(subprocess.Popen([STANDIN, "--quiet", "--endpoints-out", endpoints], env=env,
                                         stdout=subprocess.DEVNULL))
         deadline = time.time() + TIMEOUT
