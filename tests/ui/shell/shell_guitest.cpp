@@ -169,13 +169,19 @@ TEST_F(ShellTest, EveryTabKeepsItsStackAndPlaceAcrossSwitches)
     // A hidden tab's field keeps no keyboard focus: typing elsewhere never lands in it.
     EXPECT_FALSE(input->hasActiveFocus());
 
-    // The profile tab, scrolled down.
+    // The profile tab, scrolled down: a short window and a public playlist give it room to scroll.
+    rig.window()->resize(390, 560);
+    rig.state().createPlaylist("Road trip");
     selectTab("Profile");
     QPointer<QQuickItem> profile = tabRoot(main);
     ASSERT_TRUE(profile);
     auto *profileFlick = ShellTestRig::findIn(profile, "profileScroll");
     ASSERT_TRUE(profileFlick);
-    profileFlick->setProperty("contentY", 200);
+    // Each growth of the page while it lays out re-clamps the scroll; scroll once there is room.
+    ASSERT_TRUE(waitUntil([&] {
+        return profileFlick->property("contentHeight").toReal() >= profileFlick->height() + 120;
+    }));
+    profileFlick->setProperty("contentY", 120);
 
     selectTab("Home");
     selectTab("Search");
@@ -186,7 +192,7 @@ TEST_F(ShellTest, EveryTabKeepsItsStackAndPlaceAcrossSwitches)
     EXPECT_EQ(library->property("depth").toInt(), 2);
     selectTab("Profile");
     EXPECT_EQ(tabRoot(main), profile.data());
-    EXPECT_EQ(profileFlick->property("contentY").toReal(), 200);
+    EXPECT_EQ(profileFlick->property("contentY").toReal(), 120);
 
     // Only the selected tab is shown.
     EXPECT_TRUE(profile->isVisible());
