@@ -7,6 +7,8 @@
 # Usage: bench/profiles.sh [build-dir[,other-build-dir...]] [runs]
 #   (needs xvfb-run, dbus-run-session, playerctl). With several build folders the runs of each
 #   measure alternate between them, so a busy machine slows them alike: compare their ratios.
+#   SORVANE_BENCH_FONTS=packaged runs the app seeing only the faces its package depends on (as
+#   on a machine with nothing else installed); Qt enumerates every installed face at start.
 set -euo pipefail
 builds=()
 IFS=, read -ra dirs <<<"${1:-build}"
@@ -18,6 +20,10 @@ if [ -z "${SORVANE_PROFILES_INNER:-}" ]; then
 fi
 export QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1
 build=${builds[0]}
+if [ "${SORVANE_BENCH_FONTS:-}" = packaged ]; then
+  export FONTCONFIG_FILE=$build/packaging/packaged-fonts/fonts.conf
+  test -s "$FONTCONFIG_FILE"
+fi
 work=$(mktemp -d)
 standin_pid=""
 cleanup() { [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null; rm -rf "$work"; }

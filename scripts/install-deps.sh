@@ -8,7 +8,7 @@ PKGS=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libq
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qt5compat-graphicaleffects qt6-webengine-dev
   qml6-module-qtwebengine qt6-webchannel-dev qml6-module-qtwebchannel libgtest-dev googletest
   libbenchmark-dev ccache xvfb xauth dbus dbus-x11 playerctl libgl1-mesa-dri fonts-inter
-  fonts-material-design-icons-iconfont fonts-noto-core fonts-noto-extra fonts-quicksand imagemagick
+  fonts-material-design-icons-iconfont fonts-quicksand imagemagick
   clang libclang-rt-14-dev librsvg2-bin desktop-file-utils appstream dpkg-dev file
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
 missing=()

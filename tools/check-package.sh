@@ -34,10 +34,10 @@ depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 echo "Recommends: $(dpkg-deb --field "$deb" Recommends)"
 # Read from the binary, and named by hand.
-for needed in libqt6core6 libqt6webenginecore6 libc6 qml6-module-qt-labs-folderlistmodel fonts-inter; do
+for needed in libqt6core6 libqt6webenginecore6 libc6 qml6-module-qt-labs-folderlistmodel fonts-inter fonts-quicksand; do
   grep -q "$needed" <<<"$depends" || { echo "the package does not depend on $needed" >&2; exit 1; }
 done
-for file in bin/sorvane "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"; do
+for file in bin/sorvane "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" share/doc/sorvane/NotoSerif-OFL.txt; do
   grep -qx "./usr/$file" <<<"$contents" || { echo "the package lacks /usr/$file" >&2; exit 1; }
 done
 echo "package: ok"

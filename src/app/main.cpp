@@ -7,6 +7,7 @@
 #include "platform/urls/UrlDelivery.h"
 #include "platform/web/WebEngineScriptHost.h"
 #include "state/AppState.h"
+#include "Typography.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -96,6 +97,7 @@ int main(int argc, char *argv[])
     AppState::preloadStoredValues();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
+    Typography::addBundledFaces();
     // Log-out, shut-down and Ctrl-C quit through the event loop, so pending writes are saved.
     QuitSignals quitSignals;
 

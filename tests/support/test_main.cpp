@@ -7,8 +7,10 @@
 #if defined(SORVANE_TEST_WEB)
 #include <QGuiApplication>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include "Typography.h"
 #elif defined(SORVANE_TEST_GUI)
 #include <QGuiApplication>
+#include "Typography.h"
 #else
 #include <QCoreApplication>
 #endif
@@ -42,8 +44,10 @@ int main(int argc, char **argv)
 #if defined(SORVANE_TEST_WEB)
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
+    sorvane::Typography::addBundledFaces();
 #elif defined(SORVANE_TEST_GUI)
     QGuiApplication app(argc, argv);
+    sorvane::Typography::addBundledFaces();
 #else
     QCoreApplication app(argc, argv);
 #endif

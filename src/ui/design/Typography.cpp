@@ -1,6 +1,30 @@
 #include "Typography.h"
 
+#include <QFontDatabase>
+#include <QResource>
+
 namespace sorvane {
+
+bool Typography::addBundledFaces()
+{
+    // The only Debian package with Noto Serif's medium brings some 1,500 other faces, and every
+    // Qt app on the machine pays for each of them when it starts; the two faces ride along in
+    // the binary instead. The resources are stored uncompressed, so the font data is read in
+    // place from the mapped binary, never copied.
+    bool ok = true;
+    for (const char *name : {":/sorvane/fonts/NotoSerif-Medium.ttf", ":/sorvane/fonts/NotoSerif-Regular.ttf"}) {
+        const QResource face(QString::fromLatin1(name));
+        const bool inPlace = face.isValid() && face.compressionAlgorithm() == QResource::NoCompression;
+        const QByteArray data = inPlace
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(face.data()), face.size())
+            : QByteArray();
+        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
+            qWarning("Typography: could not load the bundled face %s", name);
+            ok = false;
+        }
+    }
+    return ok;
+}
 
 QFont Typography::sized(qreal pixelSize, int weight)
 {
@@ -14,7 +38,7 @@ QFont Typography::sized(qreal pixelSize, int weight)
 QFont Typography::serif(qreal pixelSize, int weight)
 {
     QFont f;
-    // The first installed wins; DejaVu Serif has no medium and falls back to its regular.
+    // The bundled Noto Serif; DejaVu Serif only if the bundle could not be loaded.
     f.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
     f.setStyleHint(QFont::Serif);
     f.setPixelSize(qMax(1, qRound(pixelSize)));

@@ -7,7 +7,8 @@
 namespace sorvane {
 
 // The type scale: Inter at fixed pixel sizes, medium where the design says medium; Noto Serif
-// (which has a real medium) for the serif headings, Quicksand for the rounded lyrics face.
+// (bundled in the binary, with its real medium) for the serif headings, Quicksand for the
+// rounded lyrics face.
 class Typography : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -21,6 +22,10 @@ class Typography : public QObject {
 
 public:
     using QObject::QObject;
+
+    // Makes the faces the app carries in its resources available by family name. Call once,
+    // after the GUI application exists and before anything draws text; true if all registered.
+    static bool addBundledFaces();
 
     static QString family() { return QStringLiteral("Inter"); }
     static QFont title();
