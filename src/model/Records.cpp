@@ -5,6 +5,10 @@
 #include <QHashFunctions>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace sorvane {
 namespace {
@@ -130,6 +134,48 @@ QJsonObject Playlist::toJson() const
     return QJsonObject{{"id", idText()}, {"name", name}, {"songs", toJsonArray(songs)}, {"isLikedSongs", isLikedSongs}};
 }
 
+namespace {
+
+// A list as long as a whole library decodes in slices on the thread pool, the calling thread
+// taking the first: the same list, in the same order, as one pass, in a fraction of the time.
+std::optional<QList<Song>> songsFromJson(const QJsonArray &songs)
+{
+    constexpr qsizetype kSlice = 2000;
+    const qsizetype n = songs.size();
+    const qsizetype slices = std::min<qsizetype>((n + kSlice - 1) / kSlice, QThread::idealThreadCount());
+    if (slices <= 1)
+        return fromJsonArray<Song>(songs);
+    const qsizetype per = (n + slices - 1) / slices;
+    // Each slice reads its own (shared, never written) copy of the array.
+    const auto slice = [](const QJsonArray &array, qsizetype from, qsizetype to) -> std::optional<QList<Song>> {
+        QList<Song> out;
+        out.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            auto song = Song::fromJson(array.at(i));
+            if (!song)
+                return std::nullopt;
+            out.append(std::move(*song));
+        }
+        return out;
+    };
+    QList<QFuture<std::optional<QList<Song>>>> rest;
+    for (qsizetype k = 1; k < slices; ++k)
+        rest.append(QtConcurrent::run(slice, songs, k * per, std::min(n, (k + 1) * per)));
+    std::optional<QList<Song>> all = slice(songs, 0, per);
+    if (all)
+        all->reserve(n);
+    for (QFuture<std::optional<QList<Song>>> &future : rest) {
+        std::optional<QList<Song>> part = future.takeResult(); // every slice is waited for
+        if (all && part)
+            all->append(std::move(*part));
+        else
+            all.reset();
+    }
+    return all;
+}
+
+} // namespace
+
 std::optional<Playlist> Playlist::fromJson(const QJsonValue &value)
 {
     if (!value.isObject())
@@ -149,7 +195,7 @@ std::optional<Playlist> Playlist::fromJson(const QJsonValue &value)
     p.id = QUuid::fromString(idText);
     if (p.id.isNull() && idText != QStringLiteral("00000000-0000-0000-0000-000000000000"))
         return std::nullopt;
-    auto list = fromJsonArray<Song>(songs);
+    auto list = songsFromJson(songs);
     if (!list)
         return std::nullopt;
     p.songs = std::move(*list);

@@ -143,6 +143,30 @@ QHash<K, int> countIds(const QList<T> &items, Id id)
     return counts;
 }
 
+QHash<qint64, int> albumIdsOf(const QList<AlbumItem> &albums)
+{
+    return countIds<qint64>(albums, [](const AlbumItem &a) { return a.id; });
+}
+
+QHash<qint64, int> artistIdsOf(const QList<ArtistItem> &artists)
+{
+    return countIds<qint64>(artists, [](const ArtistItem &a) { return a.id; });
+}
+
+QHash<QString, int> songIdsOf(const QList<Song> &songs)
+{
+    return countIds<QString>(songs, [](const Song &s) { return s.id; });
+}
+
+// The first playlist with isLikedSongs, or -1.
+qsizetype likedIndexOf(const QList<Playlist> &playlists)
+{
+    for (qsizetype i = 0; i < playlists.size(); ++i)
+        if (playlists.at(i).isLikedSongs)
+            return i;
+    return -1;
+}
+
 // Seconds since 1970 as the store keeps them; nothing for 0, below, or beyond any date.
 std::optional<QDateTime> momentFromSeconds(double seconds)
 {
@@ -211,6 +235,12 @@ struct StoredValues {
     QList<Song> downloadedSongs;
     qint64 streak = 0;
     std::optional<QDateTime> lastListened;
+    // The lookups the state keeps beside the lists, built with them off the main thread.
+    qsizetype likedIndex = -1;
+    QHash<QString, int> likedIds;
+    QHash<qint64, int> albumIds;
+    QHash<qint64, int> artistIds;
+    QHash<QString, int> downloadIds;
 };
 
 namespace {
@@ -238,6 +268,12 @@ StoredValues readStored(const SettingsStore &store)
     v.streak = streak.value_or(0);
     v.lastListened = momentFromSeconds(
         storedValue(store, store.doubleValue(keyText(AppState::kLastListenedKey)), AppState::kLastListenedKey).value_or(0));
+    v.likedIndex = likedIndexOf(v.playlists);
+    if (v.likedIndex >= 0)
+        v.likedIds = songIdsOf(v.playlists.at(v.likedIndex).songs);
+    v.albumIds = albumIdsOf(v.savedAlbums);
+    v.artistIds = artistIdsOf(v.followedArtists);
+    v.downloadIds = songIdsOf(v.downloadedSongs);
     return v;
 }
 
@@ -281,13 +317,14 @@ void AppState::apply(StoredValues stored)
     m_recentlyPlayed->assign(stored.recentlyPlayed);
     m_playlistList = std::move(stored.playlists);
     m_playlists->assign(m_playlistList);
-    reindexPlaylists();
+    m_likedIndex = stored.likedIndex;
+    m_likedIds = std::move(stored.likedIds);
     m_savedAlbums->assign(stored.savedAlbums);
-    m_albumIds = countIds<qint64>(savedAlbums(), [](const AlbumItem &a) { return a.id; });
+    m_albumIds = std::move(stored.albumIds);
     m_followedArtists->assign(stored.followedArtists);
-    m_artistIds = countIds<qint64>(followedArtists(), [](const ArtistItem &a) { return a.id; });
+    m_artistIds = std::move(stored.artistIds);
     m_downloadedSongs->assign(stored.downloadedSongs);
-    m_downloadIds = countIds<QString>(downloadedSongs(), [](const Song &s) { return s.id; });
+    m_downloadIds = std::move(stored.downloadIds);
     m_streak = stored.streak;
     m_lastListened = stored.lastListened;
 }
@@ -373,16 +410,8 @@ void AppState::setPlaylists(const QList<Playlist> &playlists)
 
 void AppState::reindexPlaylists()
 {
-    m_likedIndex = -1;
-    for (qsizetype i = 0; i < m_playlistList.size(); ++i) {
-        if (m_playlistList.at(i).isLikedSongs) {
-            m_likedIndex = i;
-            break;
-        }
-    }
-    m_likedIds = m_likedIndex < 0 ? QHash<QString, int>()
-                                  : countIds<QString>(m_playlistList.at(m_likedIndex).songs,
-                                                      [](const Song &s) { return s.id; });
+    m_likedIndex = likedIndexOf(m_playlistList);
+    m_likedIds = m_likedIndex < 0 ? QHash<QString, int>() : songIdsOf(m_playlistList.at(m_likedIndex).songs);
 }
 
 // Every change of `playlists` ends here: model rows, stored form, mirror. `reindex` is false
@@ -401,7 +430,7 @@ void AppState::playlistsAssigned(bool reindex)
 void AppState::setSavedAlbums(const QList<AlbumItem> &albums)
 {
     m_savedAlbums->assign(albums);
-    m_albumIds = countIds<qint64>(albums, [](const AlbumItem &a) { return a.id; });
+    m_albumIds = albumIdsOf(albums);
     const QString key = keyText(kSavedAlbumsKey);
     m_writer->write(key, [key, albums](SettingsStore &s) { s.setBytes(key, encodeRecords(albums)); });
     emit savedAlbumsChanged();
@@ -411,7 +440,7 @@ void AppState::setSavedAlbums(const QList<AlbumItem> &albums)
 void AppState::setFollowedArtists(const QList<ArtistItem> &artists)
 {
     m_followedArtists->assign(artists);
-    m_artistIds = countIds<qint64>(artists, [](const ArtistItem &a) { return a.id; });
+    m_artistIds = artistIdsOf(artists);
     const QString key = keyText(kFollowedArtistsKey);
     m_writer->write(key, [key, artists](SettingsStore &s) { s.setBytes(key, encodeRecords(artists)); });
     emit followedArtistsChanged();
@@ -421,7 +450,7 @@ void AppState::setFollowedArtists(const QList<ArtistItem> &artists)
 void AppState::setDownloadedSongs(const QList<Song> &songs)
 {
     m_downloadedSongs->assign(songs);
-    m_downloadIds = countIds<QString>(songs, [](const Song &s) { return s.id; });
+    m_downloadIds = songIdsOf(songs);
     const QString key = keyText(kDownloadedSongsKey);
     m_writer->write(key, [key, songs](SettingsStore &s) { s.setBytes(key, encodeRecords(songs)); });
     emit downloadedSongsChanged();

@@ -120,6 +120,29 @@ TEST(PlaylistCoding, UuidCaseAndRoundTrip)
     EXPECT_FALSE(Playlist::fromJson(o));
 }
 
+// A whole library's playlist decodes in slices; it comes back whole and in order, and one bad
+// song anywhere makes the playlist unreadable as a whole, as with a short one.
+TEST(PlaylistCoding, LibrarySizedPlaylistRoundTripsInOrder)
+{
+    Playlist p;
+    p.name = "Liked songs";
+    p.isLikedSongs = true;
+    for (int i = 0; i < 10001; ++i)
+        p.songs.append(songOf(i, QString::number(i)));
+    QJsonObject o = p.toJson();
+    auto back = Playlist::fromJson(o);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, p);
+
+    for (qsizetype at : {qsizetype(0), qsizetype(5000), qsizetype(10000)}) {
+        QJsonArray songs = o.value("songs").toArray();
+        songs.replace(at, QJsonObject{{"id", "broken"}});
+        QJsonObject bad = o;
+        bad.insert("songs", songs);
+        EXPECT_FALSE(Playlist::fromJson(bad)) << at;
+    }
+}
+
 TEST(AlbumCoding, RoundTripAndRequiredKeys)
 {
     AlbumItem a;

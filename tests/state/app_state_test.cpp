@@ -297,6 +297,16 @@ TEST_F(AppStateTest, UnreadableEntriesAreSkippedOneByOne)
     const QJsonObject likedWithBadSong{{"id", "6F1A3C1E-8C4B-4F7A-9E59-3E8C2B1D0A11"}, {"name", "Liked songs"},
                                        {"songs", QJsonArray{goodSong, QJsonObject{{"id", "broken"}}}},
                                        {"isLikedSongs", true}};
+    // A library-sized list decodes in slices: a bad song in a late slice costs only that song.
+    QJsonArray librarySongs;
+    QStringList libraryIds;
+    for (int i = 0; i < 9000; ++i) {
+        librarySongs.append(song(QString::number(i)).toJson());
+        libraryIds.append(QString::number(i));
+    }
+    librarySongs.insert(8500, QJsonObject{{"id", "broken"}});
+    QJsonObject libraryWithBadSong = likedWithBadSong;
+    libraryWithBadSong.insert("songs", librarySongs);
     struct Case {
         const char *key;
         QJsonDocument stored;
@@ -314,6 +324,13 @@ TEST_F(AppStateTest, UnreadableEntriesAreSkippedOneByOne)
          [](const AppState &s) {
              ASSERT_EQ(s.playlists().size(), 1);
              EXPECT_EQ(ids(s.playlists().first().songs), QStringList({"ok"}));
+         }, true},
+        {AppState::kPlaylistsKey, QJsonDocument(QJsonArray{libraryWithBadSong}),
+         [&](const AppState &s) {
+             ASSERT_EQ(s.playlists().size(), 1);
+             EXPECT_EQ(ids(s.playlists().first().songs), libraryIds);
+             EXPECT_TRUE(s.isLiked(song("8999")));
+             EXPECT_FALSE(s.isLiked(song("broken")));
          }, true},
         // Nothing readable: the default.
         {AppState::kPlaylistsKey, QJsonDocument(QJsonArray{QJsonObject{{"name", "no id"}}}),
