@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace sorvane;
@@ -68,6 +69,20 @@ void startWebEngineAfterFirstFrame(QQmlApplicationEngine &engine)
     }
     // A window that is not shown at once (started minimised) must not keep the player waiting.
     QTimer::singleShot(2000, qApp, &WebEngineScriptHost::releaseStarts);
+}
+
+// Start-up decodes the stored library and builds the first screens through short-lived
+// allocations, much of them on worker threads whose malloc arenas keep the freed pages. Once the
+// window has drawn and the player page has started, those pages go back to the system.
+void returnStartUpMemoryWhenSettled(QQmlApplicationEngine &engine)
+{
+    for (QObject *root : engine.rootObjects()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+                QTimer::singleShot(3000, qApp, [] { malloc_trim(0); });
+            }, Qt::SingleShotConnection);
+        }
+    }
 }
 
 // The single-instance socket. SORVANE_INSTANCE names a separate instance (letters, digits,
@@ -128,6 +143,7 @@ int main(int argc, char *argv[])
         return 1;
     exitAfterFirstFrame(engine);
     startWebEngineAfterFirstFrame(engine);
+    returnStartUpMemoryWhenSettled(engine);
 
     for (const QString &url : urls)
         sorvane.handleOpenURL(url);
