@@ -110,6 +110,21 @@ protected:
 
     void settle(int ms = 700) { QTest::qWait(ms); }
 
+    // Waits for a sheet to finish sliding: up to its detent when open, out of sight when closed.
+    // Its rows are where a picture or a tap expects them only then.
+    static bool sheetAtRest(QQuickItem *sheet)
+    {
+        return waitUntil([sheet] {
+            if (!sheet->property("open").toBool())
+                return !sheet->isVisible();
+            const auto *content = sheet->property("contentItem").value<QQuickItem *>();
+            if (!content)
+                return false;
+            const double detent = sheet->height() - sheet->property("panelHeight").toDouble();
+            return qAbs(content->mapToItem(sheet, QPointF(0, 0)).y() - detent) < 0.01;
+        });
+    }
+
     // Items by name through the visual tree too: list and repeater rows are not QObject children.
     static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
     {
@@ -453,12 +468,13 @@ TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
         const QColor border = Palette::colorsFor(theme).border;
         const struct {
             const char *flag;
+            const char *name;
             const char *separator;
-        } sheets[] = {{"showQueue", "queueSeparator"}, {"showSleepTimer", "sleepSeparator"}};
+        } sheets[] = {{"showQueue", "queueSheet", "queueSeparator"}, {"showSleepTimer", "sleepTimerSheet", "sleepSeparator"}};
         for (const auto &sheet : sheets) {
             SCOPED_TRACE(std::string(sheet.separator) + " " + SorvaneTheme::rawValue(theme).toStdString());
             screen->setProperty(sheet.flag, true);
-            settle();
+            ASSERT_TRUE(sheetAtRest(find(sheet.name)));
             const QImage picture = qml.grab();
             picture.save(QmlHarness::artifactPath(QStringLiteral("player-%1-%2.png").arg(sheet.separator, SorvaneTheme::rawValue(theme))));
             QList<QQuickItem *> lines;
@@ -472,7 +488,7 @@ TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
                     << "no separator drawn at y " << line->mapToScene({0, 0}).y();
             }
             screen->setProperty(sheet.flag, false);
-            settle(400);
+            ASSERT_TRUE(sheetAtRest(find(sheet.name)));
         }
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
