@@ -325,7 +325,7 @@ TEST_F(ScreensTest, QueueSheet)
     QQuickItem *screen = show("NowPlayingView");
     ASSERT_TRUE(screen);
     screen->setProperty("showQueue", true);
-    settle();
+    ASSERT_TRUE(sheetAtRest(find("queueSheet")));
     snapshot("queue");
 
     EXPECT_EQ(find("songCount")->property("text").toString(), "4 songs");
@@ -397,15 +397,16 @@ TEST_F(ScreensTest, AddSongsFromTheQueue)
     QQuickItem *queue = show("QueueView");
     ASSERT_TRUE(queue);
     queue->setProperty("showAddSongs", true);
-    settle();
+    ASSERT_TRUE(sheetAtRest(queue->property("addSongsSheet").value<QQuickItem *>()));
     QObject *sheet = queue->property("addSongsSheet").value<QObject *>()->property("contentItem").value<QObject *>();
     ASSERT_TRUE(sheet);
     sheet->property("searchField").value<QObject *>()->setProperty("text", "night");
-    ASSERT_TRUE(waitUntil([&] { return sheet->property("model").value<QObject *>()->property("count").toInt() == 4; }));
-    settle(300);
-
-    const QList<QQuickItem *> picks = findAll("pickButton", qobject_cast<QQuickItem *>(sheet));
-    ASSERT_EQ(picks.size(), 4);
+    // The rows are laid out a frame after the answer fills the model.
+    QList<QQuickItem *> picks;
+    ASSERT_TRUE(waitUntil([&] {
+        picks = findAll("pickButton", qobject_cast<QQuickItem *>(sheet));
+        return picks.size() == 4;
+    })) << picks.size();
     QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
     QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
     settle(300);
@@ -436,7 +437,7 @@ TEST_F(ScreensTest, SleepTimerSheet)
     QQuickItem *screen = show("NowPlayingView");
     ASSERT_TRUE(screen);
     screen->setProperty("showSleepTimer", true);
-    settle();
+    ASSERT_TRUE(sheetAtRest(find("sleepTimerSheet")));
     snapshot("sleeptimer");
     EXPECT_FALSE(find("cancelTimer")->isVisible());
 
@@ -450,7 +451,7 @@ TEST_F(ScreensTest, SleepTimerSheet)
         << "a closed sheet keeps nothing";
 
     screen->setProperty("showSleepTimer", true);
-    settle();
+    ASSERT_TRUE(sheetAtRest(find("sleepTimerSheet")));
     snapshot("sleeptimer_running");
     EXPECT_TRUE(find("cancelTimer")->isVisible());
     // The timer runs in real time meanwhile: the header shows whatever the player says now.
