@@ -52,13 +52,32 @@ protected:
     QQuickItem *tabRoot(QQuickItem *main) { return main->property("tabRoot").value<QQuickItem *>(); }
     QQuickItem *miniPlayer(QQuickItem *main) { return main->property("miniPlayer").value<QQuickItem *>(); }
 
-    // A song of 200 s playing at `at` seconds.
+    // A song of 200 s playing at `at` seconds, with the mini player slid in: until it has come
+    // to rest, points on it may lie under the tab bar or below the window.
     void playAt(double at)
     {
         rig.playLoaded(testSong("s1", 200));
         rig.page->time(at, 200);
-        QTest::qWait(450); // the mini player's slide-in
+        QQuickItem *mini = miniPlayer(rig.mainTabView());
+        EXPECT_TRUE(waitUntil([mini] { return mini->y() == 0 && mini->opacity() == 1.0; }))
+            << "the mini player never came to rest";
         rig.takeScripts();
+    }
+
+    // The now-playing cover, open and still over everything, or slid away: while it moves it
+    // takes the taps meant for what lies under it.
+    static QQuickItem *cover(QQuickItem *main)
+    {
+        for (QQuickItem *child : main->childItems())
+            if (child->metaObject()->indexOfProperty("covering") >= 0)
+                return child;
+        return nullptr;
+    }
+    bool coverAtRest(QQuickItem *main)
+    {
+        QQuickItem *c = cover(main);
+        EXPECT_TRUE(c) << "no now-playing cover";
+        return c && waitUntil([c] { return c->property("open").toBool() ? c->property("covering").toBool() : !c->isVisible(); });
     }
 
     // Presses on the artwork and moves far enough to scrub.
@@ -331,16 +350,16 @@ TEST_F(ShellTest, TappingTheRowOpensTheCoverAtEveryProgress)
             EXPECT_FALSE(hasSeek(rig.takeScripts()));
             EXPECT_FALSE(rig.player().isScrubbing());
             main->setProperty("showNowPlaying", false);
-            QTest::qWait(450);
+            ASSERT_TRUE(coverAtRest(main));
         }
     }
 
     // The cover's own close button brings the listener back.
     rig.tap(mini, QPointF(120, 32));
     ASSERT_TRUE(main->property("showNowPlaying").toBool());
-    QQuickItem *close = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (close = ShellTestRig::findIn(main, "closeButton")) != nullptr; }, 1000));
-    QTest::qWait(450);
+    ASSERT_TRUE(coverAtRest(main));
+    QQuickItem *close = ShellTestRig::findIn(main, "closeButton");
+    ASSERT_TRUE(close);
     rig.tapCenter(close);
     EXPECT_FALSE(main->property("showNowPlaying").toBool());
 }
@@ -370,7 +389,7 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
     QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
     EXPECT_FALSE(hasSeek(rig.takeScripts()));
     main->setProperty("showNowPlaying", false);
-    QTest::qWait(450);
+    ASSERT_TRUE(coverAtRest(main));
 
     // The listener is logged out mid-drag: the whole main tab view goes.
     startDrag(mini);
