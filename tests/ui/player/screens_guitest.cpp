@@ -110,21 +110,6 @@ protected:
 
     void settle(int ms = 700) { QTest::qWait(ms); }
 
-    // Waits for a sheet to finish sliding: up to its detent when open, out of sight when closed.
-    // Its rows are where a picture or a tap expects them only then.
-    static bool sheetAtRest(QQuickItem *sheet)
-    {
-        return waitUntil([sheet] {
-            if (!sheet->property("open").toBool())
-                return !sheet->isVisible();
-            const auto *content = sheet->property("contentItem").value<QQuickItem *>();
-            if (!content)
-                return false;
-            const double detent = sheet->height() - sheet->property("panelHeight").toDouble();
-            return qAbs(content->mapToItem(sheet, QPointF(0, 0)).y() - detent) < 0.01;
-        });
-    }
-
     // Items by name through the visual tree too: list and repeater rows are not QObject children.
     static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
     {

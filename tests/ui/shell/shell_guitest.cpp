@@ -52,15 +52,12 @@ protected:
     QQuickItem *tabRoot(QQuickItem *main) { return main->property("tabRoot").value<QQuickItem *>(); }
     QQuickItem *miniPlayer(QQuickItem *main) { return main->property("miniPlayer").value<QQuickItem *>(); }
 
-    // A song of 200 s playing at `at` seconds, with the mini player slid in: until it has come
-    // to rest, points on it may lie under the tab bar or below the window.
+    // A song of 200 s playing at `at` seconds, with the mini player slid in.
     void playAt(double at)
     {
         rig.playLoaded(testSong("s1", 200));
         rig.page->time(at, 200);
-        QQuickItem *mini = miniPlayer(rig.mainTabView());
-        EXPECT_TRUE(waitUntil([mini] { return mini->y() == 0 && mini->opacity() == 1.0; }))
-            << "the mini player never came to rest";
+        EXPECT_TRUE(rig.miniPlayerAtRest()) << "the mini player never came to rest";
         rig.takeScripts();
     }
 
