@@ -5,6 +5,7 @@
 
 #include "AppObjects.h"
 #include "FakeBrowser.h"
+#include "QmlHarness.h"
 #include "SorvaneApp.h"
 #include "TestSupport.h"
 
@@ -112,21 +113,13 @@ protected:
             if (!item)
                 return false;
             const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            const bool still = now == last && now.x() > 0 && now.x() < window->width() && !inTransition(item);
+            const bool still = now == last && now.x() > 0 && now.x() < window->width() && !inStackTransition(item);
             last = now;
             QTest::qWait(30);
             return still;
         }, 5000);
         ASSERT_TRUE(settled) << name << " never settled on screen";
         tap(item);
-    }
-
-    static bool inTransition(QQuickItem *item)
-    {
-        for (QQuickItem *up = item; up; up = up->parentItem())
-            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
-                return true;
-        return false;
     }
 
     void tap(QQuickItem *item)

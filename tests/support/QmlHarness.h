@@ -35,6 +35,16 @@ inline QString artifactsDir()
     return QDir(dir).absolutePath();
 }
 
+// Whether a navigation stack round the item is moving its screens: it moves them with
+// animators, which leave positions alone until they end, and takes no taps meanwhile.
+inline bool inStackTransition(const QQuickItem *item)
+{
+    for (const QQuickItem *up = item; up; up = up->parentItem())
+        if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+            return true;
+    return false;
+}
+
 // Waits for a sliding sheet (its `open` flag, its `contentItem` filling the panel) to finish
 // moving: open, the panel's foot rests on the sheet's; closed, the sheet is gone. Its rows are
 // where a picture or a tap expects them only then. A spring ends exactly on its target, but

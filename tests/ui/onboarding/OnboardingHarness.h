@@ -27,8 +27,8 @@ public:
     QQuickItem *waitFor(const QString &name, int timeoutMs = 3000) const
     {
         QQuickItem *item = nullptr;
-        QTest::qWaitFor([&] { return (item = find(name)) != nullptr; }, timeoutMs);
-        return item;
+        const bool ready = QTest::qWaitFor([&] { return (item = find(name)) != nullptr && !inStackTransition(item); }, timeoutMs);
+        return ready ? item : nullptr;
     }
 
     bool tap(const QString &name)

@@ -51,23 +51,13 @@ protected:
         QPointF last(-1, -1);
         const bool settled = waitUntil([&] {
             const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            const bool still = now == last && now.x() > 0 && now.x() < qml.window->width() && !inTransition(item);
+            const bool still = now == last && now.x() > 0 && now.x() < qml.window->width() && !test::inStackTransition(item);
             last = now;
             QTest::qWait(30);
             return still;
         });
         ASSERT_TRUE(settled) << name.toStdString() << " never settled on screen";
         qml.tap(name);
-    }
-
-    // A navigation stack moves its screens with animators, which leave positions alone until
-    // they end, and takes no taps meanwhile.
-    static bool inTransition(QQuickItem *item)
-    {
-        for (QQuickItem *up = item; up; up = up->parentItem())
-            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
-                return true;
-        return false;
     }
 
     // A horizontal drag across the middle of the window.

@@ -51,18 +51,7 @@ protected:
     }
 
     // Taps once the item is out of any stack transition.
-    void tapWhenReady(const QString &name)
-    {
-        QQuickItem *item = qml.waitFor(name);
-        ASSERT_TRUE(item) << name.toStdString();
-        ASSERT_TRUE(waitUntil([&] {
-            for (QQuickItem *up = item; up; up = up->parentItem())
-                if (up->inherits("QQuickStackView") && up->property("busy").toBool())
-                    return false;
-            return true;
-        }));
-        qml.tap(name);
-    }
+    void tapWhenReady(const QString &name) { ASSERT_TRUE(qml.tap(name)); }
 
     test::FakeBackend backend;
     std::unique_ptr<AppState> state;

@@ -138,12 +138,7 @@ protected:
         QQuickItem *item = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             item = rig.find(QString::fromLatin1(name));
-            if (!item)
-                return false;
-            for (QQuickItem *up = item; up; up = up->parentItem())
-                if (up->inherits("QQuickStackView") && up->property("busy").toBool())
-                    return false;
-            return true;
+            return item && !inStackTransition(item);
         })) << name;
         rig.tapCenter(item);
     }
