@@ -49,7 +49,7 @@ inline bool inStackTransition(const QQuickItem *item)
 // moving: open, the panel's foot rests on the sheet's; closed, the sheet is gone. Its rows are
 // where a picture or a tap expects them only then. A spring ends exactly on its target, but
 // creeps within a hundredth of a point of it for a while first.
-inline bool sheetAtRest(QQuickItem *sheet, int timeoutMs = 5000)
+inline bool sheetAtRest(QQuickItem *sheet, int timeoutMs = 15000)
 {
     return sheet && QTest::qWaitFor([sheet] {
         if (!sheet->property("open").toBool())

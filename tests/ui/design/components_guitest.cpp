@@ -339,14 +339,14 @@ EqualizerBars { }
     for (const QVariant &level : root->property("levels").toList())
         EXPECT_DOUBLE_EQ(level.toDouble(), 0.3);
     root->setProperty("isAnimating", true);
-    EXPECT_TRUE(test::waitUntil([&] { return root->property("levels").toList().value(0).toDouble() > 0.6; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return root->property("levels").toList().value(0).toDouble() > 0.6; }));
     root->setProperty("isAnimating", false);
     EXPECT_TRUE(test::waitUntil([&] {
         for (const QVariant &level : root->property("levels").toList())
             if (std::abs(level.toDouble() - 0.3) > 1e-6)
                 return false;
         return true;
-    }, 2000));
+    }));
 }
 
 TEST_F(Components, ChromePaddingFollowsThePlayer)

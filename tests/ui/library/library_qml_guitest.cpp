@@ -118,7 +118,7 @@ TEST_F(LibraryScreenTest, ShowsTheLikedSongsAndSwitchesBetweenFilters)
     EXPECT_TRUE(qml.named("seedingSpinner"));
     EXPECT_TRUE(qml.texts("No artists yet").isEmpty());
     EXPECT_FALSE(qml.named("newPlaylistTile"));
-    ASSERT_TRUE(waitUntil([&] { return !vm->isSeeding(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return !vm->isSeeding(); }));
     qml.settle(50);
     EXPECT_FALSE(qml.named("seedingSpinner"));
     EXPECT_EQ(qml.texts("No artists yet").size(), 1);

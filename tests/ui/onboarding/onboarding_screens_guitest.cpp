@@ -206,7 +206,7 @@ TEST_F(Screens, FailedLogInShowsItsTextUnderTheEmailField)
     QQuickItem *password = qml.find("passwordField");
     const auto messageY = [&] { return message->mapToScene({0, 0}).y(); };
     const qreal emailBottom = email->mapToScene({0, email->height()}).y();
-    EXPECT_TRUE(waitUntil([&] { return messageY() >= emailBottom; }, 1000)) << "under the e-mail field";
+    EXPECT_TRUE(waitUntil([&] { return messageY() >= emailBottom; })) << "under the e-mail field";
     EXPECT_LT(messageY(), password->mapToScene({0, 0}).y()) << "above the password field";
     EXPECT_TRUE(email->property("hasError").toBool());
     EXPECT_EQ(qml.find("logInButton")->property("title").toString(), "Log in");

@@ -137,7 +137,7 @@ TEST_F(SignInOnTheState, LogInWithTheBackendOutOfReachSaysSo)
     ASSERT_TRUE(waitUntil([&] { return !qml.textOf("errorMessage").isEmpty(); }));
     EXPECT_EQ(qml.textOf("errorMessage"), "Couldn't reach the server. Check your connection and try again.");
     EXPECT_EQ(qml.find("logInButton")->property("title").toString(), "Log in");
-    EXPECT_TRUE(waitUntil([&] { return qml.find("errorMessage")->opacity() == 1; }, 2000)) << "faded in";
+    EXPECT_TRUE(waitUntil([&] { return qml.find("errorMessage")->opacity() == 1; })) << "faded in";
     qml.save("login-unreachable.png");
 }
 

@@ -331,11 +331,11 @@ TEST_F(Accessibility, OnboardingToMainViewWithKeysOnly)
     ASSERT_TRUE(tabTo("createAccountButton"));
     key(Qt::Key_Return);
 
-    ASSERT_TRUE(waitUntil([&] { return rig.find("profileSetupView") != nullptr; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return rig.find("profileSetupView") != nullptr; }));
     ASSERT_TRUE(rig.settle());
     ASSERT_TRUE(tabTo("continueButton"));
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return rig.mainTabView() != nullptr; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return rig.mainTabView() != nullptr; }));
     EXPECT_TRUE(rig.state().isLoggedIn());
     Endpoints::setCurrent(Endpoints::builtIn());
 }

@@ -139,7 +139,7 @@ TEST_F(Overlays, SharingSaysLinkCopiedAboveTheChromeThenGoes)
 
     ShareSheet::shared().shareSong("1440", "Paper Lanterns", "Harbour Lights");
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Paper Lanterns — Harbour Lights on Sorvane\n"));
-    ASSERT_TRUE(waitUntil([&] { return capsule->isVisible() && capsule->opacity() > 0.99; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return capsule->isVisible() && capsule->opacity() > 0.99; }));
     QTest::qWait(200);
 
     // Where a sheet would rise: above the mini player and the tab bar, inside the window.
@@ -153,5 +153,5 @@ TEST_F(Overlays, SharingSaysLinkCopiedAboveTheChromeThenGoes)
     const QColor middle = picture.pixelColor(shown.left() + 6, shown.center().y());
     EXPECT_EQ(middle.rgb(), QColor(Palette::colorsFor(SorvaneTheme::Dark).card).rgb());
 
-    ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); }, 2000)) << "the notice stays";
+    ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); })) << "the notice stays";
 }

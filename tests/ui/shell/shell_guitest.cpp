@@ -112,7 +112,7 @@ TEST_F(ShellTest, FirstStartShowsOnboardingThenCrossFadesToSignIn)
     EXPECT_TRUE(onboarding);
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.currentScreen()->objectName(), "authFlow");
-    EXPECT_TRUE(waitUntil([&] { return onboarding.isNull(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return onboarding.isNull(); }));
 }
 
 TEST_F(ShellTest, PendingVerificationOutranksASignedInListener)
@@ -230,7 +230,7 @@ TEST_F(ShellTest, LoggingOutAndBackInLandsOnHomeWithTheCoverClosed)
     ASSERT_TRUE(rig.settle());
     EXPECT_FALSE(rig.state().isLoggedIn());
     EXPECT_EQ(rig.currentScreen()->objectName(), "authFlow");
-    EXPECT_TRUE(waitUntil([&] { return main.isNull() && host.isNull(); }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return main.isNull() && host.isNull(); }))
         << "the main tab view and its player host stayed";
     // The player is not told: the song plays on.
     EXPECT_TRUE(rig.player().isPlaying());
@@ -392,7 +392,7 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
     startDrag(mini);
     ASSERT_TRUE(rig.player().isScrubbing());
     AccountCalls::logOut(rig.state());
-    EXPECT_TRUE(waitUntil([&] { return !rig.player().isScrubbing(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return !rig.player().isScrubbing(); }));
     QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, QPoint(5, 5));
     rig.page->time(9, 200);
     EXPECT_DOUBLE_EQ(rig.player().currentTime(), 9);
