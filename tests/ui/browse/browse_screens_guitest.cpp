@@ -35,6 +35,19 @@ QStringList titles(const QList<Song> &songs)
     return out;
 }
 
+// Types Latin-1 text key by key within one turn of the event loop, as a quick typist does: the
+// search waits for a pause in the typing, which a busy machine would otherwise put between
+// keys that each return to the loop.
+void typeWithoutPause(QWindow *window, const QString &text)
+{
+    for (const QChar c : text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(window, &event);
+        }
+    }
+}
+
 } // namespace
 
 TEST(BrowseScreens, SearchShowsResultsAndATapPlaysThemAsTheQueue)
@@ -53,8 +66,7 @@ TEST(BrowseScreens, SearchShowsResultsAndATapPlaysThemAsTheQueue)
     ASSERT_TRUE(input);
     h.click(input);
     ASSERT_TRUE(input->hasActiveFocus());
-    for (QChar c : QStringLiteral(" harbour "))
-        QTest::keyClick(h.window.get(), c.toLatin1());
+    typeWithoutPause(h.window.get(), QStringLiteral(" harbour "));
     ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "songResult-0") != nullptr; }));
     EXPECT_EQ(f.searches("song").size(), 1);
     EXPECT_EQ(f.searches("song").first().query("term"), "harbour");
