@@ -201,7 +201,7 @@ TEST(BrowseScreens, PlaylistRenameStartsFromTheCurrentName)
 TEST(BrowseScreens, RadioStationCardStartsPlayback)
 {
     BrowseFixture f;
-    f.delayForTerm.insert("Folk", 300);
+    f.heldTerms = {"Folk"};
     BrowseQmlHarness h(f);
     QQuickItem *tab = h.load("import QtQuick\nimport Sorvane.Browse\nRadioTab { appState: testState; player: testPlayer }");
     ASSERT_TRUE(tab);
@@ -211,6 +211,9 @@ TEST(BrowseScreens, RadioStationCardStartsPlayback)
     h.click(folk);
     EXPECT_TRUE(visibleItem(folk, "stationSpinner"));
     h.click(visibleItem(view, "station-Jazz"));   // ignored while Folk loads
+    ASSERT_TRUE(waitUntil([&] { return f.searches("song").size() == 1; }));
+    f.heldTerms.clear();
+    f.server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return f.rig.player->currentSong().has_value(); }));
     EXPECT_TRUE(f.rig.player->current().title.startsWith("Folk "));
     EXPECT_FALSE(visibleItem(folk, "stationSpinner"));
@@ -340,7 +343,7 @@ TEST(BrowseScreens, SearchShowsItsStateAsTheModelReportsIt)
 {
     BrowseFixture f;
     f.state->createPlaylist("Rock classics");
-    f.delayForTerm.insert("rock", 600);
+    f.heldTerms = {"rock"};
     f.failingTerms = {"gone"};
     BrowseQmlHarness h(f);
     ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }"));
@@ -350,9 +353,11 @@ TEST(BrowseScreens, SearchShowsItsStateAsTheModelReportsIt)
 
     // While loading: the spinner alone, no playlist rows without their heading.
     search->setProperty("query", "rock");
-    QTest::qWait(150);
-    EXPECT_TRUE(visibleItem(view, "searchSpinner"));
+    ASSERT_TRUE(waitUntil([&] { return f.searches("song").size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return visibleItem(view, "searchSpinner") != nullptr; }));
     EXPECT_EQ(results->property("count").toInt(), 0);
+    f.heldTerms.clear();
+    f.server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return !search->property("isSearching").toBool(); }));
     EXPECT_EQ(results->property("count").toInt(), 1);
     EXPECT_FALSE(visibleItem(view, "searchSpinner"));
