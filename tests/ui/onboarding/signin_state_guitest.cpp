@@ -238,8 +238,9 @@ TEST_F(SignInOnTheState, SignUpWaitsForTheAddressThenVerificationSignsIn)
     const qsizetype mailsBefore = backend.mails().size();
     verify.tap("resendButton");
     ASSERT_TRUE(waitUntil([&] { return backend.mails().size() == mailsBefore + 1; }));
-    QTest::qWait(50);
-    EXPECT_EQ(verify.textOf("resendButton"), "Verification email sent");
+    // The label changes once the backend's answer is back, a moment after it sent the mail.
+    EXPECT_TRUE(waitUntil([&] { return verify.textOf("resendButton") == "Verification email sent"; }))
+        << verify.textOf("resendButton").toStdString();
 
     backend.confirmEmail("owl@x.io");
     verify.tap("checkButton");
