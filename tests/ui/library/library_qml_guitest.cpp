@@ -28,7 +28,7 @@ protected:
         LibraryFixture::SetUp();
         server.route("GET", "/search", [this](const RecordedRequest &) {
             FakeResponse empty = FakeHttpServer::json(catalogueAnswer({}));
-            empty.delayMs = searchDelayMs;
+            empty.held = holdSearches;
             return empty;
         });
         pointEndpointsAt(server.baseUrl());
@@ -78,7 +78,7 @@ protected:
     }
 
     FakeHttpServer server;
-    int searchDelayMs = 0;
+    bool holdSearches = false;   // answers wait for server.releaseHeld()
     PlayerRig rig;
 };
 
@@ -93,7 +93,7 @@ TEST_F(LibraryScreenTest, ShowsTheLikedSongsAndSwitchesBetweenFilters)
     s.addSong(librarySong("r1"), s.playlists().last().id);
     for (const Song &song : librarySongs(4, 180))
         s.addDownload(librarySong("d" + song.id, 180));
-    searchDelayMs = 300;
+    holdSearches = true;
 
     LibraryQmlHarness qml;
     ASSERT_TRUE(show(qml));
@@ -118,6 +118,8 @@ TEST_F(LibraryScreenTest, ShowsTheLikedSongsAndSwitchesBetweenFilters)
     EXPECT_TRUE(qml.named("seedingSpinner"));
     EXPECT_TRUE(qml.texts("No artists yet").isEmpty());
     EXPECT_FALSE(qml.named("newPlaylistTile"));
+    holdSearches = false;
+    server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return !vm->isSeeding(); }));
     qml.settle(50);
     EXPECT_FALSE(qml.named("seedingSpinner"));
