@@ -5,6 +5,7 @@
 
 #include "AppObjects.h"
 #include "FakeBrowser.h"
+#include "QmlHarness.h"
 #include "SorvaneApp.h"
 #include "TestSupport.h"
 
@@ -112,21 +113,13 @@ protected:
             if (!item)
                 return false;
             const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            const bool still = now == last && now.x() > 0 && now.x() < window->width() && !inTransition(item);
+            const bool still = now == last && now.x() > 0 && now.x() < window->width() && !inStackTransition(item);
             last = now;
             QTest::qWait(30);
             return still;
         }, 5000);
         ASSERT_TRUE(settled) << name << " never settled on screen";
         tap(item);
-    }
-
-    static bool inTransition(QQuickItem *item)
-    {
-        for (QQuickItem *up = item; up; up = up->parentItem())
-            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
-                return true;
-        return false;
     }
 
     void tap(QQuickItem *item)
@@ -201,7 +194,7 @@ protected:
             return nullptr;
         EXPECT_TRUE(waitUntil([&] {
             return !model->property("isSearching").toBool() && model->property("trimmedQuery").toString() == term;
-        }, 8000)) << "the search never finished";
+        })) << "the search never finished";
         return model;
     }
 
@@ -256,7 +249,7 @@ TEST_F(EndToEnd, SignUpSearchAndListen)
         << "the page never reported playing";
     ASSERT_TRUE(waitUntil([&] { return player.currentTime() > 0.3; }, 10000));
     const double earlier = player.currentTime();
-    EXPECT_TRUE(waitUntil([&] { return player.currentTime() > earlier + 0.5; }, 5000)) << "time did not advance";
+    EXPECT_TRUE(waitUntil([&] { return player.currentTime() > earlier + 0.5; })) << "time did not advance";
     EXPECT_GT(player.duration(), 100);
     ASSERT_FALSE(app->appState()->recentlyPlayed().isEmpty());
     EXPECT_EQ(app->appState()->recentlyPlayed().first().id, wanted);
@@ -278,7 +271,7 @@ TEST_F(EndToEnd, SearchWhileTheCatalogueIsDownThenBack)
     ASSERT_TRUE(model);
     QQuickItem *failed = find(search, "searchFailed");
     ASSERT_TRUE(failed);
-    EXPECT_TRUE(waitUntil([&] { return failed->isVisible(); }, 3000)) << "the failed search shows no notice";
+    EXPECT_TRUE(waitUntil([&] { return failed->isVisible(); })) << "the failed search shows no notice";
     QQuickItem *noResults = find(search, "noResults");
     EXPECT_FALSE(noResults && noResults->isVisible()) << "a failure reads as an empty answer";
     EXPECT_FALSE(findIn(search, "songResult-0") && findIn(search, "songResult-0")->isVisible());

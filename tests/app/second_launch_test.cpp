@@ -65,10 +65,15 @@ TEST(SecondLaunch, HandsItsUrlToTheRunningApp)
     running.start(SORVANE_APP_BINARY, {"sorvane://song/11"});
     ASSERT_TRUE(running.waitForStarted());
     const QString socketName = UrlDelivery::defaultServerName() + "-" + instance;
-    ASSERT_TRUE(waitUntil([&] { return listening(socketName); }, 20000)) << "the first instance never listened";
+    // The app listens before it builds its window, and handles the link on its command line
+    // only after: both steps of a start-up, which under the sanitizers on a busy machine take
+    // many seconds each.
+    const int startUpMs = 30000;
+    ASSERT_TRUE(waitUntil([&] { return listening(socketName); }, startUpMs)) << "the first instance never listened";
 
     // A URL on the first launch's command line is handled at start.
-    ASSERT_TRUE(waitUntil([&] { return !first.requestsTo("/lookup").isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !first.requestsTo("/lookup").isEmpty(); }, startUpMs))
+        << "the first instance never looked up its link";
     EXPECT_EQ(first.requestsTo("/lookup").last().query("id"), "11");
 
     // The second launch talks to services of its own: any look-up the first set receives

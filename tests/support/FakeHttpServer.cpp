@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace sorvane::test {
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
@@ -183,9 +185,17 @@ void FakeHttpServer::respond(QTcpSocket *socket, const RecordedRequest &request)
         if (response.truncate)
             guard->disconnectFromHost();
     };
-    if (response.delayMs > 0)
+    if (response.held)
+        m_held.append(send);
+    else if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, this, send);
     else
+        send();
+}
+
+void FakeHttpServer::releaseHeld()
+{
+    for (const auto &send : std::exchange(m_held, {}))
         send();
 }
 

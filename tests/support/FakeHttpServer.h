@@ -37,6 +37,7 @@ struct FakeResponse {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers = {{"Content-Type", "application/json"}};
     int delayMs = 0;
+    bool held = false;             // kept back until releaseHeld(): the client waits as long as the test needs
     bool dropConnection = false;   // close without answering (transport failure)
     bool truncate = false;         // announce the full length, send half, close
 };
@@ -64,6 +65,8 @@ public:
     QList<RecordedRequest> requestsTo(const QString &path) const;
     int requestCount() const;
     void clearRequests();
+    // Sends the held answers, in the order they were asked for.
+    void releaseHeld();
 
     static FakeResponse json(const QByteArray &body, int status = 200);
     static FakeResponse text(const QByteArray &body, const QByteArray &contentType = "text/html; charset=utf-8", int status = 200);
@@ -83,6 +86,7 @@ private:
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QMap<QTcpSocket *, QByteArray> m_buffers;
+    QList<std::function<void()>> m_held;
 };
 
 } // namespace sorvane::test

@@ -35,6 +35,30 @@ inline QString artifactsDir()
     return QDir(dir).absolutePath();
 }
 
+// Whether a navigation stack round the item is moving its screens: it moves them with
+// animators, which leave positions alone until they end, and takes no taps meanwhile.
+inline bool inStackTransition(const QQuickItem *item)
+{
+    for (const QQuickItem *up = item; up; up = up->parentItem())
+        if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+            return true;
+    return false;
+}
+
+// Waits for a sliding sheet (its `open` flag, its `contentItem` filling the panel) to finish
+// moving: open, the panel's foot rests on the sheet's; closed, the sheet is gone. Its rows are
+// where a picture or a tap expects them only then. A spring ends exactly on its target, but
+// creeps within a hundredth of a point of it for a while first.
+inline bool sheetAtRest(QQuickItem *sheet, int timeoutMs = 15000)
+{
+    return sheet && QTest::qWaitFor([sheet] {
+        if (!sheet->property("open").toBool())
+            return !sheet->isVisible();
+        const auto *content = sheet->property("contentItem").value<QQuickItem *>();
+        return content && qAbs(content->mapToItem(sheet, QPointF(0, content->height())).y() - sheet->height()) < 1e-6;
+    }, timeoutMs);
+}
+
 class QmlHarness {
 public:
     explicit QmlHarness(int width = 390, int height = 844)

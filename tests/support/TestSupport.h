@@ -9,8 +9,10 @@
 
 namespace sorvane::test {
 
-// Spins the event loop until pred() holds or the time runs out.
-inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000)
+// Spins the event loop until pred() holds or the time runs out. The bound only stops a test
+// that would wait forever: what takes a quiet machine a moment can take seconds under the
+// sanitizers with every core busy.
+inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 15000)
 {
     return QTest::qWaitFor(pred, timeoutMs);
 }

@@ -84,7 +84,7 @@ TEST_F(StandinPlayerTest, LoadPlaysPausesSeeksAndEnds)
     EXPECT_EQ(events().constLast(), "state 2");
     js("player.playVideo()");
     EXPECT_EQ(events().constLast(), "state 1");
-    ASSERT_TRUE(test::waitUntil([&] { return events().constLast() == "state 0"; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return events().constLast() == "state 0"; }));
     EXPECT_DOUBLE_EQ(number("player.getCurrentTime()"), 203.412);
 
     // Playing an ended video starts it over.

@@ -52,6 +52,8 @@ public:
     int albumTrackCount = 9;
     // Delay of the answers for one search term, in ms.
     QHash<QString, int> delayForTerm;
+    // Terms whose answers wait for server.releaseHeld(), for a test to look at the waiting screen.
+    QStringList heldTerms;
     // Terms whose searches fail (dropped connection).
     QStringList failingTerms;
     // Whether /art/ answers carry pictures (screenshots) or 404 (logic tests).
@@ -125,6 +127,7 @@ private:
             const QString entity = r.query("entity");
             FakeResponse response;
             response.delayMs = delayForTerm.value(term, 0);
+            response.held = heldTerms.contains(term);
             if (failingTerms.contains(term)) {
                 response.dropConnection = true;
                 return response;

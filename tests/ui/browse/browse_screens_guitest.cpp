@@ -35,6 +35,19 @@ QStringList titles(const QList<Song> &songs)
     return out;
 }
 
+// Types Latin-1 text key by key within one turn of the event loop, as a quick typist does: the
+// search waits for a pause in the typing, which a busy machine would otherwise put between
+// keys that each return to the loop.
+void typeWithoutPause(QWindow *window, const QString &text)
+{
+    for (const QChar c : text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(window, &event);
+        }
+    }
+}
+
 } // namespace
 
 TEST(BrowseScreens, SearchShowsResultsAndATapPlaysThemAsTheQueue)
@@ -53,8 +66,7 @@ TEST(BrowseScreens, SearchShowsResultsAndATapPlaysThemAsTheQueue)
     ASSERT_TRUE(input);
     h.click(input);
     ASSERT_TRUE(input->hasActiveFocus());
-    for (QChar c : QStringLiteral(" harbour "))
-        QTest::keyClick(h.window.get(), c.toLatin1());
+    typeWithoutPause(h.window.get(), QStringLiteral(" harbour "));
     ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "songResult-0") != nullptr; }));
     EXPECT_EQ(f.searches("song").size(), 1);
     EXPECT_EQ(f.searches("song").first().query("term"), "harbour");
@@ -189,7 +201,7 @@ TEST(BrowseScreens, PlaylistRenameStartsFromTheCurrentName)
 TEST(BrowseScreens, RadioStationCardStartsPlayback)
 {
     BrowseFixture f;
-    f.delayForTerm.insert("Folk", 300);
+    f.heldTerms = {"Folk"};
     BrowseQmlHarness h(f);
     QQuickItem *tab = h.load("import QtQuick\nimport Sorvane.Browse\nRadioTab { appState: testState; player: testPlayer }");
     ASSERT_TRUE(tab);
@@ -199,6 +211,9 @@ TEST(BrowseScreens, RadioStationCardStartsPlayback)
     h.click(folk);
     EXPECT_TRUE(visibleItem(folk, "stationSpinner"));
     h.click(visibleItem(view, "station-Jazz"));   // ignored while Folk loads
+    ASSERT_TRUE(waitUntil([&] { return f.searches("song").size() == 1; }));
+    f.heldTerms.clear();
+    f.server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return f.rig.player->currentSong().has_value(); }));
     EXPECT_TRUE(f.rig.player->current().title.startsWith("Folk "));
     EXPECT_FALSE(visibleItem(folk, "stationSpinner"));
@@ -328,7 +343,7 @@ TEST(BrowseScreens, SearchShowsItsStateAsTheModelReportsIt)
 {
     BrowseFixture f;
     f.state->createPlaylist("Rock classics");
-    f.delayForTerm.insert("rock", 600);
+    f.heldTerms = {"rock"};
     f.failingTerms = {"gone"};
     BrowseQmlHarness h(f);
     ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }"));
@@ -338,9 +353,11 @@ TEST(BrowseScreens, SearchShowsItsStateAsTheModelReportsIt)
 
     // While loading: the spinner alone, no playlist rows without their heading.
     search->setProperty("query", "rock");
-    QTest::qWait(150);
-    EXPECT_TRUE(visibleItem(view, "searchSpinner"));
+    ASSERT_TRUE(waitUntil([&] { return f.searches("song").size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return visibleItem(view, "searchSpinner") != nullptr; }));
     EXPECT_EQ(results->property("count").toInt(), 0);
+    f.heldTerms.clear();
+    f.server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return !search->property("isSearching").toBool(); }));
     EXPECT_EQ(results->property("count").toInt(), 1);
     EXPECT_FALSE(visibleItem(view, "searchSpinner"));

@@ -219,11 +219,14 @@ TEST(BrowseScreenshots, RecentSearchSeparatorsAreDrawnInEachTheme)
         BrowseQmlHarness h(f);
         ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }"));
         h.find<QQuickItem>("searchView")->property("model").value<QObject *>()->setProperty("isFieldFocused", true);
-        settle(400);
+        // The list makes its rows on the next frame.
+        QList<QQuickItem *> lines;
+        ASSERT_TRUE(waitUntil([&] {
+            lines = h.items([](QQuickItem *i) { return i->objectName() == "recentSeparator" && i->isVisible(); });
+            return lines.size() == 3;
+        })) << lines.size();
         const QImage picture = h.grab();
         picture.save(h.artifactPath(QStringLiteral("browse-search-recents-%1.png").arg(name)));
-        const QList<QQuickItem *> lines = h.items([](QQuickItem *i) { return i->objectName() == "recentSeparator" && i->isVisible(); });
-        ASSERT_EQ(lines.size(), 3);
         for (QQuickItem *line : lines)
             EXPECT_TRUE(QmlHarness::lineHolds(picture, sceneRectOf(line), Palette::colorsFor(theme).border))
                 << "no separator at y " << sceneRectOf(line).top();
@@ -251,14 +254,17 @@ TEST(BrowseScreenshots, NamesOnTheFixedDarkTilesAreLightInEachTheme)
             BrowseQmlHarness h(f);
             ASSERT_TRUE(h.load(QByteArray("import QtQuick\nimport Sorvane.Browse\n") + screen.tab
                                + " { appState: testState; player: testPlayer }"));
-            settle(600);
+            // The grid makes its tiles on the next frame.
+            QList<QQuickItem *> texts;
+            ASSERT_TRUE(waitUntil([&] {
+                texts = h.items([&](QQuickItem *i) {
+                    return i->objectName() == screen.text && i->isVisible()
+                           && h.window->contentItem()->contains(sceneRectOf(i).bottomRight());
+                });
+                return texts.size() >= screen.count;
+            })) << texts.size();
             const QImage picture = h.grab();
             picture.save(h.artifactPath(QStringLiteral("%1-%2.png").arg(screen.picture, name)));
-            const QList<QQuickItem *> texts = h.items([&](QQuickItem *i) {
-                return i->objectName() == screen.text && i->isVisible()
-                       && h.window->contentItem()->contains(sceneRectOf(i).bottomRight());
-            });
-            ASSERT_GE(texts.size(), screen.count);
             for (QQuickItem *text : texts) {
                 // Light glyphs: the tiles themselves are all far darker than this.
                 EXPECT_GE(brightest(picture, sceneRectOf(text)), 200) << text->property("text").toString().toStdString();
@@ -283,8 +289,7 @@ TEST(BrowseScreenshots, ChangedScreensInEachTheme)
             BrowseQmlHarness h(f);
             ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }"));
             h.find<QQuickItem>("searchView")->property("model").value<QObject *>()->setProperty("query", "gone");
-            settle(900);
-            EXPECT_TRUE(h.named("searchFailed"));
+            EXPECT_TRUE(waitUntil([&] { return h.named("searchFailed"); }));
             EXPECT_TRUE(h.saveShot(QStringLiteral("browse-search-failed-%1").arg(name)));
         }
         {
@@ -292,8 +297,8 @@ TEST(BrowseScreenshots, ChangedScreensInEachTheme)
             ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nHomeTab { appState: testState; player: testPlayer }"));
             settle();
             h.find<QQuickItem>("homeView")->property("flickable").value<QQuickItem *>()->setProperty("contentY", 700);
-            settle(400);
-            EXPECT_FALSE(h.named("becauseSpinner"));
+            // The seed's search fails: its section's spinner goes once the answer is in.
+            EXPECT_TRUE(waitUntil([&] { return !h.named("becauseSpinner"); }));
             EXPECT_TRUE(h.saveShot(QStringLiteral("browse-home-end-%1").arg(name)));
         }
         const struct {

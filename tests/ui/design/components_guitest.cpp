@@ -129,13 +129,14 @@ Item {
         root->setProperty("clicks", 0);
         button->setProperty("isEnabled", c.enabled);
         button->setProperty("isLoading", c.loading);
-        QTest::qWait(300);   // colour animations settle
+        auto *fill = qml.find<QQuickItem>("fill");
+        ASSERT_TRUE(fill);
+        // The fill fades to its new colour.
+        EXPECT_TRUE(test::waitUntil([&] { return fill->property("color").value<QColor>() == c.fill; }))
+            << fill->property("color").value<QColor>().name().toStdString();
         qml.click(button);
         EXPECT_EQ(root->property("actions").toInt(), c.taps);
         EXPECT_EQ(root->property("clicks").toInt(), c.taps);
-        auto *fill = qml.find<QQuickItem>("fill");
-        ASSERT_TRUE(fill);
-        EXPECT_EQ(fill->property("color").value<QColor>(), c.fill);
         auto *spinner = qml.find<QQuickItem>("spinner");
         ASSERT_TRUE(spinner);
         EXPECT_EQ(spinner->isVisible(), c.loading);
@@ -194,15 +195,16 @@ SorvaneField { width: 390; placeholder: "Email" }
     auto *outline = qml.find<QQuickItem>("outline");
     ASSERT_TRUE(outline);
     EXPECT_EQ(outline->property("borderColor").value<QColor>(), QColor(42, 42, 48));
+    const auto borderIs = [&](const QColor &colour) {
+        return test::waitUntil([&] { return outline->property("borderColor").value<QColor>() == colour; });
+    };
     root->setProperty("hasError", true);
-    QTest::qWait(400);
-    EXPECT_EQ(outline->property("borderColor").value<QColor>(), QColor(255, 90, 54));
+    EXPECT_TRUE(borderIs(QColor(255, 90, 54)));
     EXPECT_EQ(outline->property("borderWidth").toReal(), 1.0);
+    // It fades back: the colour has not jumped when the error goes, and arrives later.
     root->setProperty("hasError", false);
-    QTest::qWait(100);   // fading back over 0.25 s
     EXPECT_NE(outline->property("borderColor").value<QColor>(), QColor(42, 42, 48));
-    QTest::qWait(300);
-    EXPECT_EQ(outline->property("borderColor").value<QColor>(), QColor(42, 42, 48));
+    EXPECT_TRUE(borderIs(QColor(42, 42, 48)));
 }
 
 TEST_F(Components, ArtworkLoadsOverHttpOnly)
@@ -339,14 +341,14 @@ EqualizerBars { }
     for (const QVariant &level : root->property("levels").toList())
         EXPECT_DOUBLE_EQ(level.toDouble(), 0.3);
     root->setProperty("isAnimating", true);
-    EXPECT_TRUE(test::waitUntil([&] { return root->property("levels").toList().value(0).toDouble() > 0.6; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return root->property("levels").toList().value(0).toDouble() > 0.6; }));
     root->setProperty("isAnimating", false);
     EXPECT_TRUE(test::waitUntil([&] {
         for (const QVariant &level : root->property("levels").toList())
             if (std::abs(level.toDouble() - 0.3) > 1e-6)
                 return false;
         return true;
-    }, 2000));
+    }));
 }
 
 TEST_F(Components, ChromePaddingFollowsThePlayer)

@@ -28,7 +28,7 @@ protected:
         LibraryFixture::SetUp();
         server.route("GET", "/search", [this](const RecordedRequest &) {
             FakeResponse empty = FakeHttpServer::json(catalogueAnswer({}));
-            empty.delayMs = searchDelayMs;
+            empty.held = holdSearches;
             return empty;
         });
         pointEndpointsAt(server.baseUrl());
@@ -62,6 +62,13 @@ protected:
         return found;
     }
 
+    // Waits for the screen to show `count` items of the type: a list makes its rows on the
+    // frame after its model changes, which a busy machine may draw late.
+    static bool showsOfType(LibraryQmlHarness &qml, const char *type, int count)
+    {
+        return waitUntil([&] { return ofType(qml, type).size() == count; });
+    }
+
     static QStringList tileNames(LibraryQmlHarness &qml)
     {
         QStringList out;
@@ -71,7 +78,7 @@ protected:
     }
 
     FakeHttpServer server;
-    int searchDelayMs = 0;
+    bool holdSearches = false;   // answers wait for server.releaseHeld()
     PlayerRig rig;
 };
 
@@ -86,7 +93,7 @@ TEST_F(LibraryScreenTest, ShowsTheLikedSongsAndSwitchesBetweenFilters)
     s.addSong(librarySong("r1"), s.playlists().last().id);
     for (const Song &song : librarySongs(4, 180))
         s.addDownload(librarySong("d" + song.id, 180));
-    searchDelayMs = 300;
+    holdSearches = true;
 
     LibraryQmlHarness qml;
     ASSERT_TRUE(show(qml));
@@ -111,7 +118,9 @@ TEST_F(LibraryScreenTest, ShowsTheLikedSongsAndSwitchesBetweenFilters)
     EXPECT_TRUE(qml.named("seedingSpinner"));
     EXPECT_TRUE(qml.texts("No artists yet").isEmpty());
     EXPECT_FALSE(qml.named("newPlaylistTile"));
-    ASSERT_TRUE(waitUntil([&] { return !vm->isSeeding(); }, 8000));
+    holdSearches = false;
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !vm->isSeeding(); }));
     qml.settle(50);
     EXPECT_FALSE(qml.named("seedingSpinner"));
     EXPECT_EQ(qml.texts("No artists yet").size(), 1);
@@ -122,9 +131,8 @@ TEST_F(LibraryScreenTest, ShowsTheLikedSongsAndSwitchesBetweenFilters)
 
     // Downloads in stored order; the third row plays with the whole list as the queue.
     qml.click(qml.named("chip-Downloaded"));
-    qml.settle();
+    ASSERT_TRUE(showsOfType(qml, "TrackRow", 4)) << ofType(qml, "TrackRow").size();
     const QList<QQuickItem *> rows = ofType(qml, "TrackRow");
-    ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0]->property("songId").toString(), s.downloadedSongs().at(0).id);
     qml.click(rows[2]);
     EXPECT_EQ(rig.player->current().id, s.downloadedSongs().at(2).id);
@@ -171,8 +179,7 @@ TEST_F(LibraryScreenTest, LayoutChoiceOutlivesTheScreenAndSortReordersTiles)
     EXPECT_EQ(tileNames(qml), (QStringList{"Liked songs", "c", "A", "b"}));
     // Artists look the same in both layouts.
     qml.click(qml.named("chip-Artists"));
-    qml.settle();
-    EXPECT_EQ(ofType(qml, "LibraryArtistRow").size(), 1);
+    EXPECT_TRUE(showsOfType(qml, "LibraryArtistRow", 1)) << ofType(qml, "LibraryArtistRow").size();
 }
 
 TEST_F(LibraryScreenTest, NewPlaylistAlertCreatesTrimmedNamesAndStartsEmptyEachTime)
@@ -182,19 +189,25 @@ TEST_F(LibraryScreenTest, NewPlaylistAlertCreatesTrimmedNamesAndStartsEmptyEachT
     LibraryQmlHarness qml;
     ASSERT_TRUE(show(qml));
 
+    // The alert's field takes the keys once the alert has opened (after its enter transition).
     const auto openAlert = [&] {
         qml.click(qml.named("newPlaylistTile"));
-        qml.settle();
-        return qml.named("alertField");
+        QQuickItem *field = nullptr;
+        waitUntil([&] {
+            field = qml.named("alertField");
+            QQuickItem *focused = qml.window->activeFocusItem();
+            return field && focused && field->isAncestorOf(focused);
+        });
+        return field;
     };
+    const auto alertClosed = [&] { return waitUntil([&] { return !qml.named("alertField"); }); };
     QQuickItem *field = openAlert();
     ASSERT_TRUE(field);
     EXPECT_TRUE(field->property("text").toString().isEmpty());
     qml.type("  Road trip  ");
     EXPECT_EQ(field->property("text").toString(), "  Road trip  ");
     qml.click(qml.named("alertButton-Create"));
-    qml.settle();
-    EXPECT_FALSE(qml.named("alertField"));
+    EXPECT_TRUE(alertClosed());
     ASSERT_EQ(s.playlists().size(), 2);
     EXPECT_EQ(s.playlists().last().name, "Road trip");
     EXPECT_EQ(tileNames(qml), (QStringList{"Liked songs", "Road trip"}));
@@ -204,13 +217,13 @@ TEST_F(LibraryScreenTest, NewPlaylistAlertCreatesTrimmedNamesAndStartsEmptyEachT
     EXPECT_TRUE(field->property("text").toString().isEmpty());
     qml.type("   ");
     qml.click(qml.named("alertButton-Create"));
-    qml.settle();
+    EXPECT_TRUE(alertClosed());
     EXPECT_EQ(s.playlists().size(), 2);
 
     field = openAlert();
     qml.type("Kept?");
     qml.click(qml.named("alertButton-Cancel"));
-    qml.settle();
+    EXPECT_TRUE(alertClosed());
     EXPECT_EQ(s.playlists().size(), 2);
     field = openAlert();
     EXPECT_TRUE(field->property("text").toString().isEmpty());
@@ -225,9 +238,12 @@ TEST_F(LibraryScreenTest, TilesPushTheirRoutesOntoTheTabsStack)
     QQuickItem *tab = qml.named("libraryTab");
     ASSERT_TRUE(tab);
 
+    // A push or a pop is done once the stack's transition has ended.
+    const auto stackAt = [&](int depth) {
+        return waitUntil([&] { return tab->property("depth").toInt() == depth && !tab->property("busy").toBool(); });
+    };
     qml.click(ofType(qml, "LibraryPlaylistTile").first());
-    qml.settle(600);
-    EXPECT_EQ(tab->property("depth").toInt(), 2);
+    EXPECT_TRUE(stackAt(2)) << tab->property("depth").toInt();
     auto *page = tab->property("currentItem").value<QQuickItem *>();
     ASSERT_TRUE(page);
     const auto route = page->property("route").value<sorvane::DetailRoute>();
@@ -235,13 +251,12 @@ TEST_F(LibraryScreenTest, TilesPushTheirRoutesOntoTheTabsStack)
     EXPECT_EQ(route.playlistIdText(), s.playlists().first().idText());
 
     QMetaObject::invokeMethod(tab, "back");
-    qml.settle(600);
-    EXPECT_EQ(tab->property("depth").toInt(), 1);
+    ASSERT_TRUE(stackAt(1)) << tab->property("depth").toInt();
 
     qml.click(qml.named("chip-Artists"));
-    qml.settle();
+    ASSERT_TRUE(showsOfType(qml, "LibraryArtistRow", 1));
     qml.click(ofType(qml, "LibraryArtistRow").first());
-    qml.settle(600);
+    EXPECT_TRUE(stackAt(2)) << tab->property("depth").toInt();
     page = tab->property("currentItem").value<QQuickItem *>();
     ASSERT_TRUE(page);
     const auto artistRoute = page->property("route").value<sorvane::DetailRoute>();

@@ -48,10 +48,12 @@ protected:
         return qml.named("settingsView");
     }
 
+    // Taps the item once it is shown and no navigation stack round it moves (a moving stack
+    // takes no taps).
     void tap(LibraryQmlHarness &qml, const QString &name)
     {
-        QQuickItem *item = qml.named(name);
-        ASSERT_TRUE(item) << name.toStdString();
+        QQuickItem *item = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (item = qml.named(name)) && !inStackTransition(item); })) << name.toStdString();
         qml.reveal(item);
         qml.settle(50);
         qml.click(item);
@@ -165,16 +167,16 @@ TEST_F(ProfileScreenTest, EditingSheetShowsRefusalsAndSavesOnlyThroughSave)
     EXPECT_TRUE(username->property("hasError").toBool());
     EXPECT_EQ(s.user().name, "Ann Lee");
 
+    // A closing sheet is shown until its exit transition ends.
+    const auto sheetGone = [&] { return waitUntil([&] { return !qml.named("nameField"); }); };
     tap(qml, "cancelButton");
-    qml.settle(300);
-    EXPECT_FALSE(qml.named("nameField"));
+    EXPECT_TRUE(sheetGone());
     EXPECT_EQ(s.user().name, "Ann Lee");
 
     tap(qml, "editProfileButton");
     qml.named("nameField")->setProperty("text", "Ann B");
     tap(qml, "saveButton");
-    qml.settle(300);
-    EXPECT_FALSE(qml.named("nameField"));
+    EXPECT_TRUE(sheetGone());
     EXPECT_EQ(s.user().name, "Ann B");
     EXPECT_EQ(qml.named("profileName")->property("text").toString(), "Ann B");
 }
@@ -211,9 +213,8 @@ TEST_F(ProfileScreenTest, SettingsSwitchesSwatchesPasswordSheetAndLogOut)
 
     // The password sheet: the button waits for two equal entries of 8 characters.
     tap(qml, "changePasswordRow");
-    qml.settle(300);
-    QQuickItem *button = qml.named("updateButton");
-    ASSERT_TRUE(button);
+    QQuickItem *button = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (button = qml.named("updateButton")) != nullptr; }));
     qml.named("passwordField")->setProperty("text", "1234567");
     qml.named("confirmField")->setProperty("text", "1234567");
     EXPECT_FALSE(button->property("isEnabled").toBool());
@@ -231,7 +232,8 @@ TEST_F(ProfileScreenTest, SettingsSwitchesSwatchesPasswordSheetAndLogOut)
     EXPECT_EQ(button->property("title").toString(), "Update password");
     EXPECT_EQ(titleChanges.count(), 2);   // "Updating" while the request ran, then back
     tap(qml, "closeButton");
-    qml.settle(300);
+    // The sheet takes the taps meant for the screen until it has closed.
+    ASSERT_TRUE(waitUntil([&] { return !qml.named("updateButton"); }));
 
     tap(qml, "logOutRow");
     ASSERT_TRUE(qml.named("alertButton-Cancel"));

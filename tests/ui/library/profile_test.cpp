@@ -269,7 +269,7 @@ TEST_F(ProfileWithBackendTest, PickedPhotoBecomesTheAvatarEvenWhenTheSheetIsClos
     editor->setAppState(&s);
     editor->pickPhoto(QUrl::fromLocalFile(path));
     editor.reset();   // Cancel right after picking
-    ASSERT_TRUE(waitUntil([&] { return !s.user().avatarURL.isEmpty(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return !s.user().avatarURL.isEmpty(); }));
     EXPECT_TRUE(s.user().avatarURL.startsWith("http"));
     EXPECT_TRUE(s.user().avatarURL.contains("?v="));
 }

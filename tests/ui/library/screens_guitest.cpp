@@ -164,23 +164,29 @@ TEST_F(ScreensTest, SettingsAndItsSheets)
 
     LibraryQmlHarness qml;
     ASSERT_TRUE(show(qml, kProfile));
+    // A pushed screen takes taps once its stack has stopped moving; a sheet is there once its
+    // close button is, and gone once that is.
+    const auto ready = [&](const char *name) {
+        return waitUntil([&] { return qml.named(name) && !inStackTransition(qml.named(name)); });
+    };
+    const auto gone = [&](const char *name) { return waitUntil([&] { return !qml.named(name); }); };
     qml.click(qml.named("settingsButton"));
-    qml.settle(600);
+    ASSERT_TRUE(ready("changePasswordRow"));
     qml.click(qml.named("changePasswordRow"));
+    ASSERT_TRUE(ready("closeButton"));
     qml.settle(600);
     save(qml, "change-password-sheet");
     qml.click(qml.named("closeButton"));
-    qml.settle(600);
-    ASSERT_FALSE(qml.named("closeButton"));
+    ASSERT_TRUE(gone("closeButton"));
 
     qml.reveal(qml.named("versionRow"));
     qml.settle();
     qml.click(qml.named("versionRow"));
+    ASSERT_TRUE(ready("closeButton"));
     qml.settle(600);
     save(qml, "version-sheet");
     qml.click(qml.named("closeButton"));
-    qml.settle(600);
-    ASSERT_FALSE(qml.named("closeButton"));
+    ASSERT_TRUE(gone("closeButton"));
 
     qml.reveal(qml.named("logOutRow"));
     qml.settle();

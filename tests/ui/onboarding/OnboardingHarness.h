@@ -24,11 +24,11 @@ public:
     QQuickItem *find(const QString &name) const { return named(name); }
 
     // Waits until the item is there and tappable (visible, settled after a transition).
-    QQuickItem *waitFor(const QString &name, int timeoutMs = 3000) const
+    QQuickItem *waitFor(const QString &name, int timeoutMs = 15000) const
     {
         QQuickItem *item = nullptr;
-        QTest::qWaitFor([&] { return (item = find(name)) != nullptr; }, timeoutMs);
-        return item;
+        const bool ready = QTest::qWaitFor([&] { return (item = find(name)) != nullptr && !inStackTransition(item); }, timeoutMs);
+        return ready ? item : nullptr;
     }
 
     bool tap(const QString &name)

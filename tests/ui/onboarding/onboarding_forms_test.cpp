@@ -196,7 +196,7 @@ TEST(TaskWatching, AMissingOperationStillEndsTheWork)
     LoginForm form;
     form.logIn(nullptr); // the state lacks the operation
     EXPECT_TRUE(form.isLoading());
-    EXPECT_TRUE(waitUntil([&] { return !form.isLoading(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return !form.isLoading(); }));
     EXPECT_EQ(form.errorMessage(), "");
 }
 
@@ -317,14 +317,14 @@ TEST(FeatureRevealTiming, RowsAppearOneEveryStepAndReplayFromZero)
     QElapsedTimer clock;
     clock.start();
     reveal.reveal(5);
-    EXPECT_TRUE(waitUntil([&] { return reveal.visibleItems() == 5; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return reveal.visibleItems() == 5; }));
     EXPECT_GE(clock.elapsed(), 4 * FeatureReveal::kStepMs - 20);
     EXPECT_EQ(seen, QList<int>({1, 2, 3, 4, 5}));
 
     seen.clear();
     reveal.reveal(3);
     EXPECT_EQ(reveal.visibleItems(), 0) << "hidden at once";
-    EXPECT_TRUE(waitUntil([&] { return reveal.visibleItems() == 3; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return reveal.visibleItems() == 3; }));
     EXPECT_EQ(seen, QList<int>({0, 1, 2, 3}));
 
     reveal.reveal(0);
@@ -401,7 +401,7 @@ TEST_F(NotificationRequest, TheSchedulingOutlivesThePage)
     }
     ASSERT_TRUE(pendingAnswer);
     pendingAnswer(true);
-    EXPECT_TRUE(waitUntil([&] { return pendingIds().size() == 3; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return pendingIds().size() == 3; }));
 }
 
 TEST(LegalLinks, OpenTheConfiguredPagesOutsideTheApp)

@@ -51,23 +51,13 @@ protected:
         QPointF last(-1, -1);
         const bool settled = waitUntil([&] {
             const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            const bool still = now == last && now.x() > 0 && now.x() < qml.window->width() && !inTransition(item);
+            const bool still = now == last && now.x() > 0 && now.x() < qml.window->width() && !test::inStackTransition(item);
             last = now;
             QTest::qWait(30);
             return still;
         });
         ASSERT_TRUE(settled) << name.toStdString() << " never settled on screen";
         qml.tap(name);
-    }
-
-    // A navigation stack moves its screens with animators, which leave positions alone until
-    // they end, and takes no taps meanwhile.
-    static bool inTransition(QQuickItem *item)
-    {
-        for (QQuickItem *up = item; up; up = up->parentItem())
-            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
-                return true;
-        return false;
     }
 
     // A horizontal drag across the middle of the window.
@@ -216,7 +206,7 @@ TEST_F(Screens, FailedLogInShowsItsTextUnderTheEmailField)
     QQuickItem *password = qml.find("passwordField");
     const auto messageY = [&] { return message->mapToScene({0, 0}).y(); };
     const qreal emailBottom = email->mapToScene({0, email->height()}).y();
-    EXPECT_TRUE(waitUntil([&] { return messageY() >= emailBottom; }, 1000)) << "under the e-mail field";
+    EXPECT_TRUE(waitUntil([&] { return messageY() >= emailBottom; })) << "under the e-mail field";
     EXPECT_LT(messageY(), password->mapToScene({0, 0}).y()) << "above the password field";
     EXPECT_TRUE(email->property("hasError").toBool());
     EXPECT_EQ(qml.find("logInButton")->property("title").toString(), "Log in");

@@ -51,18 +51,7 @@ protected:
     }
 
     // Taps once the item is out of any stack transition.
-    void tapWhenReady(const QString &name)
-    {
-        QQuickItem *item = qml.waitFor(name);
-        ASSERT_TRUE(item) << name.toStdString();
-        ASSERT_TRUE(waitUntil([&] {
-            for (QQuickItem *up = item; up; up = up->parentItem())
-                if (up->inherits("QQuickStackView") && up->property("busy").toBool())
-                    return false;
-            return true;
-        }));
-        qml.tap(name);
-    }
+    void tapWhenReady(const QString &name) { ASSERT_TRUE(qml.tap(name)); }
 
     test::FakeBackend backend;
     std::unique_ptr<AppState> state;
@@ -148,7 +137,7 @@ TEST_F(SignInOnTheState, LogInWithTheBackendOutOfReachSaysSo)
     ASSERT_TRUE(waitUntil([&] { return !qml.textOf("errorMessage").isEmpty(); }));
     EXPECT_EQ(qml.textOf("errorMessage"), "Couldn't reach the server. Check your connection and try again.");
     EXPECT_EQ(qml.find("logInButton")->property("title").toString(), "Log in");
-    EXPECT_TRUE(waitUntil([&] { return qml.find("errorMessage")->opacity() == 1; }, 2000)) << "faded in";
+    EXPECT_TRUE(waitUntil([&] { return qml.find("errorMessage")->opacity() == 1; })) << "faded in";
     qml.save("login-unreachable.png");
 }
 
@@ -249,8 +238,9 @@ TEST_F(SignInOnTheState, SignUpWaitsForTheAddressThenVerificationSignsIn)
     const qsizetype mailsBefore = backend.mails().size();
     verify.tap("resendButton");
     ASSERT_TRUE(waitUntil([&] { return backend.mails().size() == mailsBefore + 1; }));
-    QTest::qWait(50);
-    EXPECT_EQ(verify.textOf("resendButton"), "Verification email sent");
+    // The label changes once the backend's answer is back, a moment after it sent the mail.
+    EXPECT_TRUE(waitUntil([&] { return verify.textOf("resendButton") == "Verification email sent"; }))
+        << verify.textOf("resendButton").toStdString();
 
     backend.confirmEmail("owl@x.io");
     verify.tap("checkButton");

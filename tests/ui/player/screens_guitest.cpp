@@ -310,7 +310,7 @@ TEST_F(ScreensTest, QueueSheet)
     QQuickItem *screen = show("NowPlayingView");
     ASSERT_TRUE(screen);
     screen->setProperty("showQueue", true);
-    settle();
+    ASSERT_TRUE(sheetAtRest(find("queueSheet")));
     snapshot("queue");
 
     EXPECT_EQ(find("songCount")->property("text").toString(), "4 songs");
@@ -382,15 +382,16 @@ TEST_F(ScreensTest, AddSongsFromTheQueue)
     QQuickItem *queue = show("QueueView");
     ASSERT_TRUE(queue);
     queue->setProperty("showAddSongs", true);
-    settle();
+    ASSERT_TRUE(sheetAtRest(queue->property("addSongsSheet").value<QQuickItem *>()));
     QObject *sheet = queue->property("addSongsSheet").value<QObject *>()->property("contentItem").value<QObject *>();
     ASSERT_TRUE(sheet);
     sheet->property("searchField").value<QObject *>()->setProperty("text", "night");
-    ASSERT_TRUE(waitUntil([&] { return sheet->property("model").value<QObject *>()->property("count").toInt() == 4; }));
-    settle(300);
-
-    const QList<QQuickItem *> picks = findAll("pickButton", qobject_cast<QQuickItem *>(sheet));
-    ASSERT_EQ(picks.size(), 4);
+    // The rows are laid out a frame after the answer fills the model.
+    QList<QQuickItem *> picks;
+    ASSERT_TRUE(waitUntil([&] {
+        picks = findAll("pickButton", qobject_cast<QQuickItem *>(sheet));
+        return picks.size() == 4;
+    })) << picks.size();
     QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
     QTest::mouseClick(qml.window.get(), Qt::LeftButton, {}, picks[1]->mapToScene({15, 22}).toPoint());
     settle(300);
@@ -421,7 +422,7 @@ TEST_F(ScreensTest, SleepTimerSheet)
     QQuickItem *screen = show("NowPlayingView");
     ASSERT_TRUE(screen);
     screen->setProperty("showSleepTimer", true);
-    settle();
+    ASSERT_TRUE(sheetAtRest(find("sleepTimerSheet")));
     snapshot("sleeptimer");
     EXPECT_FALSE(find("cancelTimer")->isVisible());
 
@@ -435,7 +436,7 @@ TEST_F(ScreensTest, SleepTimerSheet)
         << "a closed sheet keeps nothing";
 
     screen->setProperty("showSleepTimer", true);
-    settle();
+    ASSERT_TRUE(sheetAtRest(find("sleepTimerSheet")));
     snapshot("sleeptimer_running");
     EXPECT_TRUE(find("cancelTimer")->isVisible());
     // The timer runs in real time meanwhile: the header shows whatever the player says now.
@@ -453,12 +454,13 @@ TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
         const QColor border = Palette::colorsFor(theme).border;
         const struct {
             const char *flag;
+            const char *name;
             const char *separator;
-        } sheets[] = {{"showQueue", "queueSeparator"}, {"showSleepTimer", "sleepSeparator"}};
+        } sheets[] = {{"showQueue", "queueSheet", "queueSeparator"}, {"showSleepTimer", "sleepTimerSheet", "sleepSeparator"}};
         for (const auto &sheet : sheets) {
             SCOPED_TRACE(std::string(sheet.separator) + " " + SorvaneTheme::rawValue(theme).toStdString());
             screen->setProperty(sheet.flag, true);
-            settle();
+            ASSERT_TRUE(sheetAtRest(find(sheet.name)));
             const QImage picture = qml.grab();
             picture.save(QmlHarness::artifactPath(QStringLiteral("player-%1-%2.png").arg(sheet.separator, SorvaneTheme::rawValue(theme))));
             QList<QQuickItem *> lines;
@@ -472,7 +474,7 @@ TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
                     << "no separator drawn at y " << line->mapToScene({0, 0}).y();
             }
             screen->setProperty(sheet.flag, false);
-            settle(400);
+            ASSERT_TRUE(sheetAtRest(find(sheet.name)));
         }
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);

@@ -45,8 +45,12 @@ public:
 
     // Onboarded and signed in with a username: the main tab view.
     void signInFully(const QString &username = QStringLiteral("listener"));
-    // Waits for the root view to finish any cross-fade.
-    bool settle(int timeoutMs = 3000);
+    // Waits for the root view to finish any cross-fade (which, drawn with GL under the
+    // sanitizers on a busy machine, may take seconds of frames).
+    bool settle(int timeoutMs = 10000);
+    // Waits for the main tab view's mini player to finish sliding in: until then points on it
+    // may lie under the tab bar or below the window, and pictures catch it half way.
+    bool miniPlayerAtRest(int timeoutMs = 15000);
 
     // Plays the song and reports it loaded and playing on the page.
     void playLoaded(const Song &song, const std::optional<QList<Song>> &queue = std::nullopt);
@@ -165,6 +169,13 @@ inline bool ShellTestRig::settle(int timeoutMs)
         QQuickItem *screen = currentScreen();
         return screen && screen->opacity() == 1.0 && !root->property("busy").toBool();
     }, timeoutMs);
+}
+
+inline bool ShellTestRig::miniPlayerAtRest(int timeoutMs)
+{
+    QQuickItem *main = mainTabView();
+    auto *mini = main ? main->property("miniPlayer").value<QQuickItem *>() : nullptr;
+    return mini && waitUntil([mini] { return mini->y() == 0 && mini->opacity() == 1.0; }, timeoutMs);
 }
 
 inline void ShellTestRig::playLoaded(const Song &song, const std::optional<QList<Song>> &queue)

@@ -138,12 +138,7 @@ protected:
         QQuickItem *item = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             item = rig.find(QString::fromLatin1(name));
-            if (!item)
-                return false;
-            for (QQuickItem *up = item; up; up = up->parentItem())
-                if (up->inherits("QQuickStackView") && up->property("busy").toBool())
-                    return false;
-            return true;
+            return item && !inStackTransition(item);
         })) << name;
         rig.tapCenter(item);
     }
@@ -336,11 +331,11 @@ TEST_F(Accessibility, OnboardingToMainViewWithKeysOnly)
     ASSERT_TRUE(tabTo("createAccountButton"));
     key(Qt::Key_Return);
 
-    ASSERT_TRUE(waitUntil([&] { return rig.find("profileSetupView") != nullptr; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return rig.find("profileSetupView") != nullptr; }));
     ASSERT_TRUE(rig.settle());
     ASSERT_TRUE(tabTo("continueButton"));
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return rig.mainTabView() != nullptr; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return rig.mainTabView() != nullptr; }));
     EXPECT_TRUE(rig.state().isLoggedIn());
     Endpoints::setCurrent(Endpoints::builtIn());
 }

@@ -57,7 +57,7 @@ TEST(ChromeMaterial, BlursWhatLiesBehindTheTabBarAndMiniPlayer)
     song.title = "A";
     song.artist = "B";
     rig.playLoaded(song);
-    QTest::qWait(700);   // the mini player's slide-in
+    ASSERT_TRUE(rig.miniPlayerAtRest());
 
     // Black and white stripes, two pixels each, over the whole tab screen.
     QQmlComponent component(rig.engine.get());

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(main);
         // A current song, so the mini player floats over the tab bar.
         rig.playLoaded(testSong("s1", 200));
-        QTest::qWait(500);
+        ASSERT_TRUE(rig.miniPlayerAtRest());
     }
 
     void TearDown() override { ThemeManager::shared().setCurrent(SorvaneTheme::Dark); }
@@ -94,13 +94,15 @@ TEST_F(Overlays, AddSongsSheetCoversTheChromeAndItsLastRowTakesTaps)
     QObject *songs = content->property("model").value<QObject *>();
     songs->setProperty("query", "night");
     ASSERT_TRUE(waitUntil([&] { return songs->property("count").toInt() == 20; }));
+    ASSERT_TRUE(sheetAtRest(sheet));
     auto *list = content->property("list").value<QQuickItem *>();
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    QTest::qWait(600);   // the sheet's slide-up
-
+    // The list lays itself out at the end on its next frame.
     QQuickItem *last = nullptr;
-    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, 19));
-    ASSERT_TRUE(last);
+    ASSERT_TRUE(waitUntil([&] {
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, 19));
+        return last && list->property("atYEnd").toBool();
+    }));
     const QRect row = sceneRect(last);
     const QRect window(QPoint(0, 0), rig.window()->size());
     ASSERT_TRUE(window.contains(row)) << "the last row is cut off";
@@ -137,7 +139,7 @@ TEST_F(Overlays, SharingSaysLinkCopiedAboveTheChromeThenGoes)
 
     ShareSheet::shared().shareSong("1440", "Paper Lanterns", "Harbour Lights");
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Paper Lanterns — Harbour Lights on Sorvane\n"));
-    ASSERT_TRUE(waitUntil([&] { return capsule->isVisible() && capsule->opacity() > 0.99; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return capsule->isVisible() && capsule->opacity() > 0.99; }));
     QTest::qWait(200);
 
     // Where a sheet would rise: above the mini player and the tab bar, inside the window.
@@ -151,5 +153,5 @@ TEST_F(Overlays, SharingSaysLinkCopiedAboveTheChromeThenGoes)
     const QColor middle = picture.pixelColor(shown.left() + 6, shown.center().y());
     EXPECT_EQ(middle.rgb(), QColor(Palette::colorsFor(SorvaneTheme::Dark).card).rgb());
 
-    ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); }, 2000)) << "the notice stays";
+    ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); })) << "the notice stays";
 }

@@ -52,13 +52,29 @@ protected:
     QQuickItem *tabRoot(QQuickItem *main) { return main->property("tabRoot").value<QQuickItem *>(); }
     QQuickItem *miniPlayer(QQuickItem *main) { return main->property("miniPlayer").value<QQuickItem *>(); }
 
-    // A song of 200 s playing at `at` seconds.
+    // A song of 200 s playing at `at` seconds, with the mini player slid in.
     void playAt(double at)
     {
         rig.playLoaded(testSong("s1", 200));
         rig.page->time(at, 200);
-        QTest::qWait(450); // the mini player's slide-in
+        EXPECT_TRUE(rig.miniPlayerAtRest()) << "the mini player never came to rest";
         rig.takeScripts();
+    }
+
+    // The now-playing cover, open and still over everything, or slid away: while it moves it
+    // takes the taps meant for what lies under it.
+    static QQuickItem *cover(QQuickItem *main)
+    {
+        for (QQuickItem *child : main->childItems())
+            if (child->metaObject()->indexOfProperty("covering") >= 0)
+                return child;
+        return nullptr;
+    }
+    bool coverAtRest(QQuickItem *main)
+    {
+        QQuickItem *c = cover(main);
+        EXPECT_TRUE(c) << "no now-playing cover";
+        return c && waitUntil([c] { return c->property("open").toBool() ? c->property("covering").toBool() : !c->isVisible(); });
     }
 
     // Presses on the artwork and moves far enough to scrub.
@@ -96,7 +112,7 @@ TEST_F(ShellTest, FirstStartShowsOnboardingThenCrossFadesToSignIn)
     EXPECT_TRUE(onboarding);
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.currentScreen()->objectName(), "authFlow");
-    EXPECT_TRUE(waitUntil([&] { return onboarding.isNull(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return onboarding.isNull(); }));
 }
 
 TEST_F(ShellTest, PendingVerificationOutranksASignedInListener)
@@ -214,7 +230,7 @@ TEST_F(ShellTest, LoggingOutAndBackInLandsOnHomeWithTheCoverClosed)
     ASSERT_TRUE(rig.settle());
     EXPECT_FALSE(rig.state().isLoggedIn());
     EXPECT_EQ(rig.currentScreen()->objectName(), "authFlow");
-    EXPECT_TRUE(waitUntil([&] { return main.isNull() && host.isNull(); }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return main.isNull() && host.isNull(); }))
         << "the main tab view and its player host stayed";
     // The player is not told: the song plays on.
     EXPECT_TRUE(rig.player().isPlaying());
@@ -331,16 +347,16 @@ TEST_F(ShellTest, TappingTheRowOpensTheCoverAtEveryProgress)
             EXPECT_FALSE(hasSeek(rig.takeScripts()));
             EXPECT_FALSE(rig.player().isScrubbing());
             main->setProperty("showNowPlaying", false);
-            QTest::qWait(450);
+            ASSERT_TRUE(coverAtRest(main));
         }
     }
 
     // The cover's own close button brings the listener back.
     rig.tap(mini, QPointF(120, 32));
     ASSERT_TRUE(main->property("showNowPlaying").toBool());
-    QQuickItem *close = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (close = ShellTestRig::findIn(main, "closeButton")) != nullptr; }, 1000));
-    QTest::qWait(450);
+    ASSERT_TRUE(coverAtRest(main));
+    QQuickItem *close = ShellTestRig::findIn(main, "closeButton");
+    ASSERT_TRUE(close);
     rig.tapCenter(close);
     EXPECT_FALSE(main->property("showNowPlaying").toBool());
 }
@@ -370,13 +386,13 @@ TEST_F(ShellTest, ADragThatIsTakenAwayEndsTheScrub)
     QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, scenePoint(mini, 30, 32));
     EXPECT_FALSE(hasSeek(rig.takeScripts()));
     main->setProperty("showNowPlaying", false);
-    QTest::qWait(450);
+    ASSERT_TRUE(coverAtRest(main));
 
     // The listener is logged out mid-drag: the whole main tab view goes.
     startDrag(mini);
     ASSERT_TRUE(rig.player().isScrubbing());
     AccountCalls::logOut(rig.state());
-    EXPECT_TRUE(waitUntil([&] { return !rig.player().isScrubbing(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return !rig.player().isScrubbing(); }));
     QTest::mouseRelease(rig.window(), Qt::LeftButton, {}, QPoint(5, 5));
     rig.page->time(9, 200);
     EXPECT_DOUBLE_EQ(rig.player().currentTime(), 9);
