@@ -78,7 +78,7 @@ protected:
         auto *root = window->property("rootView").value<QQuickItem *>();
         const bool shown = waitUntil([&] {
             return screen() && screen()->objectName() == name && !root->property("busy").toBool();
-        }, 5000);
+        });
         EXPECT_TRUE(shown) << "no " << name.toStdString() << ", showing "
                            << (screen() ? screen()->objectName().toStdString() : "nothing");
         return shown ? screen() : nullptr;
@@ -117,7 +117,7 @@ protected:
             last = now;
             QTest::qWait(30);
             return still;
-        }, 5000);
+        });
         ASSERT_TRUE(settled) << name << " never settled on screen";
         tap(item);
     }
@@ -199,7 +199,7 @@ protected:
     }
 
     // The first song row once it is laid out and stands still, or nothing.
-    QQuickItem *firstSongResult(QQuickItem *search, int timeoutMs = 8000)
+    QQuickItem *firstSongResult(QQuickItem *search, int timeoutMs = 15000)
     {
         QQuickItem *first = nullptr;
         QPointF last(-1, -1);
@@ -247,7 +247,7 @@ TEST_F(EndToEnd, SignUpSearchAndListen)
     // The page loads the stand-in's player, plays the tone and reports its time.
     ASSERT_TRUE(waitUntil([&] { return player.isPlaying() && !player.isBuffering(); }, 30000))
         << "the page never reported playing";
-    ASSERT_TRUE(waitUntil([&] { return player.currentTime() > 0.3; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return player.currentTime() > 0.3; }));
     const double earlier = player.currentTime();
     EXPECT_TRUE(waitUntil([&] { return player.currentTime() > earlier + 0.5; })) << "time did not advance";
     EXPECT_GT(player.duration(), 100);

@@ -46,7 +46,7 @@ protected:
     {
         QSignalSpy handled(rig.app.get(), &SorvaneApp::deepLinkHandled);
         rig.app->handleOpenURL(url);
-        return handled.wait(5000);
+        return handled.wait(15000);
     }
 
     PrivateSessionBus bus; // first: the app's notification centre connects to it

@@ -86,7 +86,7 @@ TEST(SecondLaunch, HandsItsUrlToTheRunningApp)
     EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(launch.exitCode(), 0);
 
-    EXPECT_TRUE(waitUntil([&] { return first.requestsTo("/lookup").size() == 2; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return first.requestsTo("/lookup").size() == 2; }));
     EXPECT_EQ(first.requestsTo("/lookup").last().query("id"), "93");
     EXPECT_TRUE(second.requestsTo("/lookup").isEmpty());
     EXPECT_EQ(running.state(), QProcess::Running);

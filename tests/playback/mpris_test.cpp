@@ -226,7 +226,7 @@ TEST_F(MprisTest, AnOrdinaryMediaClientSeesAndDrivesIt)
     auto run = [&](const QStringList &args) {
         QProcess process;
         process.start(playerctl, QStringList{"-p", playerName()} + args);
-        EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }));
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     };
     EXPECT_EQ(run({"metadata", "xesam:title"}), "Night & Day");

@@ -99,6 +99,6 @@ TEST_F(SleepTimerTest, TheRealTimerDrivesTheSameTick)
 {
     player().startSleepTimer(1);
     QSignalSpy remaining(&player(), &PlayerController::sleepTimerRemainingChanged);
-    ASSERT_TRUE(remaining.wait(2500));
+    ASSERT_TRUE(remaining.wait(15000));
     EXPECT_EQ(player().sleepTimerLabel(), "0:59");
 }

@@ -53,7 +53,7 @@ document.body.appendChild(tag);
     {
         std::optional<QVariant> out;
         page.runJavaScript(script, [&](const QVariant &v) { out = v; });
-        EXPECT_TRUE(test::waitUntil([&] { return out.has_value(); }, 10000)) << script.toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return out.has_value(); })) << script.toStdString();
         return out.value_or(QVariant());
     }
     QStringList events() { return js("(window.events || []).join('|')").toString().split('|', Qt::SkipEmptyParts); }

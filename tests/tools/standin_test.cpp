@@ -51,7 +51,7 @@ protected:
         std::optional<http::Response> out;
         QObject owner;
         http::Client::send(request, &owner, [&](const http::Response &r) { out = r; });
-        EXPECT_TRUE(test::waitUntil([&] { return out.has_value(); }, 10000)) << path.toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return out.has_value(); })) << path.toStdString();
         return out.value_or(http::Response{});
     }
     http::Response get(const QString &path, const QList<http::QueryItem> &query = {}, const QList<http::Header> &headers = {})

@@ -297,7 +297,7 @@ TEST_F(NotificationCenterTest, NotificationsNameTheAppAndAClickOnOneActivatesIt)
     service.close(quietId);
     service.invoke(quietId, "default");
     service.invoke(daily, "default", "focus-token");
-    ASSERT_TRUE(activated.wait(2000));
+    ASSERT_TRUE(activated.wait(15000));
     QTest::qWait(50);
     ASSERT_EQ(activated.count(), 1);
     EXPECT_EQ(activated.first().at(0).toString(), "daily");

@@ -160,11 +160,12 @@ TEST_F(LibraryScreenTest, LayoutChoiceOutlivesTheScreenAndSortReordersTiles)
         EXPECT_EQ(tiles[0]->mapToScene({0, 0}).y(), tiles[1]->mapToScene({0, 0}).y());   // side by side
 
         qml.click(qml.named("sortButton"));
-        qml.settle();
+        ASSERT_TRUE(waitUntil([&] { return qml.named("sort-Alphabetical"); })) << "the sort menu did not open";
         qml.click(qml.named("sort-Alphabetical"));
-        qml.settle();
         EXPECT_EQ(viewModel(qml)->sort(), "Alphabetical");
-        EXPECT_EQ(tileNames(qml), (QStringList{"Liked songs", "A", "b", "c"}));
+        // The grid moves its tiles on its next layout.
+        EXPECT_TRUE(waitUntil([&] { return tileNames(qml) == QStringList{"Liked songs", "A", "b", "c"}; }))
+            << tileNames(qml).join(", ").toStdString();
 
         EXPECT_EQ(qml.named("layoutToggle")->property("systemName").toString(), "list.bullet");
         qml.click(qml.named("layoutToggle"));

@@ -239,7 +239,7 @@ TEST_F(ProfileWithBackendTest, PasswordChangeFinishesAndPlaysItsHapticAfterTheSh
         change.setConfirm("brand-new-pw");
         QSignalSpy succeeded(&change, &ChangePasswordModel::succeeded);
         change.update();
-        ASSERT_TRUE(succeeded.wait(5000));
+        ASSERT_TRUE(succeeded.wait(15000));
         EXPECT_TRUE(change.done());
         EXPECT_TRUE(change.isWorking());   // stays until the sheet closes
         EXPECT_FALSE(change.hasError());

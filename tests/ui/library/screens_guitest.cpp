@@ -92,6 +92,7 @@ TEST_F(ScreensTest, Library)
     save(qml, "playlists-grid");
 
     qml.click(qml.named("sortButton"));
+    ASSERT_TRUE(waitUntil([&] { return qml.named("sort-Alphabetical"); })) << "the sort menu did not open";
     qml.settle();
     save(qml, "sort-menu");
     qml.click(qml.named("sort-Alphabetical"));
@@ -115,7 +116,7 @@ TEST_F(ScreensTest, Library)
     save(qml, "downloads");
 
     qml.click(qml.named("chip-Playlists"));
-    qml.settle();
+    ASSERT_TRUE(waitUntil([&] { return qml.named("newPlaylistTile"); }));
     qml.click(qml.named("newPlaylistTile"));
     qml.settle();
     save(qml, "new-playlist-alert");

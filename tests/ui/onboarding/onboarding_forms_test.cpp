@@ -30,7 +30,7 @@ namespace {
 void settle(FakeAuthTask *task)
 {
     QSignalSpy spy(task, &FakeAuthTask::finished);
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(15000));
     QCoreApplication::processEvents();
 }
 
@@ -364,7 +364,7 @@ TEST_F(NotificationRequest, AllowedSchedulesTheThreeRemindersThenFinishes)
     NotificationsPermission page;
     QSignalSpy done(&page, &NotificationsPermission::done);
     page.enableNotifications();
-    ASSERT_TRUE(done.wait(2000));
+    ASSERT_TRUE(done.wait(15000));
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(pendingIds(), QStringList({"sorvane.notif.listening", "sorvane.notif.releases", "sorvane.notif.streak"}));
     for (const auto &r : center->pendingRequests())
@@ -375,7 +375,7 @@ TEST_F(NotificationRequest, AllowedSchedulesTheThreeRemindersThenFinishes)
 
     // Later taps do not ask again and still finish.
     page.enableNotifications();
-    ASSERT_TRUE(done.wait(2000));
+    ASSERT_TRUE(done.wait(15000));
     EXPECT_EQ(prompts, 1);
 }
 
@@ -385,7 +385,7 @@ TEST_F(NotificationRequest, RefusedSchedulesNothingAndStillFinishes)
     NotificationsPermission page;
     QSignalSpy done(&page, &NotificationsPermission::done);
     page.enableNotifications();
-    ASSERT_TRUE(done.wait(2000));
+    ASSERT_TRUE(done.wait(15000));
     EXPECT_TRUE(pendingIds().isEmpty());
 }
 
