@@ -44,6 +44,15 @@ protected:
     test::PrivateSessionBus bus; // first: the centre and the fake service connect to it
     QString path = test::tempRoot() + "/notif-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/n.json";
     test::ManualClock clock;
+
+    // The store's file as something else left it.
+    void writeStore(const QByteArray &contents)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(contents), contents.size());
+    }
 };
 
 TEST(LocalMoment, SkippedAndRepeatedWallClockTimes)
@@ -146,14 +155,10 @@ TEST_F(NotificationCenterTest, SameIdentifierReplacesAndRemovalByIdentifier)
 
 TEST_F(NotificationCenterTest, UnreadableFileStartsEmptyAndBadRequestsAreSkipped)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"authorization":"denied","pending":[
+    writeStore(R"({"authorization":"denied","pending":[
         {"identifier":"ok","title":"T","body":"B","sound":"default","trigger":{"hour":20,"repeats":true}},
         {"identifier":"bad hour","title":"T","body":"B","trigger":{"hour":31,"repeats":true}},
         {"title":"no identifier","body":"B","trigger":{"repeats":false}}]})");
-    file.close();
     {
         test::LogRecorder logs;
         NotificationCenter center(path);
@@ -162,9 +167,7 @@ TEST_F(NotificationCenterTest, UnreadableFileStartsEmptyAndBadRequestsAreSkipped
         EXPECT_EQ(center.pendingRequests().first().identifier, "ok");
         EXPECT_EQ(logs.lines.size(), 1);
     }
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("{not json");
-    file.close();
+    writeStore("{not json");
     NotificationCenter center(path);
     EXPECT_EQ(center.authorizationStatus(), AuthorizationStatus::NotDetermined);
     EXPECT_TRUE(center.pendingRequests().isEmpty());
@@ -353,14 +356,10 @@ TEST_F(NotificationCenterTest, ChangesOfOneTurnAreWrittenOnceOffTheMainThread)
 
 TEST_F(NotificationCenterTest, ALaterStoredRequestWithTheSameIdentifierWins)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"authorization":"authorized","pending":[
+    writeStore(R"({"authorization":"authorized","pending":[
         {"identifier":"a","title":"first","body":"B","trigger":{"hour":20,"repeats":true}},
         {"identifier":"b","title":"T","body":"B","trigger":{"hour":21,"repeats":true}},
         {"identifier":"a","title":"second","body":"B","trigger":{"hour":9,"repeats":true}}]})");
-    file.close();
     NotificationCenter center(path);
     ASSERT_EQ(center.pendingRequests().size(), 2);
     EXPECT_EQ(center.pendingRequests().at(0).identifier, "b");
