@@ -44,29 +44,28 @@ bool exitAfterFirstFrameRequested()
     return qEnvironmentVariableIntValue("SORVANE_EXIT_AFTER_FIRST_FRAME") == 1;
 }
 
+// Runs `then` once, on the main thread, when the window has first been drawn.
+template <typename Then>
+void onFirstFrame(QQmlApplicationEngine &engine, Then then)
+{
+    for (QObject *root : engine.rootObjects())
+        if (auto *window = qobject_cast<QQuickWindow *>(root))
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, then, Qt::SingleShotConnection);
+}
+
 void exitAfterFirstFrame(QQmlApplicationEngine &engine)
 {
     if (!exitAfterFirstFrameRequested())
         return;
-    for (QObject *root : engine.rootObjects()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-                std::fprintf(stderr, "first frame after %lld ms\n", static_cast<long long>(msSinceProcessStart()));
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-            }, Qt::SingleShotConnection);
-        }
-    }
+    onFirstFrame(engine, [] {
+        std::fprintf(stderr, "first frame after %lld ms\n", static_cast<long long>(msSinceProcessStart()));
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
 }
 
 void startWebEngineAfterFirstFrame(QQmlApplicationEngine &engine)
 {
-    for (QObject *root : engine.rootObjects()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-                QTimer::singleShot(0, qApp, &WebEngineScriptHost::releaseStarts);
-            }, Qt::SingleShotConnection);
-        }
-    }
+    onFirstFrame(engine, [] { QTimer::singleShot(0, qApp, &WebEngineScriptHost::releaseStarts); });
     // A window that is not shown at once (started minimised) must not keep the player waiting.
     QTimer::singleShot(2000, qApp, &WebEngineScriptHost::releaseStarts);
 }
@@ -76,13 +75,7 @@ void startWebEngineAfterFirstFrame(QQmlApplicationEngine &engine)
 // window has drawn and the player page has started, those pages go back to the system.
 void returnStartUpMemoryWhenSettled(QQmlApplicationEngine &engine)
 {
-    for (QObject *root : engine.rootObjects()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-                QTimer::singleShot(3000, qApp, [] { malloc_trim(0); });
-            }, Qt::SingleShotConnection);
-        }
-    }
+    onFirstFrame(engine, [] { QTimer::singleShot(3000, qApp, [] { malloc_trim(0); }); });
 }
 
 // The single-instance socket. SORVANE_INSTANCE names a separate instance (letters, digits,
