@@ -140,12 +140,6 @@ namespace {
 // taking the first: the same list, in the same order, as one pass, in a fraction of the time.
 std::optional<QList<Song>> songsFromJson(const QJsonArray &songs)
 {
-    constexpr qsizetype kSlice = 2000;
-    const qsizetype n = songs.size();
-    const qsizetype slices = std::min<qsizetype>((n + kSlice - 1) / kSlice, QThread::idealThreadCount());
-    if (slices <= 1)
-        return fromJsonArray<Song>(songs);
-    const qsizetype per = (n + slices - 1) / slices;
     // Each slice reads its own (shared, never written) copy of the array.
     const auto slice = [](const QJsonArray &array, qsizetype from, qsizetype to) -> std::optional<QList<Song>> {
         QList<Song> out;
@@ -158,6 +152,12 @@ std::optional<QList<Song>> songsFromJson(const QJsonArray &songs)
         }
         return out;
     };
+    constexpr qsizetype kSlice = 2000;
+    const qsizetype n = songs.size();
+    const qsizetype slices = std::min<qsizetype>((n + kSlice - 1) / kSlice, QThread::idealThreadCount());
+    if (slices <= 1)
+        return slice(songs, 0, n);
+    const qsizetype per = (n + slices - 1) / slices;
     QList<QFuture<std::optional<QList<Song>>>> rest;
     for (qsizetype k = 1; k < slices; ++k)
         rest.append(QtConcurrent::run(slice, songs, k * per, std::min(n, (k + 1) * per)));
