@@ -34,15 +34,21 @@ QByteArray encodeStrings(const QStringList &items)
     return json::compactWithEscapedSlashes(QJsonDocument(QJsonArray::fromStringList(items)));
 }
 
+// A key that is stored but not readable as its type (or out of range) is logged once here.
+template <typename T>
+std::optional<T> storedValue(const SettingsStore &store, std::optional<T> value, const char *key)
+{
+    if (!value && store.contains(keyText(key)))
+        log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(keyText(key)));
+    return value;
+}
+
 // The stored JSON array under `key`, or nothing (absent, not bytes, not a JSON array).
 std::optional<QJsonArray> storedArray(const SettingsStore &store, const char *key)
 {
-    const auto bytes = store.bytesValue(keyText(key));
-    if (!bytes) {
-        if (store.contains(keyText(key)))
-            log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(keyText(key)));
+    const auto bytes = storedValue(store, store.bytesValue(keyText(key)), key);
+    if (!bytes)
         return std::nullopt;
-    }
     const auto doc = json::parse(*bytes);
     if (!doc || !doc->isArray()) {
         log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(keyText(key)));
@@ -167,6 +173,12 @@ qsizetype likedIndexOf(const QList<Playlist> &playlists)
     return -1;
 }
 
+// The song ids of the playlist at `likedIndex` (none for -1).
+QHash<QString, int> likedIdsOf(const QList<Playlist> &playlists, qsizetype likedIndex)
+{
+    return likedIndex < 0 ? QHash<QString, int>() : songIdsOf(playlists.at(likedIndex).songs);
+}
+
 // Seconds since 1970 as the store keeps them; nothing for 0, below, or beyond any date.
 std::optional<QDateTime> momentFromSeconds(double seconds)
 {
@@ -186,15 +198,6 @@ std::optional<List> withinCap(std::optional<List> list, qsizetype cap, const cha
         return std::nullopt;
     }
     return list;
-}
-
-// A key that is stored but not readable as its type (or out of range) is logged once here.
-template <typename T>
-std::optional<T> storedValue(const SettingsStore &store, std::optional<T> value, const char *key)
-{
-    if (!value && store.contains(keyText(key)))
-        log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(keyText(key)));
-    return value;
 }
 
 } // namespace
@@ -269,8 +272,7 @@ StoredValues readStored(const SettingsStore &store)
     v.lastListened = momentFromSeconds(
         storedValue(store, store.doubleValue(keyText(AppState::kLastListenedKey)), AppState::kLastListenedKey).value_or(0));
     v.likedIndex = likedIndexOf(v.playlists);
-    if (v.likedIndex >= 0)
-        v.likedIds = songIdsOf(v.playlists.at(v.likedIndex).songs);
+    v.likedIds = likedIdsOf(v.playlists, v.likedIndex);
     v.albumIds = albumIdsOf(v.savedAlbums);
     v.artistIds = artistIdsOf(v.followedArtists);
     v.downloadIds = songIdsOf(v.downloadedSongs);
@@ -411,7 +413,7 @@ void AppState::setPlaylists(const QList<Playlist> &playlists)
 void AppState::reindexPlaylists()
 {
     m_likedIndex = likedIndexOf(m_playlistList);
-    m_likedIds = m_likedIndex < 0 ? QHash<QString, int>() : songIdsOf(m_playlistList.at(m_likedIndex).songs);
+    m_likedIds = likedIdsOf(m_playlistList, m_likedIndex);
 }
 
 // Every change of `playlists` ends here: model rows, stored form, mirror. `reindex` is false
