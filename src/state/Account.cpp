@@ -141,14 +141,9 @@ void createPrivately(const QString &path)
 
 void moveAside(const QString &path)
 {
-    const QString aside = path + QStringLiteral(".damaged-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    const bool moved = QFile::rename(path, aside);
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
-        if (QFile::exists(path + QLatin1String(suffix)))
-            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    const QString aside = atomicfile::moveAside(path, {"-journal", "-wal", "-shm"});
     log::write(QStringLiteral("[AccountStore] %1 is damaged; %2 and starting a new one")
-                   .arg(path, moved ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it")));
+                   .arg(path, !aside.isEmpty() ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it")));
 }
 } // namespace
 

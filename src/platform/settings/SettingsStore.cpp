@@ -105,11 +105,9 @@ void SettingsStore::Shared::load()
             }
         } else {
             // Kept for the listener; the values in their own files stay reachable below.
-            const QString aside = path + QStringLiteral(".damaged-")
-                + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-            const bool moved = QFile::rename(path, aside);
+            const QString aside = atomicfile::moveAside(path);
             log::write(QStringLiteral("[SettingsStore] %1 %2; %3, starting from the values kept beside it")
-                           .arg(path, problem, moved ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it")));
+                           .arg(path, problem, !aside.isEmpty() ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it")));
         }
     }
     memory = disk;

@@ -1,5 +1,6 @@
 #include "platform/storage/AtomicFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -68,6 +69,18 @@ bool makePrivateFolder(const QString &path)
     if (!QDir().mkpath(path))
         return false;
     return ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
+}
+
+QString moveAside(const QString &path, std::initializer_list<const char *> companionSuffixes)
+{
+    const QString aside = path + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    if (!QFile::rename(path, aside))
+        return {};
+    for (const char *suffix : companionSuffixes)
+        if (QFile::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    return aside;
 }
 
 bool write(const QString &path, const QByteArray &data, QString *error)

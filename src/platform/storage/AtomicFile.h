@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 namespace sorvane::atomicfile {
 
@@ -21,6 +22,11 @@ bool remove(const QString &path, QString *error = nullptr);
 
 // Creates the folder (and its parents) and makes it owner-only (0700).
 bool makePrivateFolder(const QString &path);
+
+// Moves a damaged file out of the way, kept for the listener as `<path>.damaged-<UTC time>`,
+// with any companions named `<path><suffix>` (a database's journal) moved beside it. Returns
+// the new path, or an empty string when the file could not be moved.
+QString moveAside(const QString &path, std::initializer_list<const char *> companionSuffixes = {});
 
 // Whether `name` is a temporary file left by write() when the process died mid-way.
 bool isLeftover(const QString &fileName);
