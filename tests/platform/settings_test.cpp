@@ -159,10 +159,7 @@ TEST(SettingsStore, ReadsFilesQSettingsWroteAndWritesFilesItReads)
 // ---- Failures, damage and crashes: a restart reads the old or the new value, never less ----
 
 namespace {
-struct FaultGuard {
-    explicit FaultGuard(atomicfile::FaultHook hook) { atomicfile::setFaultHook(std::move(hook)); }
-    ~FaultGuard() { atomicfile::setFaultHook(nullptr); }
-};
+using test::FaultGuard;
 
 QByteArray large(char fill, qsizetype size = 50000) { return QByteArray(size, fill); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storage/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,13 @@ public:
     LogRecorder();
     ~LogRecorder();
     QStringList lines;
+};
+
+// A storage fault hook for the life of the object, removed even when an assertion ends the
+// test early.
+struct FaultGuard {
+    explicit FaultGuard(atomicfile::FaultHook hook) { atomicfile::setFaultHook(std::move(hook)); }
+    ~FaultGuard() { atomicfile::setFaultHook(nullptr); }
 };
 
 // Installs Endpoints with every service at the given base (a fake server), bundle values kept.

@@ -61,11 +61,6 @@ std::unique_ptr<SettingsStore> restarted()
     return std::make_unique<SettingsStore>(copy);
 }
 
-struct FaultGuard {
-    explicit FaultGuard(atomicfile::FaultHook hook) { atomicfile::setFaultHook(std::move(hook)); }
-    ~FaultGuard() { atomicfile::setFaultHook(nullptr); }
-};
-
 // A tap on each control that stores a setting, and whether a store holds its new value.
 struct Toggle {
     const char *name;
