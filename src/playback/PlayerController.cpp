@@ -5,6 +5,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/http/Http.h"
 #include "platform/log/Log.h"
+#include "platform/storage/AtomicFile.h"
 #include "playback/Mpris.h"
 #include "playback/YouTubeBridge.h"
 
@@ -15,7 +16,6 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -86,8 +86,9 @@ QString saveArtwork(const QByteArray &bytes, const QString &songId)
     // Named by song so a media widget never shows one song's picture cached under another's name.
     const QByteArray name = QCryptographicHash::hash(songId.toUtf8(), QCryptographicHash::Sha1).toHex();
     const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name) + QLatin1Char('.') + QString::fromLatin1(format);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Qt 6.4's QSaveFile reports a short write (a full disk) as committed; the media widget
+    // must never be pointed at half a picture.
+    if (!atomicfile::write(path, bytes))
         return {};
     return path;
 }

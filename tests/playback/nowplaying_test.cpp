@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <cerrno>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -108,6 +112,27 @@ TEST_F(NowPlayingTest, ArtworkIsSavedAndShownAsAFileAndNotFetchedTwice)
     EXPECT_EQ(info()->artwork, art); // kept through later refreshes
     EXPECT_EQ(rig.player->mpris()->metadata().value("mpris:artUrl").toString(), art.toString());
     EXPECT_EQ(server.requestCount(), 1);
+}
+
+// A full disk while the picture is saved: no file, and the media widget is not pointed at one.
+TEST_F(NowPlayingTest, ArtworkThatCannotBeSavedWholeIsLeftOut)
+{
+    server.route("GET", "/art/full.png", image(pngBytes(qRgb(200, 10, 10))));
+    std::atomic<bool> tried = false;
+    FaultGuard full([&](atomicfile::Step step, const QString &target) {
+        if (step != atomicfile::Step::Write || QFileInfo(target).fileName() != artworkName("full"))
+            return 0;
+        tried = true;
+        return ENOSPC;
+    });
+
+    rig.playLoaded(songWithArt("full", "/art/full.png"));
+    ASSERT_TRUE(waitUntil([&] { return tried.load(); }));
+    QTest::qWait(100); // the failed save's answer reaching the player
+    EXPECT_TRUE(info()->artwork.isEmpty());
+    EXPECT_FALSE(rig.player->mpris()->metadata().contains("mpris:artUrl"));
+    EXPECT_FALSE(QFile::exists(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                   .filePath("now-playing/" + artworkName("full"))));
 }
 
 TEST_F(NowPlayingTest, ArtworkArrivingAfterTheSongChangedIsNotShown)
