@@ -125,7 +125,7 @@ void SettingsStore::Shared::load()
     const QDir folder(sideFolder);
     if (!folder.exists())
         return;
-    ::chmod(QFile::encodeName(sideFolder).constData(), 0700);
+    atomicfile::makePrivateFolder(sideFolder);
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
         const QString filePath = folder.filePath(name);
         if (atomicfile::isLeftover(name)) {
@@ -200,8 +200,7 @@ bool SettingsStore::Shared::persist()
             next.remove(key);
         } else if (it.value()->isSideFile()) {
             if (bytes.contains(key)) {
-                QDir().mkpath(sideFolder);
-                ::chmod(QFile::encodeName(sideFolder).constData(), 0700);
+                atomicfile::makePrivateFolder(sideFolder);
                 if (!atomicfile::write(sidePath(key), bytes.value(key), &error)) {
                     failures.append(error);
                     continue;
@@ -224,9 +223,7 @@ bool SettingsStore::Shared::persist()
             values.insert(it.key() + QLatin1String(kValueSuffix), it->value);
         }
         QString error;
-        const QString folder = QFileInfo(path).absolutePath();
-        QDir().mkpath(folder);
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        atomicfile::makePrivateFolder(QFileInfo(path).absolutePath());
         iniWritten = atomicfile::write(path, ini::encode(values), &error);
         if (!iniWritten)
             failures.append(error);
