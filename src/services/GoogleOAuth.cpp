@@ -3,6 +3,7 @@
 #include "platform/endpoints/Endpoints.h"
 #include "platform/http/Http.h"
 #include "platform/json/Json.h"
+#include "platform/log/Log.h"
 #include "platform/webauth/LoopbackRedirect.h"
 #include "platform/webauth/WebAuthSession.h"
 #include "services/ConfigManager.h"
@@ -12,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <array>
@@ -287,6 +289,8 @@ void GoogleOAuth::startSession(const QUrl &authUrl, const QString &callbackSchem
         },
         this);
     *holder = session;
+    // A callback-scheme link must answer this very request, as the loopback redirect must.
+    session->setExpectedState(QUrlQuery(authUrl).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
     session->useLoopback(loopback);
     session->setTimeLimit(m_timeLimit);
     m_activeSession = session;
@@ -344,7 +348,14 @@ void GoogleOAuth::signIn(const QObject *owner, std::function<void(const Outcome<
         }
         const QList<QueryItem> items = redirectQueryItems(callback);
         if (const auto error = firstValue(items, QStringLiteral("error"))) {
-            done(Error::of(Case::failed, *error));
+            // The link's own text is not shown: anyone can make such a link. Declining is a
+            // cancel, as it is through the loopback redirect.
+            if (*error == QLatin1String("access_denied")) {
+                done(Error::of(Case::cancelled));
+                return;
+            }
+            log::write(QStringLiteral("[GoogleOAuth] The sign-in page answered with an error"));
+            done(Error::of(Case::failed, QStringLiteral("Google reported an error")));
             return;
         }
         const auto code = firstValue(items, QStringLiteral("code"));

@@ -6,6 +6,7 @@
 #include "platform/log/Log.h"
 #include "platform/settings/SettingsStore.h"
 #include "services/NotificationManager.h"
+#include "state/CloudMirror.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -398,6 +399,7 @@ void AppState::setRecentSearches(const QStringList &searches)
 void AppState::setRecentlyPlayed(const QList<Song> &songs)
 {
     m_recentlyPlayed->assign(songs);
+    noteMirroredChange();
     const QString key = keyText(kRecentlyPlayedKey);
     m_writer->write(key, [key, songs](SettingsStore &s) { s.setBytes(key, encodeRecords(songs)); });
     emit recentlyPlayedChanged();
@@ -423,6 +425,7 @@ void AppState::playlistsAssigned(bool reindex)
     if (reindex)
         reindexPlaylists();
     m_playlists->assign(m_playlistList);
+    noteMirroredChange();
     const QString key = keyText(kPlaylistsKey);
     m_writer->write(key, [key, snapshot = m_playlistList](SettingsStore &s) { s.setBytes(key, encodeRecords(snapshot)); });
     emit playlistsChanged();
@@ -433,6 +436,7 @@ void AppState::setSavedAlbums(const QList<AlbumItem> &albums)
 {
     m_savedAlbums->assign(albums);
     m_albumIds = albumIdsOf(albums);
+    noteMirroredChange();
     const QString key = keyText(kSavedAlbumsKey);
     m_writer->write(key, [key, albums](SettingsStore &s) { s.setBytes(key, encodeRecords(albums)); });
     emit savedAlbumsChanged();
@@ -443,6 +447,7 @@ void AppState::setFollowedArtists(const QList<ArtistItem> &artists)
 {
     m_followedArtists->assign(artists);
     m_artistIds = artistIdsOf(artists);
+    noteMirroredChange();
     const QString key = keyText(kFollowedArtistsKey);
     m_writer->write(key, [key, artists](SettingsStore &s) { s.setBytes(key, encodeRecords(artists)); });
     emit followedArtistsChanged();
@@ -462,6 +467,7 @@ void AppState::setListeningStreak(qint64 days)
 {
     const bool changed = m_streak != days;
     m_streak = days;
+    noteMirroredChange();
     const QString key = keyText(kStreakKey);
     m_writer->write(key, [key, days](SettingsStore &s) { s.setInt(key, days); });
     if (changed)
@@ -474,6 +480,7 @@ void AppState::setLastListenedDate(const std::optional<QDateTime> &moment)
     const std::optional<QDateTime> value = (moment && moment->isValid()) ? moment : std::nullopt;
     const bool changed = m_lastListened != value;
     m_lastListened = value;
+    noteMirroredChange();
     const QString key = keyText(kLastListenedKey);
     if (value) {
         const double seconds = double(value->toMSecsSinceEpoch()) / 1000.0;
@@ -721,6 +728,14 @@ void AppState::forgetSession()
 }
 
 void AppState::setMirror(Mirror mirror) { m_mirror = std::move(mirror); }
+
+// Called before a mirrored value is queued for the disk: the lane writes in order, so the
+// unsynced mark reaches the disk first.
+void AppState::noteMirroredChange()
+{
+    if (m_loggedIn && m_cloud && !m_applyingRows)
+        m_cloud->noteChange(m_user.email);
+}
 
 void AppState::syncToCloud()
 {

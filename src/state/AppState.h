@@ -221,6 +221,7 @@ public:
 
     // Asks for a backend mirror of the current state; sends nothing while signed out.
     // The mirroring is installed with setMirror(); without one nothing is sent.
+    void noteMirroredChange();
     void syncToCloud();
     using Mirror = std::function<void(const CloudSnapshot &)>;
     void setMirror(Mirror mirror);

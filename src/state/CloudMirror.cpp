@@ -39,13 +39,19 @@ bool CloudMirror::sessionBelongsTo(const QString &email) const
         && sessionEmail->compare(email, Qt::CaseInsensitive) == 0;
 }
 
+void CloudMirror::noteChange(const QString &email)
+{
+    if (!email.isEmpty())
+        mark(email, true);
+}
+
 void CloudMirror::request(const CloudSnapshot &snapshot, bool backendCopy)
 {
     const QString &email = snapshot.profile.email;
     // Marked before anything goes out: a push cut short by a crash, a lost connection or a
     // log-out during the pull must not let the next sign-in's pull replace the change.
-    if (!backendCopy && !email.isEmpty())
-        mark(email, true);
+    if (!backendCopy)
+        noteChange(email);
     if (m_muted) {
         m_requestedWhileMuted = true;
         return;
@@ -145,6 +151,8 @@ void CloudMirror::planRetry()
         m_retry.reset();
         log::write(QStringLiteral("[AppState] Backend mirror failed %1 times; the next change or sign-in sends it")
                        .arg(m_failures));
+        // The next change starts a fresh round of tries rather than giving up at its first failure.
+        m_failures = 0;
         return;
     }
     const int doublings = std::min(m_failures - 1, 20);

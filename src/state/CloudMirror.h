@@ -66,6 +66,9 @@ public:
     // `backendCopy`: the change only took values the backend sent (a pull); it marks
     // nobody unsynced.
     void request(const CloudSnapshot &snapshot, bool backendCopy = false);
+    // Marks `email` unsynced ahead of storing a change, so that the mark is on disk before
+    // the data it guards: a crash between the two must not lose the fact that a push is owed.
+    void noteChange(const QString &email);
 
     void mute();
     bool unmute();

@@ -231,7 +231,9 @@ TEST(SettingsStore, AFailedWriteAtAnyStepKeepsTheOldValueOnDiskAndIsRetriedWithT
                     // The app carries on with the new value.
                     EXPECT_EQ(s.bytesValue("k"), change.after);
                     // One line for a failure; none for a clean-up that failed after the new value was safe.
-                    EXPECT_LE(logs.lines.size(), failed ? 1 : 0) << logs.lines.join("\n").toStdString();
+                    // A folder that cannot be flushed is no failed write: each file saved into it says so.
+                    EXPECT_LE(logs.lines.size(), failed ? (step == Step::SyncFolder ? 2 : 1) : 0)
+                        << logs.lines.join("\n").toStdString();
 
                     SettingsStore restarted(restartedCopy(path));
                     const auto read = restarted.bytesValue("k");
@@ -277,6 +279,7 @@ TEST(SettingsStore, ADamagedFileIsMovedAsideAndTheValueFilesStayReachable)
         QByteArray("\0\0\0\0\0\0\0\0", 8),                  // zeros left by a crash
         QByteArray("[sorvane.playlists]\ntype=QByteArray@file\nvalue=\"@ByteArray(["), // cut off
         QByteArray("\xff\xfe garbage"),
+        QByteArray(),                                        // emptied by a full disk or a crash
     };
     for (const QByteArray &damage : damages) {
         const QString path = freshPath("damaged");
@@ -310,6 +313,49 @@ TEST(SettingsStore, ADamagedFileIsMovedAsideAndTheValueFilesStayReachable)
         EXPECT_EQ(restarted.bytesValue("sorvane.playlists"), large('p'));
         EXPECT_EQ(restarted.bytesValue("sorvane.recentSearches"), QByteArray("[\"x\"]"));
     }
+}
+
+TEST(SettingsStore, LeftoversOfACrashedWriteAreSweptAndAnUnflushedFolderIsNotAFailedWrite)
+{
+    const QString path = freshPath("leftover");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString name = QFileInfo(path).fileName();
+    for (const QString &leftover : {".tmp-" + name + ".a1B2c3", ".tmp-" + name + ".zzzzzz"}) {
+        QFile f(folder + "/" + leftover);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a file");
+    }
+    const QString unrelated = folder + "/.tmp-other.ini.a1B2c3";
+    QFile(unrelated).open(QIODevice::WriteOnly);
+    {
+        SettingsStore s(path);
+        EXPECT_EQ(QDir(folder).entryList({".tmp-" + name + ".*"}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_TRUE(QFile::exists(unrelated)) << "another file's write may still be under way";
+
+        test::LogRecorder logs;
+        FaultGuard guard([](atomicfile::Step step, const QString &) { return step == atomicfile::Step::SyncFolder ? EIO : 0; });
+        s.setString("k", "new");
+        ASSERT_EQ(logs.lines.size(), 1);
+        EXPECT_TRUE(logs.lines.first().contains("folder could not be flushed")) << logs.lines.first().toStdString();
+        EXPECT_FALSE(logs.lines.first().contains("Could not save")) << logs.lines.first().toStdString();
+    }
+    EXPECT_EQ(SettingsStore(path).stringValue("k"), QString("new"));
+    QFile::remove(unrelated);
+}
+
+TEST(SettingsStore, NoSettingsLeftIsNoFileRatherThanAnEmptyOne)
+{
+    const QString path = freshPath("emptied");
+    {
+        SettingsStore s(path);
+        s.setBool("only", true);
+        s.remove("only");
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    test::LogRecorder logs;
+    SettingsStore again(path);
+    EXPECT_FALSE(again.contains("only"));
+    EXPECT_TRUE(logs.lines.isEmpty()) << logs.lines.join("\n").toStdString();
 }
 
 TEST(SettingsStore, FilesAreTheOwnersOnly)

@@ -4,6 +4,7 @@
 #include "FakeHttpServer.h"
 #include "TestSupport.h"
 #include "platform/endpoints/Endpoints.h"
+#include "platform/webauth/LoopbackRedirect.h"
 #include "platform/webauth/WebAuthSession.h"
 #include "services/ConfigManager.h"
 
@@ -11,6 +12,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <memory>
@@ -78,6 +80,12 @@ protected:
     bool browserOpened(qsizetype count = 1)
     {
         return test::waitUntil([&] { return opened.size() >= count; });
+    }
+    // A callback-scheme link answering the newest sign-in (its state), with `query` after it.
+    QUrl callback(const QString &query) const
+    {
+        const QString state = QUrlQuery(opened.last()).queryItemValue("state", QUrl::FullyDecoded);
+        return QUrl("com.googleusercontent.apps.123-abc:/oauth2callback?state=" + state + (query.isEmpty() ? "" : "&" + query));
     }
     const Error *finishedWithError(const std::shared_ptr<Run> &run)
     {
@@ -198,7 +206,19 @@ TEST_F(GoogleOAuthTest, FullSignInThroughTheDeliveredCallback)
     EXPECT_EQ(query.queryItemValue("code_challenge_method"), "S256");
     const QString challenge = query.queryItemValue("code_challenge");
 
-    EXPECT_TRUE(WebAuthSession::deliverCallback(QUrl("com.googleusercontent.apps.123-abc:/oauth2callback?state=&code=4/0Ab+c")));
+    // A link that does not answer this sign-in (no state, an empty or another one) is ignored.
+    {
+        test::LogRecorder logs;
+        for (const char *query : {"code=1", "state=&code=1", "state=not-ours&code=1", "state=&error=server_error"})
+            EXPECT_FALSE(WebAuthSession::deliverCallback(QUrl(QString("com.googleusercontent.apps.123-abc:/oauth2callback?") + query)))
+                << query;
+        EXPECT_EQ(logs.lines.size(), 4);
+        for (const QString &line : logs.lines)
+            EXPECT_FALSE(line.contains("code") || line.contains("server_error")) << line.toStdString();
+        QTest::qWait(20);
+        EXPECT_FALSE(run->done);
+    }
+    EXPECT_TRUE(WebAuthSession::deliverCallback(callback("code=4/0Ab+c")));
     ASSERT_TRUE(test::waitUntil([&] { return run->done; }));
     ASSERT_TRUE(std::holds_alternative<GoogleSignInResult>(*run->outcome))
         << errorOf(*run->outcome)->description().toStdString();
@@ -289,6 +309,33 @@ TEST_F(GoogleOAuthTest, LoopbackIgnoresWhatIsNotTheAnswerToItsRequest)
     EXPECT_EQ(QUrlQuery(QString::fromUtf8(server.requestsTo("/google/token").value(0).body)).queryItemValue("code"), "real");
 }
 
+TEST(LoopbackRedirectListener, IdleConnectionsNeverStarveTheRealRedirect)
+{
+    LoopbackRedirect listener("/oauth2callback", "s1");
+    listener.setRequestDeadline(std::chrono::milliseconds(300));
+    ASSERT_TRUE(listener.listen());
+    QList<QUrl> received;
+    QObject::connect(&listener, &LoopbackRedirect::received, [&](const QUrl &url) { received.append(url); });
+
+    // Browsers open connections ahead of need; a local program can hold many on purpose.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, listener.redirectUri().port());
+        ASSERT_TRUE(idle.back()->waitForConnected(5000));
+    }
+    const test::BrowserVisit visit = test::visitInBrowser(QUrl(listener.redirectUri().toString() + "?state=s1&code=c"));
+    EXPECT_EQ(visit.status, 200);
+    ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(QUrlQuery(received.first()).queryItemValue("code"), "c");
+    // Whoever stays silent past the deadline is let go.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return std::all_of(idle.begin(), idle.end(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        });
+    }));
+}
+
 TEST_F(GoogleOAuthTest, LoopbackErrorsFromGoogle)
 {
     struct Row {
@@ -298,7 +345,7 @@ TEST_F(GoogleOAuthTest, LoopbackErrorsFromGoogle)
     };
     const Row rows[] = {
         {"error=access_denied", Case::cancelled, "Sign-in was cancelled"},   // the listener declined
-        {"error=server_error", Case::failed, "Google sign-in failed: server_error"},
+        {"error=server_error", Case::failed, "Google sign-in failed: Google reported an error"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.answer.toStdString());
@@ -370,12 +417,13 @@ TEST_F(GoogleOAuthTest, RedirectQueryDecidesTheNextStep)
         const char *code;
     };
     const Row rows[] = {
-        {"?error=access_denied&code=1", Error::of(Case::failed, "access_denied"), nullptr},
-        {"?error&code=abc", std::nullopt, "abc"},
-        {"?code&code=second", Error::of(Case::missingCode), nullptr},
-        {"?state=1", Error::of(Case::missingCode), nullptr},
+        // Declining is a cancel; any other error is told in the app's words, never the link's.
+        {"error=access_denied&code=1", Error::of(Case::cancelled), nullptr},
+        {"error&code=abc", std::nullopt, "abc"},
+        {"code&code=second", Error::of(Case::missingCode), nullptr},
+        {"state=1", Error::of(Case::missingCode), nullptr},
         {"", Error::of(Case::missingCode), nullptr},
-        {"?error=a%20b", Error::of(Case::failed, "a b"), nullptr},
+        {"error=Your%20account%20is%20locked,%20call%20555-0100", Error::of(Case::failed, "Google reported an error"), nullptr},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.query);
@@ -383,8 +431,7 @@ TEST_F(GoogleOAuthTest, RedirectQueryDecidesTheNextStep)
         opened.clear();
         auto run = signIn();
         ASSERT_TRUE(browserOpened());
-        ASSERT_TRUE(WebAuthSession::deliverCallback(
-            QUrl(QString("com.googleusercontent.apps.123-abc:/oauth2callback") + row.query)));
+        ASSERT_TRUE(WebAuthSession::deliverCallback(callback(row.query)));
         ASSERT_TRUE(test::waitUntil([&] { return run->done; }));
         if (row.error) {
             const Error *error = errorOf(*run->outcome);
@@ -465,7 +512,7 @@ TEST_F(GoogleOAuthTest, ClosedScreenCancelsItsSessionSilently)
     auto run = signIn(owner.get());
     ASSERT_TRUE(browserOpened());
     owner.reset();
-    EXPECT_FALSE(WebAuthSession::deliverCallback(QUrl("com.googleusercontent.apps.123-abc:/oauth2callback?code=1")));
+    EXPECT_FALSE(WebAuthSession::deliverCallback(callback("code=1")));
     ASSERT_TRUE(test::waitUntil([&] { return oauth->activeSession() == nullptr; }));
     EXPECT_FALSE(run->done);
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrlQuery>
+
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -19,7 +21,12 @@ namespace {
 
 const QString kAnn = "ann@example.com";
 const QString kPassword = "correct horse";
-const QString kCallback = "com.googleusercontent.apps.123-abc:/oauth2callback?code=4/abc";
+// The browser coming back to the newest sign-in through the callback scheme, with its state.
+QUrl callbackFor(const QUrl &authUrl, const QString &query = "code=4/abc")
+{
+    return QUrl("com.googleusercontent.apps.123-abc:/oauth2callback?state="
+                + QUrlQuery(authUrl).queryItemValue("state", QUrl::FullyDecoded) + "&" + query);
+}
 
 // Hands out one prepared outcome per request, later, like the system sheet.
 class ScriptedAppleIDProvider final : public AppleIDProvider {
@@ -86,7 +93,7 @@ protected:
         opened.clear();
         AuthTask *task = state->signInWithGoogle(&screen);
         EXPECT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
-        EXPECT_TRUE(WebAuthSession::deliverCallback(QUrl(kCallback)));
+        EXPECT_TRUE(WebAuthSession::deliverCallback(callbackFor(opened.last())));
         return finished(task);
     }
 
@@ -258,10 +265,10 @@ TEST_F(AuthProvidersTest, GoogleFailuresArePassedOnUnchanged)
     opened.clear();
     task = s.signInWithGoogle(&screen);
     ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
-    WebAuthSession::deliverCallback(QUrl("com.googleusercontent.apps.123-abc:/oauth2callback?error=access_denied"));
+    WebAuthSession::deliverCallback(callbackFor(opened.last(), "error=temporarily_unavailable"));
     finished(task);
     EXPECT_FALSE(task->isCancelled());
-    EXPECT_EQ(task->errorText(), "Google sign-in failed: access_denied");
+    EXPECT_EQ(task->errorText(), "Google sign-in failed: Google reported an error");
 
     // The account cannot be stored.
     googleWillSignIn(kAnn, QString("Ann"));
@@ -279,7 +286,7 @@ TEST_F(AuthProvidersTest, AGoogleSignInOvertakenByAnotherSignInIsDropped)
     backend.setDelay("/auth/v1/token", 150);
     AuthTask *ann = s.signInWithGoogle(&screen);
     ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
-    ASSERT_TRUE(WebAuthSession::deliverCallback(QUrl(kCallback)));
+    ASSERT_TRUE(WebAuthSession::deliverCallback(callbackFor(opened.last())));
     ASSERT_TRUE(waitUntil([&] { return requests("POST", "/auth/v1/token").size() == 1; }));
 
     ASSERT_FALSE(s.signInWithApple(AppleIDCredential{"001.bob", QString("bob@example.com"), {}, {}}));

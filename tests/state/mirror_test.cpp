@@ -2,6 +2,8 @@
 
 #include "ManualClock.h"
 #include "platform/appleid/AppleIDProvider.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/storage/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +415,43 @@ TEST_F(MirrorTest, RetriesAreBoundedAndTheMarkStays)
     EXPECT_TRUE(logs.lines.contains("[AppState] Backend mirror failed 4 times; the next change or sign-in sends it"))
         << logs.lines.join('\n').toStdString();
     EXPECT_TRUE(unsynced(kAnn));
+
+    // A later change that fails starts a fresh round of tries, not an instant give-up.
+    retryDelays.clear();
+    s.toggleLike(sampleSong("y"));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(s.cloudMirror()->isRetryPlanned());
+    EXPECT_EQ(retryDelays, (QList<std::chrono::milliseconds>{1s}));
+    backend.setUnreachable(false);
+    runPlannedRetries();
+    EXPECT_FALSE(unsynced(kAnn));
+    EXPECT_EQ(backendPlaylists(kAnn), QJsonValue(columnText(s.playlists())));
+}
+
+TEST_F(MirrorTest, TheUnsyncedMarkReachesTheDiskBeforeTheChangeItGuards)
+{
+    AppState &s = restart();
+    logInThroughBackend(kAnn, kPassword);
+    s.flushPending();
+    const QString ini = SettingsStore::shared().filePath();
+    auto onDisk = [&] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_FALSE(onDisk().contains("sorvane.unsynced"));
+
+    // The process dies after its next write: every later one fails.
+    backend.setUnreachable(true);
+    int writes = 0;
+    atomicfile::setFaultHook([&](atomicfile::Step step, const QString &) {
+        return step == atomicfile::Step::Create && ++writes > 1 ? ENOSPC : 0;
+    });
+    s.toggleLike(sampleSong("x"));
+    ASSERT_TRUE(settled());
+    s.flushPending();
+    atomicfile::setFaultHook({});
+    EXPECT_GE(writes, 2);
+    EXPECT_TRUE(onDisk().contains("sorvane.unsynced")) << "the first write must be the mark of the owed push";
 }
 
 TEST_F(MirrorTest, AnotherListenersPullClearsTheMarksOfChangesItReplaced)

@@ -215,6 +215,7 @@ NotificationCenter::~NotificationCenter() { flush(); }
 
 void NotificationCenter::load()
 {
+    atomicfile::removeLeftovers(m_path);
     QFile file(m_path);
     if (!file.exists())
         return;

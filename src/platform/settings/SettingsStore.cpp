@@ -89,9 +89,14 @@ void SettingsStore::Shared::load()
         ::chmod(QFile::encodeName(path).constData(), 0600);
         std::optional<QMap<QString, QVariant>> values;
         const bool readable = file.open(QIODevice::ReadOnly);
-        if (readable)
-            values = ini::decode(file.readAll());
-        const QString problem = readable ? QStringLiteral("is damaged") : QStringLiteral("cannot be read (") + file.errorString() + ')';
+        const QByteArray content = readable ? file.readAll() : QByteArray();
+        // The store never writes an empty file (no settings is no file): an empty one is what a
+        // crash or a full disk left, not a listener without settings.
+        if (readable && !content.isEmpty())
+            values = ini::decode(content);
+        const QString problem = !readable        ? QStringLiteral("cannot be read (") + file.errorString() + ')'
+                                : content.isEmpty() ? QStringLiteral("is empty")
+                                                    : QStringLiteral("is damaged");
         file.close();
         if (values) {
             QMap<QString, QString> types;
@@ -111,6 +116,7 @@ void SettingsStore::Shared::load()
         }
     }
     memory = disk;
+    atomicfile::removeLeftovers(path);
     // A large value an older version kept inline moves to its own file with the next write.
     for (auto it = memory.begin(); it != memory.end(); ++it) {
         if (it->type == QLatin1String("QByteArray") && it->value.toByteArray().size() > kSideFileThreshold) {
@@ -224,7 +230,9 @@ bool SettingsStore::Shared::persist()
         }
         QString error;
         atomicfile::makePrivateFolder(QFileInfo(path).absolutePath());
-        iniWritten = atomicfile::write(path, ini::encode(values), &error);
+        // No settings left is no file, never an empty one (which reads as damaged).
+        iniWritten = values.isEmpty() ? atomicfile::remove(path, &error)
+                                      : atomicfile::write(path, ini::encode(values), &error);
         if (!iniWritten)
             failures.append(error);
     }

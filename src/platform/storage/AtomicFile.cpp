@@ -1,5 +1,7 @@
 #include "platform/storage/AtomicFile.h"
 
+#include "platform/log/Log.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +43,16 @@ bool syncFolder(const QString &folder, QString *error)
     const int err = errno;
     ::close(fd);
     return ok || fail(error, "cannot sync", folder, err);
+}
+
+// The change itself is on disk; only its durability across a power cut is in doubt.
+bool flushedOrLogged(const QString &path, const QString &folder)
+{
+    QString error;
+    if (!syncFolder(folder, &error))
+        log::write(QStringLiteral("[Storage] %1 is saved, but its folder could not be flushed (%2); a power cut may undo it")
+                       .arg(path, error));
+    return true;
 }
 
 // Writes every byte, or reports why not (a short write on a full disk is a failure).
@@ -124,7 +136,7 @@ bool write(const QString &path, const QByteArray &data, QString *error)
         ::unlink(tmp.constData());
         return fail(error, "cannot replace", path, err);
     }
-    return syncFolder(folder, error);
+    return flushedOrLogged(path, folder);
 }
 
 bool remove(const QString &path, QString *error)
@@ -136,7 +148,17 @@ bool remove(const QString &path, QString *error)
             return true;
         return fail(error, "cannot remove", path, errno);
     }
-    return syncFolder(QFileInfo(path).absolutePath(), error);
+    return flushedOrLogged(path, QFileInfo(path).absolutePath());
+}
+
+void removeLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = QLatin1String(kLeftoverPrefix) + info.fileName() + QLatin1Char('.');
+    const QDir folder = info.absoluteDir();
+    for (const QString &name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        if (name.size() == prefix.size() + 6) // write()'s six random characters
+            QFile::remove(folder.filePath(name));
 }
 
 } // namespace sorvane::atomicfile

@@ -14,11 +14,17 @@ enum class Step { Create, Write, Sync, Rename, SyncFolder, Remove };
 // Replaces the file at `path` with `data` so that at every instant the complete old or the
 // complete new content is on disk: a temporary file beside it (owner-only), every byte written
 // checked, fsync, rename over the old one, fsync of the folder. On failure the old file is
-// untouched, the temporary file is gone and `error` says what failed.
+// untouched, the temporary file is gone and `error` says what failed. Once the new file is in
+// place the write has happened: a folder that then cannot be flushed does not make it a failure
+// (the old content is gone); that is logged as what it is, one line, and true is returned.
 bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
 
-// Removes the file and makes the removal durable; a missing file counts as removed.
+// Removes the file and makes the removal durable; a missing file counts as removed. A folder
+// flush that fails after the removal is logged, as with write().
 bool remove(const QString &path, QString *error = nullptr);
+
+// Removes the temporary files write() left beside `path` when a process died mid-way.
+void removeLeftovers(const QString &path);
 
 // Creates the folder (and its parents) and makes it owner-only (0700).
 bool makePrivateFolder(const QString &path);

@@ -1,6 +1,7 @@
 #include "platform/webauth/LoopbackRedirect.h"
 
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -25,17 +26,33 @@ LoopbackRedirect::LoopbackRedirect(const QString &path, const QString &state, QO
 {
     m_server->setMaxPendingConnections(kMaxConnections);
     connect(m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-            socket->setParent(this);
-            if (findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly).size() > kMaxConnections) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
+        while (QTcpSocket *socket = m_server->nextPendingConnection())
+            take(socket);
     });
+}
+
+// Browsers open connections ahead of need and leave them idle, and a local program can do so on
+// purpose: a connection that has not sent its request by the deadline is closed, and when all
+// places are taken the oldest open connection makes room, so the real redirect is always read.
+void LoopbackRedirect::take(QTcpSocket *socket)
+{
+    m_open.removeIf([](const QPointer<QTcpSocket> &s) { return s.isNull(); });
+    if (m_open.size() >= kMaxConnections) {
+        QTcpSocket *oldest = m_open.takeFirst();
+        oldest->abort();
+        oldest->deleteLater();
+    }
+    socket->setParent(this);
+    m_open.append(socket);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    auto *deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    deadline->start(m_requestDeadline);
 }
 
 LoopbackRedirect::~LoopbackRedirect() = default;
@@ -115,6 +132,7 @@ void LoopbackRedirect::readFrom(QTcpSocket *socket)
 void LoopbackRedirect::answer(QTcpSocket *socket, int status, const QByteArray &reason, const QByteArray &text)
 {
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);   // one request per connection
+    m_open.removeAll(socket);
     const QByteArray body = page(text);
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n"
                        "Content-Type: text/html; charset=utf-8\r\n"

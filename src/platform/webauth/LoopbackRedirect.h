@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+
+#include <chrono>
 
 class QTcpServer;
 class QTcpSocket;
@@ -32,12 +36,15 @@ public:
     QUrl redirectUri() const;
     // Stops taking connections; requests on connections already open are answered as ended.
     void close();
+    // How long a connection may take to send its request before it is closed.
+    void setRequestDeadline(std::chrono::milliseconds deadline) { m_requestDeadline = deadline; }
 
 signals:
     // Once: the redirect's full address, query included.
     void received(const QUrl &url);
 
 private:
+    void take(QTcpSocket *socket);
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, int status, const QByteArray &reason, const QByteArray &text);
 
@@ -46,6 +53,8 @@ private:
     QTcpServer *m_server;
     quint16 m_port = 0;
     bool m_done = false;
+    QList<QPointer<QTcpSocket>> m_open; // connections still to send their request, oldest first
+    std::chrono::milliseconds m_requestDeadline{5000};
 };
 
 } // namespace sorvane

@@ -1,5 +1,6 @@
 #include "platform/webauth/WebAuthSession.h"
 
+#include "platform/log/Log.h"
 #include "platform/webauth/LoopbackRedirect.h"
 
 #include <QDesktopServices>
@@ -101,15 +102,28 @@ bool WebAuthSession::deliverCallback(const QUrl &url)
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
     auto &sessions = waiting();
+    bool schemeWaited = false;
     for (auto it = sessions.crbegin(); it != sessions.crend(); ++it) {
         WebAuthSession *session = *it;
-        if (session && session->isWaiting()
-            && session->m_callbackScheme.compare(url.scheme(), Qt::CaseInsensitive) == 0) {
+        if (!session || !session->isWaiting()
+            || session->m_callbackScheme.compare(url.scheme(), Qt::CaseInsensitive) != 0)
+            continue;
+        schemeWaited = true;
+        if (session->accepts(url)) {
             session->finish({Outcome::Callback, url, {}});
             return true;
         }
     }
+    // Nothing of the URL is logged: its query may hold an authorisation code.
+    if (schemeWaited)
+        log::write(QStringLiteral("[WebAuth] Ignored a sign-in callback that answers no waiting sign-in"));
     return false;
+}
+
+bool WebAuthSession::accepts(const QUrl &url) const
+{
+    return m_expectedState.isEmpty()
+        || QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == m_expectedState;
 }
 
 void WebAuthSession::setOpener(Opener opener) { openerSlot() = std::move(opener); }

@@ -45,6 +45,10 @@ public:
     // already listen, since the authorisation address names its port). A redirect carrying
     // error=access_denied is the listener declining: Cancelled.
     void useLoopback(LoopbackRedirect *loopback);
+    // The `state` value a callback must carry to complete this session. Without one (the
+    // default) any callback of the scheme does; with one, a callback carrying another state (an
+    // old browser tab, a link made up to look like one) is ignored and logged.
+    void setExpectedState(const QString &state) { m_expectedState = state; }
     // How long start() waits before ending as Cancelled; zero or less waits without limit.
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
 
@@ -52,8 +56,8 @@ public:
     QUrl authUrl() const { return m_authUrl; }
     QString callbackScheme() const { return m_callbackScheme; }
 
-    // Hands an opened URL to the newest waiting session whose callback scheme it carries.
-    // True when a session took it.
+    // Hands an opened URL to the newest waiting session whose callback scheme it carries (and
+    // whose expected state, if it has one, the URL carries). True when a session took it.
     static bool deliverCallback(const QUrl &url);
 
     // Tests replace the system browser; an empty opener restores it.
@@ -65,9 +69,11 @@ public:
 private:
     enum class State { Idle, Waiting, Done };
     void finish(const Result &result);
+    bool accepts(const QUrl &url) const;
 
     QUrl m_authUrl;
     QString m_callbackScheme;
+    QString m_expectedState;
     Completion m_completion;
     State m_state = State::Idle;
     LoopbackRedirect *m_loopback = nullptr;
