@@ -25,6 +25,7 @@ SorvaneApp::SorvaneApp(Options options, QObject *parent) : QObject(parent)
     // 2. The player: its hidden page starts loading now.
     m_player = std::make_unique<PlayerController>(std::move(options.player));
     m_player->mpris()->onRaise = [this] { raiseWindow(); };
+    m_player->mpris()->onOpenUri = [this](const QString &uri) { handleOpenURL(uri); };
 
     // 3. Every song the player starts is recorded, while the state exists.
     m_player->onPlayed = [state = QPointer<AppState>(m_appState.get())](const Song &song) {

@@ -1,11 +1,14 @@
+#include "CommandLine.h"
 #include "SorvaneApp.h"
 
 #include "bundle_config.h"
 
 #include "platform/endpoints/Endpoints.h"
 #include "platform/lifecycle/QuitSignals.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/urls/UrlDelivery.h"
 #include "platform/web/WebEngineScriptHost.h"
+#include "platform/window/WindowPlacement.h"
 #include "state/AppState.h"
 #include "Typography.h"
 
@@ -97,6 +100,16 @@ QString instanceName()
 
 int main(int argc, char *argv[])
 {
+    // Read before anything needs a display: --help and --version answer anywhere.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = CommandLine::parse(arguments);
+    if (commandLine.action != CommandLine::Action::run) {
+        std::fputs(qPrintable(commandLine.output), commandLine.action == CommandLine::Action::error ? stderr : stdout);
+        return commandLine.exitCode;
+    }
+
     WebEngineScriptHost::prepareEngine(); // before anything can start the web engine
     QCoreApplication::setOrganizationName("Sorvane");
     QCoreApplication::setApplicationName("Sorvane");
@@ -116,7 +129,7 @@ int main(int argc, char *argv[])
     }
 
     // A second launch hands its URLs to the running app and leaves.
-    const QStringList urls = UrlDelivery::urlArguments(app.arguments());
+    const QStringList urls = commandLine.urls;
     UrlDelivery delivery(instanceName());
     if (!delivery.claimOrForward(urls))
         return 0;
@@ -131,9 +144,22 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));   // where the app's QML modules live
+    // The window opens at its size and place from the start, not resized after it shows.
+    windowplacement::WindowPlacement placement(SettingsStore::shared());
+    const windowplacement::Screens screens = windowplacement::Screens::current();
+    const QRect geometry = placement.initialGeometry(screens);
+    const QSize minimum = windowplacement::WindowPlacement::minimumSizeFor(screens, geometry);
+    engine.setInitialProperties({{QStringLiteral("x"), geometry.x()},
+                                 {QStringLiteral("y"), geometry.y()},
+                                 {QStringLiteral("width"), geometry.width()},
+                                 {QStringLiteral("height"), geometry.height()},
+                                 {QStringLiteral("minimumWidth"), minimum.width()},
+                                 {QStringLiteral("minimumHeight"), minimum.height()}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvane/Shell/AppWindow.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().constFirst()))
+        placement.rememberAtQuit(window);
     exitAfterFirstFrame(engine);
     startWebEngineAfterFirstFrame(engine);
     returnStartUpMemoryWhenSettled(engine);

@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +202,17 @@ void MprisRootAdaptor::Raise()
         m_service->onRaise();
 }
 
+void MprisRootAdaptor::Quit()
+{
+    // After this call's reply has gone out.
+    QTimer::singleShot(0, m_service, [service = m_service] {
+        if (service->onQuit)
+            service->onQuit();
+        else
+            QCoreApplication::quit();
+    });
+}
+
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), m_service(service) {}
 
 QString MprisPlayerAdaptor::playbackStatus() const { return m_service->playbackStatus(); }
@@ -279,6 +292,19 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong P
     p->handleRemoteCommand(PlayerController::RemoteCommand::changePlaybackPosition, seconds);
 }
 
-void MprisPlayerAdaptor::OpenUri(const QString &) {}
+void MprisPlayerAdaptor::OpenUri(const QString &Uri, const QDBusMessage &message)
+{
+    // Only the schemes the root interface lists; anything else is refused, as the interface
+    // allows, rather than dropped without a word.
+    const QUrl url(Uri);
+    if (!MprisRootAdaptor::uriSchemes().contains(url.scheme().toLower())) {
+        message.setDelayedReply(true);
+        QDBusConnection::sessionBus().send(
+            message.createErrorReply(QDBusError::NotSupported, QStringLiteral("Only sorvane: links can be opened")));
+        return;
+    }
+    if (m_service->onOpenUri)
+        m_service->onOpenUri(Uri);
+}
 
 } // namespace sorvane

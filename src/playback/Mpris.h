@@ -44,6 +44,10 @@ public:
 
     // Shows and activates the app's window; set by the app once it has one.
     std::function<void()> onRaise;
+    // Ends the app; without it, Quit ends the event loop.
+    std::function<void()> onQuit;
+    // Opens a song link (sorvane://...) as the command line does; set by the app.
+    std::function<void(const QString &)> onOpenUri;
 
     bool isPublished() const { return m_published; }
     QString serviceName() const { return m_serviceName; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QStringList>
 #include <QVariantMap>
@@ -9,7 +10,7 @@ namespace sorvane {
 
 class MprisService;
 
-// org.mpris.MediaPlayer2: who we are. The window can be raised from here; the app not quit.
+// org.mpris.MediaPlayer2: who we are. The window can be raised and the app quit from here.
 class MprisRootAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
@@ -25,19 +26,20 @@ class MprisRootAdaptor final : public QDBusAbstractAdaptor {
 public:
     explicit MprisRootAdaptor(MprisService *service);
 
-    bool canQuit() const { return false; }
+    bool canQuit() const { return true; }
     bool canRaise() const { return true; }
     bool canSetFullscreen() const { return false; }
     bool fullscreen() const { return false; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Sorvane"); }
     QString desktopEntry() const { return QStringLiteral("app.sorvane.Sorvane"); }
-    QStringList supportedUriSchemes() const { return {}; }
+    QStringList supportedUriSchemes() const { return uriSchemes(); }
+    static QStringList uriSchemes() { return {QStringLiteral("sorvane")}; }
     QStringList supportedMimeTypes() const { return {}; }
 
 public slots:
     void Raise();
-    void Quit() {}
+    void Quit();
 
 private:
     MprisService *m_service;
@@ -81,7 +83,8 @@ public slots:
     void Previous();
     void Seek(qlonglong Offset);
     void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position);
-    void OpenUri(const QString &Uri);
+    // The message, which is not part of the signature, lets a refusal be answered as an error.
+    void OpenUri(const QString &Uri, const QDBusMessage &message);
 
 signals:
     void Seeked(qlonglong Position);

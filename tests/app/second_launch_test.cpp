@@ -1,12 +1,17 @@
 // The real app binary, launched twice under one instance name: the second launch hands its
 // URL to the first and leaves.
 #include "FakeHttpServer.h"
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 #include "platform/urls/UrlDelivery.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -106,4 +111,55 @@ TEST(SecondLaunch, HandsItsUrlToTheRunningApp)
     running.terminate();
     if (!running.waitForFinished(5000))
         running.kill();
+}
+
+// The running app on a bus of its own: the media controls open a song link and quit the app,
+// and the app is the one player on the bus.
+TEST(SecondLaunch, MediaControlsOpenLinksAndQuit)
+{
+    PrivateSessionBus bus;
+    if (!bus.started())
+        GTEST_SKIP() << "no dbus-daemon";
+    FakeHttpServer services;
+    services.route("GET", "/lookup", FakeHttpServer::json(R"({"resultCount":0,"results":[]})"));
+    const QString instance = "test-" + QUuid::createUuid().toString(QUuid::Id128);
+
+    QProcess app;
+    QProcessEnvironment env = appEnvironment(instance, writeEndpoints(services.baseUrl(), "bus"));
+    // Under the sanitizers the app quits all the way here, through the web engine's teardown:
+    // the check the web tests turn off for Chromium's sized deletes is off for it too, and its
+    // exit code tells how it quit, not what the leak checker thinks of the libraries.
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0:detect_leaks=0");
+    app.setProcessEnvironment(env);
+    app.setStandardErrorFile(tempRoot() + "/bus.log");
+    app.start(SORVANE_APP_BINARY, {});
+    ASSERT_TRUE(app.waitForStarted());
+
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.sorvane");
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second-launch-bus");
+    ASSERT_TRUE(client.isConnected());
+    ASSERT_TRUE(waitUntil([&] { return client.interface()->isServiceRegistered(name).value(); }, 30000))
+        << "the app never came onto the bus";
+    QStringList players = client.interface()->registeredServiceNames().value().filter("org.mpris.MediaPlayer2.");
+    EXPECT_EQ(players, QStringList{name});
+
+    auto call = [&](const QString &interface, const QString &method, const QVariantList &args) {
+        QDBusMessage message = QDBusMessage::createMethodCall(name, "/org/mpris/MediaPlayer2", interface, method);
+        message.setArguments(args);
+        QDBusPendingCall pending = client.asyncCall(message);
+        EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+        EXPECT_FALSE(pending.isError()) << method.toStdString() << ": " << pending.error().message().toStdString();
+    };
+    call("org.mpris.MediaPlayer2.Player", "OpenUri", {QStringLiteral("sorvane://song/42")});
+    ASSERT_TRUE(waitUntil([&] { return !services.requestsTo("/lookup").isEmpty(); }));
+    EXPECT_EQ(services.requestsTo("/lookup").last().query("id"), "42");
+
+    call("org.mpris.MediaPlayer2", "Quit", {});
+    EXPECT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    if (app.state() != QProcess::NotRunning)
+        app.kill();
+    QDBusConnection::disconnectFromBus("second-launch-bus");
 }

@@ -1,34 +1,32 @@
-// The AppStream metainfo's releases are the version sheet's notes, so software centres tell
-// the same story as the app.
-#include "AboutInfo.h"
+// What software centres show for the package: its newest release is the version being built.
+#include "bundle_config.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QFile>
 #include <QXmlStreamReader>
 
-using namespace sorvane;
-
-TEST(Metainfo, ReleasesAreTheVersionSheetsNotes)
+TEST(Metainfo, NewestReleaseIsTheProjectsVersion)
 {
     QFile file(QStringLiteral(SORVANE_METAINFO_TEMPLATE));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    QList<AboutInfo::Release> releases;
+    QStringList versions;
+    QList<QDate> dates;
     QXmlStreamReader xml(&file);
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("release")) {
-            releases.append({xml.attributes().value("version").toString(), {}});
-            EXPECT_FALSE(xml.attributes().value("date").isEmpty()) << "every release has a date";
-        } else if (!releases.isEmpty() && (xml.name() == QLatin1String("li") || xml.name() == QLatin1String("p"))) {
-            releases.last().items.append(xml.readElementText().simplified());
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("release")) {
+            versions.append(xml.attributes().value("version").toString());
+            dates.append(QDate::fromString(xml.attributes().value("date").toString(), Qt::ISODate));
         }
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    ASSERT_EQ(releases.size(), AboutInfo::releaseNotes().size());
-    for (qsizetype i = 0; i < releases.size(); ++i) {
-        EXPECT_EQ(releases[i].version, AboutInfo::releaseNotes()[i].version);
-        EXPECT_EQ(releases[i].items, AboutInfo::releaseNotes()[i].items) << releases[i].version.toStdString();
+    ASSERT_FALSE(versions.isEmpty());
+    // Releases are listed newest first.
+    EXPECT_EQ(versions.first(), QStringLiteral(SORVANE_VERSION));
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        EXPECT_TRUE(dates[i].isValid()) << versions[i].toStdString();
+        if (i > 0)
+            EXPECT_LE(dates[i], dates[i - 1]) << versions[i].toStdString();
     }
 }

@@ -107,7 +107,8 @@ TEST_F(MprisTest, RootInterfaceNamesThePlayer)
 {
     EXPECT_EQ(property(kRoot, "Identity").toString(), "Sorvane");
     EXPECT_EQ(property(kRoot, "CanRaise").toBool(), true);
-    EXPECT_EQ(property(kRoot, "CanQuit").toBool(), false);
+    EXPECT_EQ(property(kRoot, "CanQuit").toBool(), true);
+    EXPECT_EQ(property(kRoot, "SupportedUriSchemes").toStringList(), QStringList{"sorvane"});
     EXPECT_EQ(property(kRoot, "HasTrackList").toBool(), false);
     for (const char *can : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek", "CanControl"})
         EXPECT_TRUE(property(kPlayer, can).toBool()) << can;
@@ -204,6 +205,32 @@ TEST_F(MprisTest, VolumeIsWritableAndRaiseReachesTheApp)
     player().mpris()->onRaise = [&] { ++raised; };
     call(kRoot, "Raise");
     EXPECT_EQ(raised, 1);
+}
+
+TEST_F(MprisTest, QuitEndsTheAppAndOpenUriTakesSongLinksOnly)
+{
+    int quits = 0;
+    QStringList opened;
+    player().mpris()->onQuit = [&] { ++quits; };
+    player().mpris()->onOpenUri = [&](const QString &uri) { opened.append(uri); };
+
+    call(kRoot, "Quit");
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
+
+    call(kPlayer, "OpenUri", {QStringLiteral("sorvane://song/11")});
+    call(kPlayer, "OpenUri", {QStringLiteral("SORVANE://song/12")});
+    EXPECT_EQ(opened, (QStringList{"sorvane://song/11", "SORVANE://song/12"}));
+
+    // A scheme not listed is refused with an error, not dropped silently.
+    for (const QString uri : {"https://example.com/song/1", "file:///etc/passwd", "not a link"}) {
+        SCOPED_TRACE(uri.toStdString());
+        QDBusMessage message = QDBusMessage::createMethodCall(serviceName(), kPath, kPlayer, "OpenUri");
+        message.setArguments({uri});
+        QDBusPendingCall pending = client->asyncCall(message);
+        ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+        EXPECT_TRUE(pending.isError());
+    }
+    EXPECT_EQ(opened.size(), 2);
 }
 
 TEST_F(MprisTest, SeeksAndRestartsAnnounceTheNewPosition)

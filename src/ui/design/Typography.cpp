@@ -4,6 +4,19 @@
 #include <QResource>
 
 namespace sorvane {
+namespace {
+
+// Emoji in titles and names are drawn from the colour emoji face (the package recommends it)
+// rather than whatever face the desktop's font setup would pick first, often a monochrome
+// symbol face or none: a family later in the list is tried for every character the first
+// lacks. Absent, it is skipped.
+QStringList withEmoji(QStringList families)
+{
+    families.append(QStringLiteral("Noto Color Emoji"));
+    return families;
+}
+
+} // namespace
 
 bool Typography::addBundledFaces()
 {
@@ -28,7 +41,8 @@ bool Typography::addBundledFaces()
 
 QFont Typography::sized(qreal pixelSize, int weight)
 {
-    QFont f(family());
+    QFont f;
+    f.setFamilies(withEmoji({family()}));
     f.setPixelSize(qRound(pixelSize));
     f.setWeight(QFont::Weight(weight));
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -39,7 +53,7 @@ QFont Typography::serif(qreal pixelSize, int weight)
 {
     QFont f;
     // The bundled Noto Serif; DejaVu Serif only if the bundle could not be loaded.
-    f.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")});
+    f.setFamilies(withEmoji({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif")}));
     f.setStyleHint(QFont::Serif);
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setWeight(QFont::Weight(weight));
@@ -55,7 +69,7 @@ QFont Typography::rounded(qreal pixelSize, int weight)
     if (weight >= QFont::Medium && weight < QFont::DemiBold)
         families << QStringLiteral("Quicksand Medium");
     families << QStringLiteral("Quicksand") << family();
-    f.setFamilies(families);
+    f.setFamilies(withEmoji(families));
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setWeight(QFont::Weight(weight));
     f.setHintingPreference(QFont::PreferNoHinting);

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QSignalSpy>
+#include <QTextLayout>
 
 using namespace sorvane;
 using sorvane::test::DesignQmlHarness;
@@ -481,6 +482,33 @@ TEST(Fonts, InterHasRealMediumAndTheIconFontHasEverySymbol)
     const QFontMetricsF metrics(icons);
     for (const QString &name : Symbols::names())
         EXPECT_TRUE(metrics.inFontUcs4(Symbols::codepoint(name))) << name.toStdString();
+}
+
+// Emoji in a title are drawn from the colour emoji face in every text style, not as boxes from
+// the text face (its empty glyph) or a monochrome symbol face.
+TEST(Fonts, EmojiInTitlesComeFromTheColourFace)
+{
+    const QString text = QString::fromUtf8("Fire \xF0\x9F\x94\xA5 Song \xF0\x9F\x8E\xB5");
+    const struct { const char *name; QFont font; } styles[] = {
+        {"body", Typography::body()}, {"title", Typography::title()}, {"serif", Typography::serif(30)},
+        {"rounded", Typography::rounded(20, QFont::Medium)},
+    };
+    for (const auto &style : styles) {
+        SCOPED_TRACE(style.name);
+        QTextLayout layout(text, style.font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        qsizetype emojiGlyphs = 0;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            if (run.rawFont().familyName() == QLatin1String("Noto Color Emoji"))
+                emojiGlyphs += run.glyphIndexes().size();
+            else
+                for (const quint32 glyph : run.glyphIndexes())
+                    EXPECT_NE(glyph, 0u) << "a character drawn as the empty glyph of " << run.rawFont().familyName().toStdString();
+        }
+        EXPECT_EQ(emojiGlyphs, 2);
+    }
 }
 
 // The serif headings and the rounded lyrics face resolve to installed faces of the asked

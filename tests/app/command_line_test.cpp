@@ -1,0 +1,124 @@
+// The command line is read before anything needs a display: the table of what each line asks
+// for, and the built binary answering --help, --version and a wrong option with no display.
+#include "CommandLine.h"
+
+#include "bundle_config.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace sorvane;
+
+TEST(CommandLine, TableOfLines)
+{
+    using A = CommandLine::Action;
+    struct Case {
+        QStringList args;
+        A action;
+        int exitCode;
+        QStringList urls;
+    };
+    const Case cases[] = {
+        {{}, A::run, 0, {}},
+        {{"sorvane"}, A::run, 0, {}},
+        {{"sorvane", "--help"}, A::help, 0, {}},
+        {{"sorvane", "-h"}, A::help, 0, {}},
+        {{"sorvane", "--version"}, A::version, 0, {}},
+        {{"sorvane", "-v"}, A::version, 0, {}},
+        {{"sorvane", "--bogus"}, A::error, 2, {}},
+        {{"sorvane", "-x"}, A::error, 2, {}},
+        {{"sorvane", "--help=yes"}, A::error, 2, {}},
+        {{"sorvane", "sorvane://song/11"}, A::run, 0, {"sorvane://song/11"}},
+        {{"sorvane", "https://sorvane.app/song/11", "sorvane://song/12"}, A::run, 0,
+         {"https://sorvane.app/song/11", "sorvane://song/12"}},
+        // Not a link: nothing to open, still a start.
+        {{"sorvane", "some-file.txt"}, A::run, 0, {}},
+        // The GUI library's own options pass through, their values are not links.
+        {{"sorvane", "-platform", "offscreen", "-plugin", "evdevtouch:/dev/input/event0", "sorvane://song/1"}, A::run, 0,
+         {"sorvane://song/1"}},
+        {{"sorvane", "--reverse"}, A::run, 0, {}},
+        // Everything after --webEngineArgs is the web engine's.
+        {{"sorvane", "--webEngineArgs", "--remote-debugging-port=9222"}, A::run, 0, {}},
+        // After "--" a link that starts like an option is still a link.
+        {{"sorvane", "--", "sorvane://song/5"}, A::run, 0, {"sorvane://song/5"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLine line = CommandLine::parse(c.args);
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_EQ(line.exitCode, c.exitCode);
+        EXPECT_EQ(line.urls, c.urls);
+        if (c.action == A::error) {
+            // One line, naming the program and the way to help.
+            EXPECT_TRUE(line.output.startsWith("sorvane: ")) << line.output.toStdString();
+            EXPECT_EQ(line.output.count('\n'), 1);
+            EXPECT_TRUE(line.output.contains("--help"));
+        }
+    }
+    EXPECT_EQ(CommandLine::parse({"sorvane", "--version"}).output, QStringLiteral("Sorvane " SORVANE_VERSION "\n"));
+    const QString help = CommandLine::parse({"sorvane", "--help"}).output;
+    EXPECT_TRUE(help.startsWith("Usage: sorvane [options] [link...]\n")) << help.toStdString();
+    EXPECT_FALSE(help.contains("platform")) << "the GUI library's options are not ours to document";
+}
+
+// The manual page documents the same options as --help.
+TEST(CommandLine, ManualPageListsTheHelpsOptions)
+{
+    QFile page(QStringLiteral(SORVANE_MANUAL_PAGE));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << SORVANE_MANUAL_PAGE;
+    const QString man = QString::fromUtf8(page.readAll()).remove(QStringLiteral("\\"));
+    static const QRegularExpression option(QStringLiteral("(?:^|\\s)(-{1,2}[a-z][a-z-]*)"));
+    QStringList helpOptions, manOptions;
+    for (auto it = option.globalMatch(CommandLine::helpText()); it.hasNext();)
+        helpOptions.append(it.next().captured(1));
+    for (auto it = option.globalMatch(man); it.hasNext();)
+        manOptions.append(it.next().captured(1));
+    helpOptions.removeDuplicates();
+    manOptions.removeDuplicates();
+    helpOptions.sort();
+    manOptions.sort();
+    EXPECT_EQ(manOptions, helpOptions);
+    EXPECT_TRUE(man.contains(QStringLiteral(SORVANE_VERSION)));
+}
+
+// The built app, with no display to connect to.
+TEST(CommandLine, TheBinaryAnswersWithoutADisplay)
+{
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString stdoutStart;
+        bool stderrLine;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: sorvane", false},
+        {{"--version"}, 0, "Sorvane " SORVANE_VERSION "\n", false},
+        {{"--bogus", "sorvane://song/1"}, 2, "", true},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    env.insert("QT_QPA_PLATFORM", "xcb");   // the platform that needs a display
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(SORVANE_APP_BINARY, c.args);
+        ASSERT_TRUE(app.waitForFinished(60000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), c.exitCode);
+        const QString out = QString::fromUtf8(app.readAllStandardOutput());
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        if (c.stdoutStart.isEmpty())
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        else
+            EXPECT_TRUE(out.startsWith(c.stdoutStart)) << out.toStdString();
+        if (c.stderrLine)
+            EXPECT_TRUE(err.startsWith("sorvane: ") && err.count('\n') == 1) << err.toStdString();
+        else
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    }
+}
