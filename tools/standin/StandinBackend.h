@@ -31,6 +31,9 @@ public:
         m_core.setGoogleTokenCheck(std::move(check));
     }
 
+    // A revocation on the server's side (see test::BackendCore::revokeSessions).
+    void revokeSessions(bool refreshTokensToo) { m_core.revokeSessions(refreshTokensToo); }
+
     static constexpr qint64 kMaxAvatarBytes = test::BackendCore::kMaxAvatarBytes;
 
 private:
