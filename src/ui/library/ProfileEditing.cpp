@@ -8,12 +8,13 @@
 #include "state/AvatarImage.h"
 
 #include <QDir>
-#include <utility>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace sorvane {
 
