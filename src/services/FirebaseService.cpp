@@ -60,13 +60,75 @@ bool isTransportFailure(const http::Response &r)
     return r.outcome == O::TransportFailed || r.outcome == O::TimedOut || r.outcome == O::InvalidUrl;
 }
 
+// The backend's error code: "error_code", else "error" (the token endpoint's form).
+QString errorCode(const QJsonObject &answer)
+{
+    return textMember(answer, "error_code").value_or(textMember(answer, "error").value_or(QString()));
+}
+
+// The texts of the codes the client names itself.
+std::optional<QString> knownMessage(const QString &code)
+{
+    if (code == QLatin1String("user_already_exists") || code == QLatin1String("email_exists"))
+        return QStringLiteral("An account with this email already exists");
+    if (code == QLatin1String("invalid_credentials") || code == QLatin1String("invalid_grant"))
+        return QStringLiteral("Incorrect email or password");
+    if (code == QLatin1String("weak_password"))
+        return QStringLiteral("Password must be at least 6 characters");
+    if (code == QLatin1String("email_not_confirmed"))
+        return QStringLiteral("Please confirm your email address first");
+    if (code == QLatin1String("user_not_found"))
+        return QStringLiteral("No account found with that email");
+    return std::nullopt;
+}
+
+std::optional<QString> errorDetail(const QJsonObject &answer)
+{
+    std::optional<QString> detail = textMember(answer, "msg");
+    if (!detail)
+        detail = textMember(answer, "error_description");
+    if (!detail)
+        detail = textMember(answer, "message");
+    return detail;
+}
+
+// The backend's own word on a request: a JSON object that names an error. Rate limits and
+// failures of the service itself say nothing about the request, whatever their body.
+bool isBackendRefusal(int status, const std::optional<QJsonObject> &answer)
+{
+    if (status == 429 || status >= 500 || !answer)
+        return false;
+    return !errorCode(*answer).isEmpty() || errorDetail(*answer).has_value();
+}
+
+// The token endpoint's answer that this refresh token will never renew the session. Anything
+// else (an outage, a wrong project key) leaves the session as it is.
+bool isRefreshRefusal(const FirebaseService::AuthError &error)
+{
+    static const QStringList codes{
+        QStringLiteral("invalid_grant"),       QStringLiteral("refresh_token_not_found"),
+        QStringLiteral("refresh_token_already_used"), QStringLiteral("session_not_found"),
+        QStringLiteral("session_expired"),     QStringLiteral("bad_jwt"),
+        QStringLiteral("user_not_found"),      QStringLiteral("user_banned"),
+    };
+    return !error.unreachable() && codes.contains(error.code);
+}
+
 } // namespace
+
+bool FirebaseService::AuthError::refusesCredentials() const
+{
+    static const QStringList codes{QStringLiteral("invalid_credentials"), QStringLiteral("invalid_grant"),
+                                   QStringLiteral("email_not_confirmed"), QStringLiteral("user_not_found"),
+                                   QStringLiteral("validation_failed")};
+    return !unreachable() && codes.contains(code);
+}
 
 struct FirebaseService::RefreshFlight {
     quint64 generation = 0;
     struct Waiter {
         QPointer<const QObject> owner;
-        std::function<void(bool)> done;
+        std::function<void(Renewal)> done;
     };
     QList<Waiter> waiters;
 };
@@ -127,42 +189,69 @@ void FirebaseService::authRequest(const QString &path, const QJsonObject &body, 
     sendAuth(path, body, authorized, method, owner, [done](const Result<QJsonObject> &answer, int) { done(answer); });
 }
 
-void FirebaseService::sendAuth(const QString &path, const QJsonObject &body, bool authorized,
-                               const QByteArray &method, const QObject *owner, AuthAnswer done)
+std::optional<http::Request> FirebaseService::authHttpRequest(const QString &path, const QJsonObject &body,
+                                                              bool authorized, const QByteArray &method,
+                                                              Result<QJsonObject> *failure) const
 {
     const QString base = supabaseURL();
     if (base.isEmpty()) {
-        later(owner, [done] { done({AuthError{kNotConfigured, true}}, 0); });
-        return;
+        *failure = {AuthError{kNotConfigured, true}};
+        return std::nullopt;
     }
     http::Request request;
     request.method = method;
     request.url = http::makeUrl(base, QStringLiteral("/auth/v1/") + path);
     if (!request.url.isValid()) {
-        later(owner, [done] { done({AuthError{kInvalidUrl}}, 0); });
-        return;
+        *failure = {AuthError{kInvalidUrl}};
+        return std::nullopt;
     }
     request.timeoutMs = kTimeoutMs;
     request.headers = {{"Content-Type", "application/json"}, {"apikey", anonKey().toUtf8()}};
     if (authorized && m_accessToken)
         request.headers.append({"Authorization", "Bearer " + m_accessToken->toUtf8()});
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return request;
+}
 
-    http::Client::send(request, owner, [done](const http::Response &r) {
-        if (isTransportFailure(r)) {
-            done({AuthError{transportDescription(r), true}}, 0);
-            return;
-        }
-        if (!r.answered()) {
-            done({AuthError{kInvalidResponse}}, 0);
-            return;
-        }
-        const auto doc = json::parse(r.body);
-        const QJsonObject answer = doc && doc->isObject() ? doc->object() : QJsonObject();
-        if (r.ok())
-            done({answer}, r.status);
-        else
-            done({AuthError{errorMessage(answer), false, r.status >= 500}}, r.status);
+namespace {
+
+// An auth answer as a result: the answer object on a 2xx status with a JSON object, the
+// backend's refusal when it said why, an outage for everything else.
+FirebaseService::Result<QJsonObject> authResult(const http::Response &r)
+{
+    using Error = FirebaseService::AuthError;
+    if (isTransportFailure(r))
+        return {Error{transportDescription(r), true}};
+    if (!r.answered())
+        return {Error{kInvalidResponse, false, true}};
+    const auto doc = json::parse(r.body);
+    const std::optional<QJsonObject> answer = doc && doc->isObject() ? std::optional(doc->object()) : std::nullopt;
+    if (r.ok()) {
+        // A captive portal's page, an empty body or an answer cut short: not the backend's.
+        if (!answer)
+            return {Error{kInvalidResponse, false, true}};
+        return {*answer};
+    }
+    const QJsonObject object = answer.value_or(QJsonObject());
+    const QString code = errorCode(object);
+    Error error{FirebaseService::errorMessage(object), false, !isBackendRefusal(r.status, answer), code};
+    error.backendText = !knownMessage(code) && errorDetail(object).has_value();
+    return {error};
+}
+
+} // namespace
+
+void FirebaseService::sendAuth(const QString &path, const QJsonObject &body, bool authorized,
+                               const QByteArray &method, const QObject *owner, AuthAnswer done)
+{
+    Result<QJsonObject> failure{AuthError{}};
+    const std::optional<http::Request> request = authHttpRequest(path, body, authorized, method, &failure);
+    if (!request) {
+        later(owner, [done, failure] { done(failure, 0); });
+        return;
+    }
+    http::Client::send(*request, owner, [done](const http::Response &r) {
+        done(authResult(r), r.answered() ? r.status : 0);
     });
 }
 
@@ -186,24 +275,31 @@ void FirebaseService::storeSession(const QJsonObject &answer)
 
 QString FirebaseService::errorMessage(const QJsonObject &answer)
 {
-    const QString code = textMember(answer, "error_code").value_or(textMember(answer, "error").value_or(QString()));
-    std::optional<QString> detail = textMember(answer, "msg");
-    if (!detail)
-        detail = textMember(answer, "error_description");
-    if (!detail)
-        detail = textMember(answer, "message");
+    if (const auto known = knownMessage(errorCode(answer)))
+        return *known;
+    return errorDetail(answer).value_or(QStringLiteral("Authentication failed"));
+}
 
-    if (code == QLatin1String("user_already_exists") || code == QLatin1String("email_exists"))
-        return QStringLiteral("An account with this email already exists");
-    if (code == QLatin1String("invalid_credentials") || code == QLatin1String("invalid_grant"))
-        return QStringLiteral("Incorrect email or password");
-    if (code == QLatin1String("weak_password"))
-        return QStringLiteral("Password must be at least 6 characters");
-    if (code == QLatin1String("email_not_confirmed"))
-        return QStringLiteral("Please confirm your email address first");
-    if (code == QLatin1String("user_not_found"))
-        return QStringLiteral("No account found with that email");
-    return detail.value_or(QStringLiteral("Authentication failed"));
+bool FirebaseService::refusesToken(int status, const QByteArray &body)
+{
+    if (status == 401)
+        return true;
+    if (status != 403 && status != 400)
+        return false;
+    const auto doc = json::parse(body);
+    if (!doc || !doc->isObject())
+        return false;
+    const QJsonObject answer = doc->object();
+    const QString code = errorCode(answer);
+    if (code == QLatin1String("bad_jwt") || code == QLatin1String("session_not_found")
+        || code.compare(QLatin1String("InvalidJWT"), Qt::CaseInsensitive) == 0)
+        return true;
+    // The table and storage services name the token only in their message ("JWT expired",
+    // "invalid JWT: ...", "jwt malformed").
+    for (const char *key : {"msg", "message", "error_description"})
+        if (textMember(answer, key).value_or(QString()).contains(QLatin1String("jwt"), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 void FirebaseService::finishSignIn(const QString &email, quint64 generation, const Result<QJsonObject> &answer,
@@ -300,54 +396,49 @@ void FirebaseService::updatePassword(const QString &newPassword, const QObject *
         later(owner, [done] { done({AuthError{kNotSignedIn}}); });
         return;
     }
-    const quint64 generation = m_generation;
+    Result<QJsonObject> failure{AuthError{}};
+    if (!authHttpRequest(QStringLiteral("user"), {}, true, "PUT", &failure)) {
+        later(owner, [done, failure] { done({failure.error()}); });
+        return;
+    }
     QPointer<FirebaseService> self(this);
-    withFreshToken(generation, owner, [self, generation, newPassword, owner, done] {
-        self->sendPasswordUpdate(generation, newPassword, false, owner, done);
+    auto build = [self, newPassword] {
+        Result<QJsonObject> unused{AuthError{}};
+        return self->authHttpRequest(QStringLiteral("user"), {{"password", newPassword}}, true, "PUT", &unused)
+            .value_or(http::Request());
+    };
+    sendWithSession(m_generation, true, owner, build, [done](const SessionAnswer &answer) {
+        using Session = SessionAnswer::Session;
+        // The backend's text for a refused token is no sentence for the listener: a session
+        // that cannot be renewed is gone; one that could not be renewed for an outage is an
+        // outage.
+        if (answer.session == Session::Ended) {
+            done({AuthError{kNotSignedIn}});
+            return;
+        }
+        if (answer.session == Session::NotRenewed) {
+            done({AuthError{kNotSignedIn, false, !answer.retried}});
+            return;
+        }
+        const Result<QJsonObject> result = authResult(answer.response);
+        if (result.ok())
+            done({std::monostate{}});
+        else
+            done({result.error()});
     });
-}
-
-void FirebaseService::sendPasswordUpdate(quint64 generation, const QString &newPassword, bool isRetry,
-                                         const QObject *owner, Completion<> done)
-{
-    const std::optional<QString> sentToken = m_accessToken;
-    QPointer<FirebaseService> self(this);
-    sendAuth(QStringLiteral("user"), {{"password", newPassword}}, true, "PUT", owner,
-             [=](const Result<QJsonObject> &answer, int status) {
-                 if (!self || !self->isCurrent(generation))
-                     return;
-                 if (answer.ok()) {
-                     done({std::monostate{}});
-                     return;
-                 }
-                 if (status != 401) {
-                     done({answer.error()});
-                     return;
-                 }
-                 // The backend's text for a refused token is no sentence for the listener:
-                 // a session that cannot be renewed is simply gone.
-                 auto gone = [done] { done({AuthError{kNotSignedIn}}); };
-                 if (isRetry) {
-                     gone();
-                     return;
-                 }
-                 self->afterRefusedToken(generation, owner, sentToken, [=] {
-                     self->sendPasswordUpdate(generation, newPassword, true, owner, done);
-                 }, gone);
-             });
 }
 
 void FirebaseService::refreshSession(const QObject *owner, std::function<void(bool)> done)
 {
-    refreshFor(m_generation, owner, std::move(done));
+    refreshFor(m_generation, owner, [done](Renewal renewal) { done(renewal == Renewal::Renewed); });
 }
 
-void FirebaseService::refreshFor(quint64 generation, const QObject *owner, std::function<void(bool)> done)
+void FirebaseService::refreshFor(quint64 generation, const QObject *owner, std::function<void(Renewal)> done)
 {
     if (!isCurrent(generation))
         return;
     if (!m_refreshToken) {
-        later(owner, [done] { done(false); });
+        later(owner, [done] { done(Renewal::Refused); });
         return;
     }
     if (!m_refresh) {
@@ -365,17 +456,97 @@ void FirebaseService::refreshFor(quint64 generation, const QObject *owner, std::
                             self->m_refresh.reset();
                         if (!self->isCurrent(flight->generation))
                             return;
-                        bool refreshed = false;
+                        Renewal renewal = Renewal::Unreachable;
                         if (answer.ok()) {
                             self->storeSession(answer.value());
-                            refreshed = self->hasAccessToken();
+                            renewal = self->hasAccessToken() ? Renewal::Renewed : Renewal::Refused;
+                        } else if (isRefreshRefusal(answer.error())) {
+                            renewal = Renewal::Refused;
+                        } else {
+                            logLine(QStringLiteral("session renewal failed: ") + answer.error().description());
                         }
                         for (const auto &waiter : flight->waiters)
                             if (waiter.owner && self && self->isCurrent(flight->generation))
-                                waiter.done(refreshed);
+                                waiter.done(renewal);
                     });
     }
     m_refresh->waiters.append(RefreshFlight::Waiter{QPointer<const QObject>(owner), std::move(done)});
+}
+
+void FirebaseService::endSession()
+{
+    if (!m_accessToken && !m_refreshToken)
+        return;
+    logLine(QStringLiteral("session ended: the backend refused to renew it"));
+    m_accessToken.reset();
+    m_refreshToken.reset();
+    m_tokenExpiry = distantPast();
+    m_email.reset();
+    m_refresh.reset();
+}
+
+void FirebaseService::sendWithSession(quint64 generation, bool needsSession, const QObject *owner,
+                                      std::function<http::Request()> build, SessionDone done)
+{
+    if (!isCurrent(generation))
+        return;
+    QPointer<FirebaseService> self(this);
+    auto send = [self, generation, needsSession, owner, build, done] {
+        if (self && self->isCurrent(generation))
+            self->sendSessionAttempt(generation, needsSession, false, owner, build, done);
+    };
+    if (!m_accessToken || Clock::now() < m_tokenExpiry) {
+        send();
+        return;
+    }
+    // A renewal that fails for an outage still lets the call try the token it has.
+    refreshFor(generation, owner, [send](Renewal) { send(); });
+}
+
+void FirebaseService::sendSessionAttempt(quint64 generation, bool needsSession, bool isRetry, const QObject *owner,
+                                         std::function<http::Request()> build, SessionDone done)
+{
+    using Session = SessionAnswer::Session;
+    if (needsSession && !m_accessToken) {
+        // Ended meanwhile: without a token the request would go out under the anonymous key.
+        later(owner, [done, isRetry] { done({http::Response(), Session::Ended, isRetry}); });
+        return;
+    }
+    const std::optional<QString> sentToken = m_accessToken;
+    QPointer<FirebaseService> self(this);
+    http::Client::send(build(), owner, [=](const http::Response &r) {
+        if (!self || !self->isCurrent(generation))
+            return;
+        if (!r.answered() || !refusesToken(r.status, r.body)) {
+            done({r, Session::Used, isRetry});
+            return;
+        }
+        if (isRetry) {
+            done({r, Session::NotRenewed, true});
+            return;
+        }
+        // Another call renewed the session while this one was out: its token may do.
+        if (self->m_accessToken && self->m_accessToken != sentToken) {
+            self->sendSessionAttempt(generation, needsSession, true, owner, build, done);
+            return;
+        }
+        self->refreshFor(generation, owner, [=](Renewal renewal) {
+            if (!self || !self->isCurrent(generation))
+                return;
+            switch (renewal) {
+            case Renewal::Renewed:
+                self->sendSessionAttempt(generation, needsSession, true, owner, build, done);
+                return;
+            case Renewal::Refused:
+                self->endSession();
+                done({r, Session::Ended, false});
+                return;
+            case Renewal::Unreachable:
+                done({r, Session::NotRenewed, false});
+                return;
+            }
+        });
+    });
 }
 
 // --- Tables ------------------------------------------------------------------------------
@@ -391,96 +562,45 @@ void FirebaseService::restRequestFor(quint64 generation, const QUrl &url, const 
                                      const std::optional<QByteArray> &body, bool preferMerge, const QObject *owner,
                                      RestDone done)
 {
-    if (!isCurrent(generation))
-        return;
     QPointer<FirebaseService> self(this);
-    withFreshToken(generation, owner, [self, generation, url, method, body, preferMerge, owner, done] {
-        self->sendRest(generation, url, method, body, preferMerge, false, owner, done);
-    });
-}
-
-void FirebaseService::withFreshToken(quint64 generation, const QObject *owner, std::function<void()> call)
-{
-    if (!m_accessToken || Clock::now() < m_tokenExpiry) {
-        call();
-        return;
-    }
-    // A refresh that fails still lets the call try the token it has.
-    QPointer<FirebaseService> self(this);
-    refreshFor(generation, owner, [self, generation, call](bool) {
-        if (self && self->isCurrent(generation))
-            call();
-    });
-}
-
-void FirebaseService::afterRefusedToken(quint64 generation, const QObject *owner,
-                                        const std::optional<QString> &sentToken, std::function<void()> retry,
-                                        std::function<void()> giveUp)
-{
-    // Another call refreshed the session while this one was out: its token may do.
-    if (m_accessToken && m_accessToken != sentToken) {
-        retry();
-        return;
-    }
-    QPointer<FirebaseService> self(this);
-    refreshFor(generation, owner, [self, generation, retry, giveUp](bool refreshed) {
-        if (!self || !self->isCurrent(generation))
-            return;
-        if (refreshed)
-            retry();
-        else
-            giveUp();
-    });
-}
-
-void FirebaseService::sendRest(quint64 generation, const QUrl &url, const QByteArray &method,
-                               const std::optional<QByteArray> &body, bool preferMerge, bool isRetry,
-                               const QObject *owner, RestDone done)
-{
-    http::Request request;
-    request.method = method;
-    request.url = url;
-    request.timeoutMs = kTimeoutMs;
-    request.headers = {{"Content-Type", "application/json"}, {"apikey", anonKey().toUtf8()}};
-    if (m_accessToken)
-        request.headers.append({"Authorization", "Bearer " + m_accessToken->toUtf8()});
-    if (preferMerge)
-        request.headers.append(http::Header("Prefer", "resolution=merge-duplicates,return=minimal"));
-    if (body)
-        request.body = *body;
-
-    const std::optional<QString> sentToken = m_accessToken;
+    auto build = [self, url, method, body, preferMerge] {
+        http::Request request;
+        request.method = method;
+        request.url = url;
+        request.timeoutMs = kTimeoutMs;
+        request.headers = {{"Content-Type", "application/json"}, {"apikey", anonKey().toUtf8()}};
+        if (self && self->m_accessToken)
+            request.headers.append({"Authorization", "Bearer " + self->m_accessToken->toUtf8()});
+        if (preferMerge)
+            request.headers.append(http::Header("Prefer", "resolution=merge-duplicates,return=minimal"));
+        if (body)
+            request.body = *body;
+        return request;
+    };
     const QString name = QString::fromLatin1(method);
-    QPointer<FirebaseService> self(this);
-    http::Client::send(request, owner, [=](const http::Response &r) {
-        if (!self || !self->isCurrent(generation))
+    // Reads may go out with the anonymous key; writes only under the session.
+    const bool needsSession = method != "GET";
+    sendWithSession(generation, needsSession, owner, build, [name, done](const SessionAnswer &answer) {
+        const http::Response &r = answer.response;
+        if (answer.session == SessionAnswer::Session::Ended && !r.answered()) {
+            logLine(QStringLiteral("REST %1 skipped: no backend session").arg(name));
+            done(std::nullopt);
             return;
+        }
         if (isTransportFailure(r)) {
             logLine(QStringLiteral("REST %1 error: %2").arg(name, transportDescription(r)));
             done(std::nullopt);
             return;
         }
-        const int status = r.answered() ? r.status : 0;
         if (r.ok()) {
             done(r.body);
             return;
         }
-        if (isRetry) {
+        const int status = r.answered() ? r.status : 0;
+        if (answer.retried)
             logLine(QStringLiteral("REST %1 failed (%2) after refresh").arg(name).arg(status));
-            done(std::nullopt);
-            return;
-        }
-        if (status == 401) {
-            const QString failure = bodyForLog(r.body);
-            self->afterRefusedToken(generation, owner, sentToken, [=] {
-                self->sendRest(generation, url, method, body, preferMerge, true, owner, done);
-            }, [=] {
-                logLine(QStringLiteral("REST %1 failed (401): %2").arg(name, failure));
-                done(std::nullopt);
-            });
-            return;
-        }
-        logLine(QStringLiteral("REST %1 failed (%2): %3").arg(name).arg(status).arg(bodyForLog(r.body)));
+        else
+            logLine(QStringLiteral("REST %1 failed (%2): %3").arg(name).arg(status).arg(bodyForLog(r.body)));
         done(std::nullopt);
     });
 }
@@ -579,16 +699,6 @@ void FirebaseService::uploadAvatar(const QString &email, const QByteArray &jpeg,
         later(owner, [done] { done(std::nullopt); });
         return;
     }
-    const quint64 generation = m_generation;
-    QPointer<FirebaseService> self(this);
-    withFreshToken(generation, owner, [self, generation, email, jpeg, owner, done] {
-        self->sendAvatar(generation, email, jpeg, false, owner, done);
-    });
-}
-
-void FirebaseService::sendAvatar(quint64 generation, const QString &email, const QByteArray &jpeg, bool isRetry,
-                                 const QObject *owner, std::function<void(std::optional<QString>)> done)
-{
     const QString base = supabaseURL();
     if (base.isEmpty()) {
         logLine(QStringLiteral("avatar upload error: ") + kNotConfigured);
@@ -596,40 +706,33 @@ void FirebaseService::sendAvatar(quint64 generation, const QString &email, const
         return;
     }
     const QString object = backend::avatarObjectName(email);
-    http::Request request;
-    request.method = "POST";
-    request.url = http::makeUrl(base, QStringLiteral("/storage/v1/object/avatars/") + object);
-    if (!request.url.isValid()) {
+    const QUrl url = http::makeUrl(base, QStringLiteral("/storage/v1/object/avatars/") + object);
+    if (!url.isValid()) {
         later(owner, [done] { done(std::nullopt); });
         return;
     }
-    request.timeoutMs = kTimeoutMs;
-    request.headers = {{"apikey", anonKey().toUtf8()}, {"Content-Type", "image/jpeg"}, {"x-upsert", "true"}};
-    if (m_accessToken)
-        request.headers.append({"Authorization", "Bearer " + m_accessToken->toUtf8()});
-    request.body = jpeg;
-
-    const std::optional<QString> sentToken = m_accessToken;
     QPointer<FirebaseService> self(this);
-    http::Client::send(request, owner, [=](const http::Response &r) {
-        if (!self || !self->isCurrent(generation))
-            return;
+    auto build = [self, url, jpeg] {
+        http::Request request;
+        request.method = "POST";
+        request.url = url;
+        request.timeoutMs = kTimeoutMs;
+        request.headers = {{"apikey", anonKey().toUtf8()}, {"Content-Type", "image/jpeg"}, {"x-upsert", "true"}};
+        if (self && self->m_accessToken)
+            request.headers.append({"Authorization", "Bearer " + self->m_accessToken->toUtf8()});
+        request.body = jpeg;
+        return request;
+    };
+    sendWithSession(m_generation, true, owner, build, [base, object, done](const SessionAnswer &answer) {
+        const http::Response &r = answer.response;
         if (isTransportFailure(r)) {
             logLine(QStringLiteral("avatar upload error: ") + transportDescription(r));
             done(std::nullopt);
             return;
         }
-        const auto failed = [done] {
+        if (answer.session != SessionAnswer::Session::Used || !r.ok()) {
             logLine(QStringLiteral("avatar upload failed"));
             done(std::nullopt);
-        };
-        if (r.answered() && r.status == 401 && !isRetry) {
-            self->afterRefusedToken(generation, owner, sentToken,
-                                    [=] { self->sendAvatar(generation, email, jpeg, true, owner, done); }, failed);
-            return;
-        }
-        if (!r.ok()) {
-            failed();
             return;
         }
         // The stamp changes the address at every upload, so picture caches fetch it anew.

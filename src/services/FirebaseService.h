@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/Http.h"
 #include "services/BackendRows.h"
 
 #include <QByteArray>
@@ -31,17 +32,26 @@ namespace sorvane {
 // late answer can neither revive a forgotten session nor hand one listener's rows to another.
 class FirebaseService : public QObject {
 public:
-    // The error of a failed authentication call; `message` is the text shown or logged.
-    // `transport` marks a call that got no HTTP answer (the message is then the transport's).
+    // The error of a failed authentication call. `message` is for logs and for the client's
+    // own texts; it may be the backend's wording (`backendText`), which is never shown.
     struct AuthError {
         QString message;
+        // No HTTP answer came (or the backend is not configured).
         bool transport = false;
-        // The backend answered with a 5xx status: it could not serve the request.
-        bool serverError = false;
+        // An answer came, but not the backend's own word on the request: a 5xx or 429
+        // status, or a body that is not the backend's JSON (an HTML page, garbage, nothing,
+        // an answer cut short). Nothing was refused.
+        bool outage = false;
+        // The backend's error code ("invalid_credentials", ...), when it sent one.
+        QString code;
+        // `message` is the backend's own detail text.
+        bool backendText = false;
 
         QString description() const { return message; }
         // No answer about the request itself came: nothing was accepted or refused.
-        bool unreachable() const { return transport || serverError; }
+        bool unreachable() const { return transport || outage; }
+        // The backend's own answer that these credentials do not sign in.
+        bool refusesCredentials() const;
         bool operator==(const AuthError &) const = default;
     };
 
@@ -89,8 +99,8 @@ public:
     void signInWithGoogle(const QString &idToken, const QObject *owner, std::function<void()> done);
     void resendVerification(const QObject *owner, Completion<> done);
     void recoverPassword(const QString &email, const QObject *owner, Completion<> done);
-    // Like the table calls, refreshes an expired session first and tries once more after a
-    // 401; a session that cannot be renewed fails with "Not signed in".
+    // Renews the session like the table calls (see sendWithSession); a session that cannot be
+    // renewed fails with "Not signed in".
     void updatePassword(const QString &newPassword, const QObject *owner, Completion<> done);
     // Replaces the session through the refresh token. Calls that overlap share one request,
     // because the backend accepts each refresh token once.
@@ -105,12 +115,15 @@ public:
     void storeSession(const QJsonObject &answer);
     // The listener-facing text of an error answer.
     static QString errorMessage(const QJsonObject &answer);
+    // Whether an answer refuses the bearer token a request carried: any 401, and a 403 or
+    // 400 whose error names the token (the auth service answers a revoked or unverifiable
+    // token with 403 "bad_jwt", the storage service with 400 "InvalidJWT").
+    static bool refusesToken(int status, const QByteArray &body);
 
     // --- Tables and storage --------------------------------------------------------------
     // These never fail loudly: problems are logged and the result is empty.
 
-    // The body of a 2xx answer, else nothing. Refreshes an expired session first and retries
-    // once after a 401 with the refreshed token.
+    // The body of a 2xx answer, else nothing. Renews the session as sendWithSession does.
     void restRequest(const QUrl &url, const QByteArray &method, const std::optional<QByteArray> &body,
                      bool preferMerge, const QObject *owner, std::function<void(std::optional<QByteArray>)> done);
     // Inserts the row or merges it into the one with the same key. Sent only while a backend
@@ -122,7 +135,7 @@ public:
     void fetchLibraryRow(const QString &email, const QObject *owner,
                          std::function<void(std::optional<LibraryRow>)> done);
     // Stores the JPEG as the listener's avatar; the result is its public address with a
-    // time stamp that changes at every upload. Needs a session, which is refreshed as for
+    // time stamp that changes at every upload. Needs a session, which is renewed as for
     // the table calls.
     void uploadAvatar(const QString &email, const QByteArray &jpeg, const QObject *owner,
                       std::function<void(std::optional<QString>)> done);
@@ -132,30 +145,45 @@ private:
     using RestDone = std::function<void(std::optional<QByteArray>)>;
     // An auth answer with its HTTP status (0 without one).
     using AuthAnswer = std::function<void(const Result<QJsonObject> &, int status)>;
+    // What became of a refresh.
+    enum class Renewal { Renewed, Refused, Unreachable };
+    // How a request sent under the session ended.
+    struct SessionAnswer {
+        enum class Session {
+            Used,       // `response` is the backend's answer (or the transport's failure)
+            Ended,      // the token and its renewal were refused: the session is gone
+            NotRenewed, // the token was refused and no renewal could be had (an outage, or
+                        // the renewed token refused as well)
+        };
+        http::Response response;
+        Session session = Session::Used;
+        bool retried = false;   // the answer is the one to the request sent again
+    };
+    using SessionDone = std::function<void(const SessionAnswer &)>;
 
     quint64 beginSignIn();
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
     void finishSignIn(const QString &email, quint64 generation, const Result<QJsonObject> &answer,
                       const Completion<QString> &done);
-    void authRequestFor(quint64 generation, const QString &path, const QJsonObject &body, bool authorized,
-                        const QByteArray &method, const QObject *owner, Completion<QJsonObject> done);
-    void refreshFor(quint64 generation, const QObject *owner, std::function<void(bool)> done);
+    void refreshFor(quint64 generation, const QObject *owner, std::function<void(Renewal)> done);
     void sendAuth(const QString &path, const QJsonObject &body, bool authorized, const QByteArray &method,
                   const QObject *owner, AuthAnswer done);
-    // Runs `call` after refreshing a session known to be expired.
-    void withFreshToken(quint64 generation, const QObject *owner, std::function<void()> call);
-    // After the backend refused `sentToken`: `retry` once the session is renewed (or was,
-    // meanwhile, by another call), else `giveUp`.
-    void afterRefusedToken(quint64 generation, const QObject *owner, const std::optional<QString> &sentToken,
-                           std::function<void()> retry, std::function<void()> giveUp);
-    void sendPasswordUpdate(quint64 generation, const QString &newPassword, bool isRetry, const QObject *owner,
-                            Completion<> done);
-    void sendAvatar(quint64 generation, const QString &email, const QByteArray &jpeg, bool isRetry,
-                    const QObject *owner, std::function<void(std::optional<QString>)> done);
+    std::optional<http::Request> authHttpRequest(const QString &path, const QJsonObject &body, bool authorized,
+                                                 const QByteArray &method, Result<QJsonObject> *failure) const;
+    // The one path of every request that carries the session's token (tables, the password
+    // change, avatar uploads): a token known to be expired is renewed first; a token the
+    // backend refuses (refusesToken) is renewed once and the request, built again by `build`
+    // with the new token, sent once more. A renewal the backend refuses ends the session.
+    // `needsSession`: nothing is sent without a token (writes); reads may go without one.
+    void sendWithSession(quint64 generation, bool needsSession, const QObject *owner,
+                         std::function<http::Request()> build, SessionDone done);
+    void sendSessionAttempt(quint64 generation, bool needsSession, bool isRetry, const QObject *owner,
+                            std::function<http::Request()> build, SessionDone done);
+    // Forgets a session the backend will not renew. Unlike signOut() answers still on their
+    // way are delivered: the calls that saw the refusal report it.
+    void endSession();
     void restRequestFor(quint64 generation, const QUrl &url, const QByteArray &method,
                         const std::optional<QByteArray> &body, bool preferMerge, const QObject *owner, RestDone done);
-    void sendRest(quint64 generation, const QUrl &url, const QByteArray &method, const std::optional<QByteArray> &body,
-                  bool preferMerge, bool isRetry, const QObject *owner, RestDone done);
     void fetchRowFor(quint64 generation, const QString &table, const QString &email, const QObject *owner,
                      std::function<void(std::optional<QJsonObject>)> done);
 

@@ -270,17 +270,19 @@ public:
 
     // E-mail log-in: the backend first; when it refuses or cannot be reached, the password
     // of a local account with that address (offline use). Fails with storeUnavailable,
-    // invalidCredentials, or serverUnreachable when the backend could not be asked and this
+    // invalidCredentials, or serverUnreachable when the backend did not refuse the
+    // credentials itself (no answer, an outage, an answer that is not its own) and this
     // device holds no account for the address.
     Q_INVOKABLE sorvane::AuthTask *logIn(const QString &email, const QString &password, QObject *owner = nullptr);
     // E-mail sign-up. Signs in at once when the backend grants a session, waits for the
     // address to be confirmed (pendingVerification) when it does not, and signs in on this
     // device only when the backend cannot be reached. Fails with storeUnavailable,
-    // invalidEmail, weakPassword, emailTaken, or the backend's text for another refusal.
+    // invalidEmail, weakPassword, emailTaken, serverUnreachable when something other than
+    // the backend answered, or the client's text for another refusal.
     Q_INVOKABLE sorvane::AuthTask *signUp(const QString &name, const QString &email, const QString &password,
                                           QObject *owner = nullptr);
     // Whether the pending sign-up's address is confirmed now (the task's result); signs in
-    // and clears pendingVerification when it is. Never fails.
+    // and clears pendingVerification when it is. Fails only with serverUnreachable.
     Q_INVOKABLE sorvane::AuthTask *checkVerification(QObject *owner = nullptr);
     // Google sign-in through the browser. Fails with storeUnavailable, Google's own error
     // (a cancel included: `cancelled`) or a store error.
@@ -294,7 +296,8 @@ public:
     // Sign in with Apple with a credential in hand; synchronous, no backend call. Fails with
     // storeUnavailable or a store error.
     std::optional<AuthFailure> signInWithApple(const AppleIDCredential &credential);
-    // Asks the backend to mail a reset link; silent about the outcome (the task succeeds).
+    // Asks the backend to mail a reset link; silent about a refusal (the task succeeds),
+    // fails with serverUnreachable when the backend could not be asked.
     Q_INVOKABLE sorvane::AuthTask *requestPasswordReset(const QString &email, QObject *owner = nullptr);
     // Forgets the saved session and the backend session and signs out; sends nothing and
     // keeps the library, history and local accounts.

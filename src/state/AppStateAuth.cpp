@@ -27,7 +27,7 @@ void logAuthFailure(const FirebaseService::AuthError &error)
 // The backend's text for both of its "already registered" codes.
 bool isAlreadyRegistered(const FirebaseService::AuthError &error)
 {
-    return !error.transport && error.message == QLatin1String("An account with this email already exists");
+    return !error.unreachable() && error.message == QLatin1String("An account with this email already exists");
 }
 
 bool sameAddress(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -203,7 +203,9 @@ AuthTask *AppState::logIn(const QString &email, const QString &password, QObject
         }
         logAuthFailure(r.error());
         // Refused or unreachable alike: an account made on this device still opens offline.
-        logInLocally(e, password, report, r.error().unreachable());
+        // Only the backend's own word that these credentials are wrong is a refusal; a rate
+        // limit, a portal's page or an answer cut short decided nothing.
+        logInLocally(e, password, report, !r.error().refusesCredentials());
     });
     return task;
 }
@@ -264,8 +266,16 @@ AuthTask *AppState::signUp(const QString &name, const QString &email, const QStr
             // Only a backend that could not be reached (or is not configured) leads to a
             // sign-up on this device alone.
             signUpOffline(n, e, password, report);
+        } else if (r.error().outage) {
+            // Something answered but said nothing about the sign-up (a rate limit, a portal's
+            // page, an answer cut short): the backend may hold the account already, so none
+            // is made here alone.
+            if (report)
+                report->fail(AuthFailure::of(AuthError::serverUnreachable));
         } else if (report) {
-            report->fail(AuthFailure::withMessage(AuthFailure::Source::Backend, r.error().description()));
+            // The backend's own wording is for the log only.
+            const QString text = r.error().backendText ? QStringLiteral("Authentication failed") : r.error().description();
+            report->fail(AuthFailure::withMessage(AuthFailure::Source::Backend, text));
         }
     });
     return task;
@@ -353,7 +363,11 @@ AuthTask *AppState::checkVerification(QObject *owner)
                              return;
                          }
                          if (!r.ok()) {
-                             if (report)
+                             // Not confirmed yet, as far as anybody can tell; an outage is
+                             // said as one rather than as "not verified".
+                             if (report && r.error().unreachable())
+                                 report->fail(AuthFailure::of(AuthError::serverUnreachable));
+                             else if (report)
                                  report->succeed(false);
                              return;
                          }
@@ -533,8 +547,13 @@ AuthTask *AppState::requestPasswordReset(const QString &email, QObject *owner)
         return task;
     }
     const QPointer<AuthTask> report(task);
-    backend().recoverPassword(*address, this, [report](const FirebaseService::Result<> &) {
-        if (report)
+    backend().recoverPassword(*address, this, [report](const FirebaseService::Result<> &r) {
+        if (!report)
+            return;
+        // A refusal stays silent (it would tell who has an account); an outage is no "sent".
+        if (!r.ok() && r.error().unreachable())
+            report->fail(AuthFailure::of(AuthError::serverUnreachable));
+        else
             report->succeed();
     });
     return task;

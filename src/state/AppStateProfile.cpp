@@ -52,6 +52,19 @@ SignedIn signedIn(const AppState &state)
             state.backend().sessionGeneration()};
 }
 
+// What the password sheet shows for a failed backend call: the client's own sentences only,
+// never the backend's or the network library's wording.
+QString passwordFailureText(const FirebaseService::AuthError &error)
+{
+    if (error.unreachable())
+        return describe(AuthError::serverUnreachable);
+    if (error.code == QLatin1String("same_password"))
+        return QStringLiteral("New password must be different from the current one");
+    if (error.backendText)
+        return QStringLiteral("Couldn't change the password. Try again.");
+    return error.message;
+}
+
 // Completions never run inside the call that was given them.
 void later(const QObject *owner, std::function<void()> fn) { QTimer::singleShot(0, owner, std::move(fn)); }
 
@@ -188,7 +201,7 @@ void AppState::changePassword(const QString &newPassword, const QObject *owner,
                                  if (!answer.ok()) {
                                      if (caller)
                                          done(ProfileError::withMessage(ProfileError::Kind::Backend,
-                                                                        answer.error().message));
+                                                                        passwordFailureText(answer.error())));
                                      return;
                                  }
                                  if (const AccountRef account = currentAccount()) {
@@ -247,7 +260,9 @@ void AppState::uploadAvatarImage(const QUrl &file, QObject *owner, const QJSValu
     const auto report = [guard, done](AvatarPictureOutcome outcome) {
         callBack(guard, done,
                  {QJSValue(outcome == AvatarPictureOutcome::Stored),
-                  QJSValue(outcome == AvatarPictureOutcome::Unreadable ? unreadableImageText() : QString())});
+                  QJSValue(outcome == AvatarPictureOutcome::Unreadable ? unreadableImageText()
+                           : outcome == AvatarPictureOutcome::NotStored ? uploadFailedText()
+                                                                        : QString())});
     };
     const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
     const double scale = screenScale();

@@ -60,6 +60,8 @@ enum class AvatarPictureOutcome {
 
 // Shown when a picked picture cannot be turned into an avatar.
 inline QString unreadableImageText() { return QStringLiteral("Couldn't load that image"); }
+// Shown when a picture was made but the backend did not store it.
+inline QString uploadFailedText() { return QStringLiteral("Couldn't upload that photo"); }
 
 } // namespace sorvane
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -318,4 +319,101 @@ TEST_F(EndToEnd, GoogleSignInThroughTheBrowserReachesTheMainView)
     type(find(setup, "usernameField"), "listener");
     tapSettled(setup, "continueButton");
     EXPECT_TRUE(waitForScreen("mainTabView"));
+}
+
+// The server revokes the session's tokens while the listener is signed in (a rotated secret,
+// a sign-out elsewhere): a like and a password change made afterwards still reach the backend,
+// each after one renewal of the session.
+TEST_F(EndToEnd, ALikeAndAPasswordChangeAfterTheServerRevokedTheSessionReachTheBackend)
+{
+    QQuickItem *main = signUpToMainTabs();
+    ASSERT_TRUE(main);
+    const QString email = "mira@example.com";
+    QQuickItem *search = openSearch(main);
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(searchFor(search, "Porchlight"));
+    QQuickItem *first = firstSongResult(search);
+    ASSERT_TRUE(first);
+    const QString liked = first->property("song").value<Song>().id;
+
+    QString error;
+    ASSERT_TRUE(services.faults().set("backend=revoked", &error)) << error.toStdString();
+    services.applyRevocation();
+    services.server().clearRequests();
+    // The row's "Like" menu entry.
+    QJSValue like = first->property("toggleLikedAction").value<QJSValue>();
+    ASSERT_TRUE(like.isCallable());
+    like.call();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto row = services.backend().row("libraries", email);
+        return row && row->value("playlists").toString().contains(liked);
+    })) << "the like never reached the backend";
+    EXPECT_EQ(services.server().requestsTo("/auth/v1/token").size(), 1) << "one renewal";
+
+    // Profile, the gear, "Change password".
+    ASSERT_TRUE(services.faults().set("backend=revoked", &error));
+    services.applyRevocation();
+    tap(find(main, "tabProfile"));
+    QQuickItem *profile = main->property("tabRoot").value<QQuickItem *>();
+    ASSERT_TRUE(profile);
+    tapSettled(profile, "settingsButton");
+    tapSettled(profile, "changePasswordRow");
+    // The sheet is a popup: its items hang under the window's overlay, beside the content.
+    QQuickItem *sheet = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    ASSERT_TRUE(waitUntil([&] { return findIn(sheet, "updateButton") != nullptr; }));
+    tapSettled(sheet, "passwordField");
+    type(find(sheet, "passwordField"), "brand-new-pw-7");
+    type(find(sheet, "confirmField"), "brand-new-pw-7");
+    tapSettled(sheet, "updateButton");
+    QQuickItem *done = find(sheet, "passwordDone");
+    QQuickItem *failure = find(sheet, "passwordError");
+    ASSERT_TRUE(done && failure);
+    EXPECT_TRUE(waitUntil([&] { return done->isVisible() || failure->isVisible(); }));
+    EXPECT_TRUE(done->isVisible()) << "the sheet said: " << failure->property("text").toString().toStdString();
+    EXPECT_TRUE(services.backend().passwordIs(email, "brand-new-pw-7"));
+    if (const char *shots = std::getenv("SORVANE_EVIDENCE_DIR")) {
+        waitUntil([&] { return done->opacity() == 1.0; });
+        window->grabWindow().save(QStringLiteral("%1/password-after-revocation.png").arg(shots));
+    }
+}
+
+// Log-in while something other than the backend answers (a rate limit, a captive portal's
+// page): a listener this device does not know is told the server could not be reached, not
+// that the password is wrong. The backend's own refusal still says so.
+TEST_F(EndToEnd, LogInDuringARateLimitOrAPortalPageIsNoWrongPassword)
+{
+    app->appState()->setHasCompletedOnboarding(true);
+    QQuickItem *auth = waitForScreen("authFlow");
+    ASSERT_TRUE(auth);
+    tapSettled(auth, "logInLink");
+    tapSettled(auth, "emailField");
+    type(find(auth, "emailField"), "nobody-here@example.com");
+    type(find(auth, "passwordField"), "whatever-pw-1");
+    QQuickItem *message = find(auth, "errorMessage");
+    ASSERT_TRUE(message);
+
+    const std::pair<const char *, const char *> cases[] = {
+        {"rate-limited", "Couldn't reach the server. Check your connection and try again."},
+        {"portal", "Couldn't reach the server. Check your connection and try again."},
+        {"empty", "Couldn't reach the server. Check your connection and try again."},
+        {"none", "Wrong email or password"},
+    };
+    for (const auto &[fault, text] : cases) {
+        SCOPED_TRACE(fault);
+        QString error;
+        ASSERT_TRUE(services.faults().set(QStringLiteral("backend=") + fault, &error)) << error.toStdString();
+        services.server().clearRequests();
+        tapSettled(auth, "logInButton");
+        EXPECT_TRUE(waitUntil([&] {
+            return !services.server().requestsTo("/auth/v1/token").isEmpty() && message->isVisible()
+                && !message->property("text").toString().isEmpty();
+        }));
+        EXPECT_TRUE(waitUntil([&] { return message->property("text").toString() == QString::fromUtf8(text); }))
+            << "shown: " << message->property("text").toString().toStdString();
+        EXPECT_FALSE(app->appState()->isLoggedIn());
+        if (const char *shots = std::getenv("SORVANE_EVIDENCE_DIR")) {
+            waitUntil([&] { return message->opacity() == 1.0; });   // it fades in
+            window->grabWindow().save(QStringLiteral("%1/login-%2.png").arg(shots, fault));
+        }
+    }
 }

@@ -195,7 +195,8 @@ TEST_F(BackendAuthTest, SignInOutcomes)
     backend.addConfirmedUser("ann@x.com", "secret1");
     const IdResult wrong = signIn("ann@x.com", "nope");
     ASSERT_FALSE(wrong.ok());
-    EXPECT_EQ(wrong.error(), (FirebaseService::AuthError{"Incorrect email or password", false}));
+    EXPECT_EQ(wrong.error(), (FirebaseService::AuthError{"Incorrect email or password", false, false, "invalid_credentials"}));
+    EXPECT_TRUE(wrong.error().refusesCredentials());
     EXPECT_FALSE(service.hasAccessToken());
 
     const IdResult right = signIn("ann@x.com", "secret1");

@@ -215,7 +215,8 @@ TEST_F(BackendTablesTest, NoThirdAttemptAndRefreshFailureAreLogged)
     backend.http().route("POST", "/auth/v1/token", FakeHttpServer::json(R"({"error_code":"refresh_token_not_found"})", 400));
     ASSERT_TRUE(upsert("users", backend::usersRow("ann@x.com", UserRow{})));
     EXPECT_EQ(restRequests().size(), 1);
-    EXPECT_EQ(logs.lines, QStringList{R"([FirebaseService] REST POST failed (401): {"code":"PGRST301","details":null,"hint":null,"message":"JWT expired"})"});
+    EXPECT_EQ(logs.lines, (QStringList{"[FirebaseService] session ended: the backend refused to renew it",
+                                       R"([FirebaseService] REST POST failed (401): {"code":"PGRST301","details":null,"hint":null,"message":"JWT expired"})"}));
 }
 
 TEST_F(BackendTablesTest, TransportFailuresAndMissingConfiguration)

@@ -128,6 +128,8 @@ TEST_F(AuthEmailTest, LogInWithoutALocalAccountTellsAnUnreachableBackendFromARef
     AppState &s = start();
     backend.addConfirmedUser(kAnn, kPassword);
     const QString unreachable = "Couldn't reach the server. Check your connection and try again.";
+    // Routes added later take precedence over the backend's own.
+    auto tokenAnswer = [&](const FakeResponse &answer) { backend.http().route("POST", "/auth/v1/token", answer); };
     struct Case {
         const char *name;
         std::function<void()> arrange;
@@ -138,9 +140,34 @@ TEST_F(AuthEmailTest, LogInWithoutALocalAccountTellsAnUnreachableBackendFromARef
         {"no answer", [&] { setBackendBase(unreachableBase()); }, kPassword, unreachable},
         {"not configured", [&] { setBackendBase(""); }, kPassword, unreachable},
         {"refused", [] {}, "not the password", "Wrong email or password"},
-        // Last: the route stays.
-        {"server error", [&] {
-             backend.http().route("POST", "/auth/v1/token", FakeHttpServer::json(R"({"message":"upstream down"})", 503));
+        {"unconfirmed address", [&] {
+             tokenAnswer(FakeHttpServer::json(R"({"error_code":"email_not_confirmed","msg":"Email not confirmed"})", 400));
+         }, kPassword, "Wrong email or password"},
+        // Answers that are not the backend's word on the credentials decide nothing.
+        {"server error", [&] { tokenAnswer(FakeHttpServer::json(R"({"message":"upstream down"})", 503)); }, kPassword,
+         unreachable},
+        {"rate limit", [&] {
+             tokenAnswer(FakeHttpServer::json(
+                 R"({"code":429,"error_code":"over_request_rate_limit","msg":"Request rate limit reached"})", 429));
+         }, "not the password", unreachable},
+        {"captive portal", [&] { tokenAnswer(FakeHttpServer::text("<html><body>Sign in to the network</body></html>")); },
+         "not the password", unreachable},
+        {"not JSON, refusal status", [&] { tokenAnswer(FakeHttpServer::text("Bad Request", "text/plain", 400)); },
+         "not the password", unreachable},
+        {"empty, refusal status", [&] { tokenAnswer(FakeHttpServer::json("", 400)); }, "not the password", unreachable},
+        {"empty, success status", [&] { tokenAnswer(FakeHttpServer::json("")); }, kPassword, unreachable},
+        {"JSON without an error", [&] { tokenAnswer(FakeHttpServer::json(R"({"status":"busy"})", 400)); },
+         "not the password", unreachable},
+        {"refusal cut short", [&] {
+             FakeResponse cut = FakeHttpServer::json(
+                 R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})", 400);
+             cut.truncate = true;
+             tokenAnswer(cut);
+         }, "not the password", unreachable},
+        {"session cut short", [&] {
+             FakeResponse cut = FakeHttpServer::json(R"({"access_token":"a","refresh_token":"r","user":{"id":"1"}})");
+             cut.truncate = true;
+             tokenAnswer(cut);
          }, kPassword, unreachable},
     };
     for (const Case &c : cases) {
@@ -337,9 +364,7 @@ TEST_F(AuthEmailTest, SignUpRefusedByTheBackendSignsNobodyIn)
         {"sign-ups closed", [&] {
              backend.http().route("POST", "/auth/v1/signup", FakeHttpServer::json(
                  R"({"code":422,"error_code":"signup_disabled","msg":"Signups not allowed for this instance"})", 422));
-         }, "Signups not allowed for this instance"},
-        {"server error", [&] { backend.http().route("POST", "/auth/v1/signup", FakeHttpServer::json("", 503)); },
-         "Authentication failed"},
+         }, "Authentication failed"},   // the backend's wording is for the log only
     };
     backend.addConfirmedUser(kAnn, "registered elsewhere");
     for (const Case &c : cases) {
@@ -394,10 +419,58 @@ TEST_F(AuthEmailTest, PasswordResetAsksOnlyForAValidAddressAndSaysNothing)
     EXPECT_TRUE(finished(s.requestPasswordReset("not an address", &screen))->result());
     EXPECT_TRUE(backend.requests().isEmpty());
 
-    setBackendBase(unreachableBase());
+    // A refusal says nothing either (it would tell who has an account).
+    backend.http().route("POST", "/auth/v1/recover",
+                         FakeHttpServer::json(R"({"error_code":"user_not_found","msg":"User not found"})", 404));
     AuthTask *task = finished(s.requestPasswordReset(kAnn, &screen));
     EXPECT_TRUE(task->result());
     EXPECT_TRUE(task->errorText().isEmpty());
+}
+
+// Sign-up, the reset mail and the confirmation check meet the same outages as log-in: none
+// of them may pass for an answer ("sent", "not verified yet", the backend's own text).
+TEST_F(AuthEmailTest, SignUpResetAndConfirmationTellAnOutageAsOne)
+{
+    AppState &s = start();
+    const QString unreachable = "Couldn't reach the server. Check your connection and try again.";
+    FakeResponse cut = FakeHttpServer::json(R"({"access_token":"a","refresh_token":"r","user":{"id":"1"}})");
+    cut.truncate = true;
+    FakeResponse dropped;
+    dropped.dropConnection = true;
+    const std::pair<const char *, FakeResponse> outages[] = {
+        {"server error", FakeHttpServer::json(R"({"message":"name resolution failed"})", 503)},
+        {"rate limit", FakeHttpServer::json(
+             R"({"code":429,"error_code":"over_email_send_rate_limit","msg":"Email rate limit exceeded"})", 429)},
+        {"captive portal", FakeHttpServer::text("<html><body>Sign in to the network</body></html>")},
+        {"empty body", FakeHttpServer::json("")},
+        {"cut short", cut},
+    };
+    backend.setConfirmEmailMode(true);
+    ASSERT_TRUE(finished(s.signUp("Bob", "bob@example.com", kPassword, &screen))->result());
+    ASSERT_TRUE(s.pendingVerification());
+    for (const auto &[name, answer] : outages) {
+        SCOPED_TRACE(name);
+        for (const char *path : {"/auth/v1/signup", "/auth/v1/recover", "/auth/v1/token"})
+            backend.http().route("POST", path, answer);
+
+        AuthTask *task = finished(s.signUp("Ann", kAnn, kPassword, &screen));
+        EXPECT_EQ(task->errorText(), unreachable);
+        EXPECT_FALSE(s.isLoggedIn());
+        EXPECT_FALSE(s.findAccountByEmail(kAnn)) << "the backend may hold the account already";
+
+        task = finished(s.requestPasswordReset(kAnn, &screen));
+        EXPECT_EQ(task->errorText(), unreachable);
+
+        s.setPendingVerification(PendingSignup{"Bob", "bob@example.com", kPassword});
+        task = finished(s.checkVerification(&screen));
+        EXPECT_FALSE(task->result());
+        EXPECT_EQ(task->errorText(), unreachable);
+        EXPECT_TRUE(s.pendingVerification()) << "the sign-up still waits";
+    }
+
+    // No answer at all: the reset is not announced as sent either.
+    backend.http().route("POST", "/auth/v1/recover", dropped);
+    EXPECT_EQ(finished(s.requestPasswordReset(kAnn, &screen))->errorText(), unreachable);
 }
 
 TEST_F(AuthEmailTest, LogOutForgetsBothSessionsAndKeepsEverythingElse)

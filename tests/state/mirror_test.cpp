@@ -401,6 +401,40 @@ TEST_F(MirrorTest, ALikeDuringABackendOutageIsRetriedAndSurvivesTheNextPull)
     EXPECT_EQ(backendPlaylists(kAnn), QJsonValue(columnText(state->playlists())));
 }
 
+// The server refuses the session's token before its expiry (revoked, a rotated secret): a
+// like still reaches the backend under the renewed session. When the renewal is refused too,
+// the session ends but the listener stays signed in here; the likes made meanwhile stay
+// marked and go up at the next backend sign-in instead of being replaced by the stale rows.
+TEST_F(MirrorTest, LikesAfterAServerSideRefusalReachTheBackend)
+{
+    AppState &s = restart();
+    logInThroughBackend(kAnn, kPassword);
+
+    backend.revokeSessions();
+    s.toggleLike(sampleSong("x"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(backendPlaylists(kAnn), QJsonValue(columnText(s.playlists())));
+    EXPECT_FALSE(unsynced(kAnn));
+    EXPECT_TRUE(service.hasAccessToken());
+
+    backend.revokeSessions(true);
+    s.toggleLike(sampleSong("y"));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(service.hasAccessToken());
+    EXPECT_TRUE(s.isLoggedIn());
+    EXPECT_TRUE(unsynced(kAnn));
+    s.toggleLike(sampleSong("z"));
+    ASSERT_TRUE(settled());
+    runPlannedRetries();   // nothing to send them under
+    EXPECT_EQ(songIds(s.likedPlaylist().songs), (QStringList{"z", "y", "x"}));
+
+    s.logOut();
+    logInThroughBackend(kAnn, kPassword);
+    EXPECT_EQ(songIds(s.likedPlaylist().songs), (QStringList{"z", "y", "x"}));
+    EXPECT_EQ(backendPlaylists(kAnn), QJsonValue(columnText(s.playlists())));
+    EXPECT_FALSE(unsynced(kAnn));
+}
+
 TEST_F(MirrorTest, RetriesAreBoundedAndTheMarkStays)
 {
     AppState &s = restart();

@@ -31,6 +31,7 @@ const QString kInvalidUsername =
 const QString kUsernameTaken = QStringLiteral("That username is taken");
 const QString kStoreUnavailable = QStringLiteral("The account database is unavailable");
 const QString kWeakPassword = QStringLiteral("Password must be at least 8 characters");
+const QString kUnreachable = QStringLiteral("Couldn't reach the server. Check your connection and try again.");
 
 // ---- Pictures ----
 
@@ -450,7 +451,13 @@ TEST_F(ProfileTest, PasswordChangeFailuresLeaveTheLocalHashAlone)
         {"seven characters", [] {}, "1234567", kWeakPassword, false},
         {"no backend session (local or Apple sign-in)", [] {}, "newpass123", "Not signed in", false},
         {"backend refuses", [&] { signInBackend("ann@x.com", "newpass123"); }, "newpass123",
-         "New password should be different from the old password.", true},
+         "New password must be different from the current one", true},
+        {"backend refuses in its own words",
+         [&] {
+             backend.http().route("PUT", "/auth/v1/user", FakeHttpServer::json(
+                 R"({"code":422,"error_code":"something_new","msg":"Password is known to be weak"})", 422));
+         },
+         "newpass123", "Couldn't change the password. Try again.", true},
         {"session expired and cannot be renewed",
          [&] {
              backend.expireAccessTokens();
@@ -458,16 +465,30 @@ TEST_F(ProfileTest, PasswordChangeFailuresLeaveTheLocalHashAlone)
                  R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})", 400));
          },
          "newpass123", "Not signed in", true},
+        {"session revoked, then the backend down while renewing",
+         [&] {
+             signInBackend("ann@x.com", "oldpass12");
+             backend.revokeSessions();
+             backend.http().route("POST", "/auth/v1/token", FakeHttpServer::json(R"({"message":"name resolution failed"})", 503));
+         },
+         "newpass123", kUnreachable, true},
+        {"gateway without its backend",
+         [&] {
+             signInBackend("ann@x.com", "oldpass12");
+             backend.http().route("PUT", "/auth/v1/user", FakeHttpServer::json(R"({"message":"name resolution failed"})", 503));
+         },
+         "newpass456", kUnreachable, true},
         {"backend unreachable",
          [&] {
              FakeResponse drop;
              drop.dropConnection = true;
              backend.http().route("PUT", "/auth/v1/user", drop);
          },
-         "newpass456", "", true},
+         "newpass456", kUnreachable, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        backend.clearOverrides();
         c.arrange();
         backend.http().clearRequests();
         const ProfileResult r = changePassword(c.password);
@@ -508,18 +529,25 @@ TEST_F(ProfileTest, PasswordChangeGivesTheAccountANewSalt)
     EXPECT_TRUE(changePassword(QString::fromUtf8("😀😀😀😀😀😀😀😀")).ok());
 }
 
-// An hour after sign-in the access token is stale: both calls renew the session the way the
-// table calls do, whether the expiry is known beforehand or only the backend's 401 tells.
-TEST_F(ProfileTest, PasswordChangeAndAvatarUploadRenewAnExpiredSession)
+// An hour after sign-in the access token is stale, or the server revoked it before its time:
+// both calls renew the session the way the table calls do, whether the expiry is known
+// beforehand or only the backend's refusal tells (the auth service's 403 "bad_jwt", the
+// storage service's 400 "InvalidJWT", or a 401 from either).
+TEST_F(ProfileTest, PasswordChangeAndAvatarUploadRenewARefusedSession)
 {
     const QByteArray jpeg = encoded(halves({64, 64}), "JPG");
     struct Case {
         const char *what;
         double lifetime;
-        bool refusedByBackend;
+        std::function<void()> refuse;   // empty: the expiry is known, nothing is refused
+        int authStatus = 403;
+        int storageStatus = 400;
     } const cases[] = {
-        {"expiry known", 30, false}, // counts as expired 60 s early, so at once
-        {"refused by the backend", 3600, true},
+        {"expiry known", 30, {}}, // counts as expired 60 s early, so at once
+        {"expired, as the backend says", 3600, [&] { backend.expireAccessTokens(); }},
+        {"revoked on the server", 3600, [&] { backend.revokeSessions(); }},
+        {"revoked, refused with 401s", 3600, [&] { backend.revokeSessions(); }, 401, 401},
+        {"revoked, storage refuses with 403", 3600, [&] { backend.revokeSessions(); }, 403, 403},
     };
     int round = 0;
     for (const Case &c : cases) {
@@ -528,27 +556,59 @@ TEST_F(ProfileTest, PasswordChangeAndAvatarUploadRenewAnExpiredSession)
         const AccountRef ann = addAccount(email, "ann" + QString::number(round), "oldpass12");
         signInLocally(ann);
         backend.setTokenLifetime(c.lifetime);
+        backend.setRefusedTokenStatuses(c.authStatus, c.storageStatus);
         signInBackend(email, "oldpass12");
         backend.http().clearRequests();
 
-        if (c.refusedByBackend)
-            backend.expireAccessTokens();
+        if (c.refuse)
+            c.refuse();
         const ProfileResult r = changePassword("newpass123");
         EXPECT_TRUE(r.ok()) << r.error().toStdString();
         EXPECT_TRUE(backend.passwordIs(email, "newpass123"));
         EXPECT_EQ(ann->passwordHash, Account::hashPassword("newpass123", ann->salt));
 
-        if (c.refusedByBackend)
-            backend.expireAccessTokens();
+        if (c.refuse)
+            c.refuse();
         EXPECT_EQ(uploadAvatar(jpeg), true);
         EXPECT_TRUE(backend.object("avatars", backend::avatarObjectName(email)));
 
         EXPECT_EQ(backend.requestsTo("/auth/v1/token").size(), 2) << "one refresh for each call";
-        EXPECT_EQ(backend.requestsTo("/auth/v1/user").size(), c.refusedByBackend ? 2 : 1);
-        EXPECT_EQ(avatarUploads().size(), c.refusedByBackend ? 2 : 1);
+        EXPECT_EQ(backend.requestsTo("/auth/v1/user").size(), c.refuse ? 2 : 1);
+        EXPECT_EQ(avatarUploads().size(), c.refuse ? 2 : 1);
         logOut();
     }
     backend.setTokenLifetime(3600);
+}
+
+// The backend refuses the token and then its renewal (a sign-out everywhere, a deleted
+// session): the backend session ends, the listener stays signed in on this device, and the
+// calls say so in the app's words.
+TEST_F(ProfileTest, APasswordChangeOrAvatarWhoseRenewalIsRefusedEndsTheBackendSession)
+{
+    const QByteArray jpeg = encoded(halves({64, 64}), "JPG");
+    const AccountRef ann = addAccount("ann@x.com", "ann", "oldpass12");
+    signInLocally(ann);
+    const QString hash = ann->passwordHash;
+    FirebaseService &service = FirebaseService::shared();
+
+    signInBackend("ann@x.com", "oldpass12");
+    backend.revokeSessions(true);
+    const ProfileResult r = changePassword("newpass123");
+    EXPECT_EQ(r.error(), "Not signed in");
+    EXPECT_FALSE(service.hasAccessToken());
+    EXPECT_FALSE(service.hasRefreshToken());
+    EXPECT_TRUE(state->isLoggedIn());
+    EXPECT_EQ(ann->passwordHash, hash);
+    EXPECT_TRUE(backend.passwordIs("ann@x.com", "oldpass12"));
+
+    signInBackend("ann@x.com", "oldpass12");
+    backend.revokeSessions(true);
+    backend.http().clearRequests();
+    EXPECT_EQ(uploadAvatar(jpeg), false);
+    EXPECT_FALSE(service.hasAccessToken());
+    EXPECT_EQ(avatarUploads().size(), 1) << "not sent again without a session";
+    EXPECT_EQ(backend.requestsTo("/auth/v1/token").size(), 1);
+    EXPECT_TRUE(state->user().avatarURL.isEmpty());
 }
 
 // A late answer must not touch whoever is signed in by then.
@@ -641,8 +701,12 @@ TEST_F(ProfileTest, FailedAvatarUploadAnswersFalseAndChangesNothing)
                  R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})", 400));
          },
          jpeg, true},
+        // The session ended with its refused renewal: a new one for the storage cases.
         {"storage refuses",
          [&] {
+             ASSERT_FALSE(FirebaseService::shared().hasAccessToken());
+             backend.clearOverrides();
+             signInBackend("ann@x.com", "secret12");
              backend.http().routePrefix("POST", "/storage/v1/", [](const RecordedRequest &) {
                  return FakeHttpServer::json(R"({"statusCode":"500","error":"boom","message":"boom"})", 500);
              });
@@ -850,6 +914,13 @@ QtObject {
     ASSERT_TRUE(waitUntil([&] { return picked().size() == 2; }));
     EXPECT_EQ(picked(), (QVariantList{true, QString()}));
     EXPECT_FALSE(state->user().avatarURL.isEmpty());
+    // Storage down: the picture was fine, the upload was not.
+    backend.setUnreachable(true);
+    sheet->setProperty("picked", QVariantList());
+    call("pick", QUrl::fromLocalFile(picture));
+    ASSERT_TRUE(waitUntil([&] { return picked().size() == 2; }));
+    EXPECT_EQ(picked(), (QVariantList{false, QStringLiteral("Couldn't upload that photo")}));
+    backend.setUnreachable(false);
 
     // A sheet that is gone is not called back.
     call("changePassword", "another123");

@@ -223,10 +223,18 @@ void BackendCore::expireAccessTokens()
         it->valid = false;
 }
 
+void BackendCore::revokeSessions(bool refreshTokensToo)
+{
+    for (auto it = m_access.begin(); it != m_access.end(); ++it)
+        it->revoked = true;
+    if (refreshTokensToo)
+        m_refresh.clear();
+}
+
 std::optional<QString> BackendCore::sessionEmail(const QString &accessToken) const
 {
     const auto it = m_access.constFind(accessToken);
-    if (it == m_access.constEnd() || !it->valid || (it->expires && now() >= *it->expires))
+    if (it == m_access.constEnd() || !it->valid || it->revoked || (it->expires && now() >= *it->expires))
         return std::nullopt;
     return it->email;
 }
@@ -316,6 +324,10 @@ BackendCore::Caller BackendCore::caller(const RecordedRequest &request) const
     const auto it = m_access.constFind(token);
     if (it == m_access.constEnd())
         return {Caller::Rejected, {}, m_options.unknownTokenReason};
+    if (it->revoked)
+        return {Caller::Rejected, {},
+                QStringLiteral("invalid JWT: unable to parse or verify signature, token signature is invalid: "
+                               "signature is invalid")};
     if (!sessionEmail(token))
         return {Caller::Rejected, {}, QStringLiteral("JWT expired")};
     return {Caller::Signed, it->email, {}};
@@ -440,7 +452,7 @@ FakeResponse BackendCore::user(const RecordedRequest &request, const QJsonObject
     if (who.kind == Caller::Anonymous)
         return authError(401, "no_authorization", QStringLiteral("This endpoint requires a Bearer token"));
     if (who.kind == Caller::Rejected)
-        return authError(m_options.refusedTokenStatus, "bad_jwt", who.reason);
+        return authError(m_options.authRefusedTokenStatus, "bad_jwt", who.reason);
     const auto it = m_users.find(who.email);
     if (it == m_users.end())
         return authError(403, "user_not_found", QStringLiteral("User from sub claim in JWT does not exist"));
@@ -629,7 +641,7 @@ FakeResponse BackendCore::upload(const RecordedRequest &request)
         return storageError(400, "InvalidKey", QStringLiteral("Invalid key: %1").arg(name));
     const Caller who = caller(request);
     if (who.kind == Caller::Rejected)
-        return storageError(m_options.refusedTokenStatus, "Unauthorized", who.reason);
+        return storageError(m_options.storageRefusedTokenStatus, "InvalidJWT", who.reason);
     if (who.kind != Caller::Signed)
         return storageError(403, "Unauthorized", QStringLiteral("new row violates row-level security policy"));
     const QByteArray type = request.header("Content-Type");

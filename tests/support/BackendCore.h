@@ -59,8 +59,10 @@ public:
         int refreshGraceSeconds = 0;
         // Why a bearer token this backend never issued is refused.
         QString unknownTokenReason = QStringLiteral("invalid JWT: unable to parse or verify signature");
-        // Status of an answer to a refused bearer token at "/auth/v1/user" and uploads.
-        int refusedTokenStatus = 401;
+        // Status of the answer to a refused bearer token: the auth service says 403
+        // "bad_jwt", the storage service 400 "InvalidJWT" (the table service always 401).
+        int authRefusedTokenStatus = 403;
+        int storageRefusedTokenStatus = 400;
         // Column types are checked on insert.
         bool typedColumns = false;
     };
@@ -100,6 +102,10 @@ public:
 
     // Sessions.
     void expireAccessTokens();
+    // A revocation on the server's side: every access token issued so far is refused as one
+    // whose signature does not verify, before its expiry; with `refreshTokensToo` the refresh
+    // tokens are forgotten as well, so no session can be renewed.
+    void revokeSessions(bool refreshTokensToo);
     std::optional<QString> sessionEmail(const QString &accessToken) const;
 
     // Tables.
@@ -125,6 +131,7 @@ private:
         QString email;
         std::optional<QDateTime> expires;
         bool valid = true;
+        bool revoked = false;
     };
     struct RefreshToken {
         QString email;

@@ -16,12 +16,23 @@ FakeBackend::FakeBackend(QObject *parent)
             return std::nullopt;
         return *it;
     });
+    installRoutes();
+}
+
+void FakeBackend::installRoutes()
+{
     auto handler = [this](const RecordedRequest &request) { return handle(request); };
     for (const QByteArray method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
         m_http.routePrefix(method, "/auth/v1/", handler);
         m_http.routePrefix(method, "/rest/v1/", handler);
         m_http.routePrefix(method, "/storage/v1/", handler);
     }
+}
+
+void FakeBackend::clearOverrides()
+{
+    m_http.clearRoutes();
+    installRoutes();
 }
 
 void FakeBackend::install() const

@@ -45,6 +45,14 @@ public:
     // Sessions.
     void setTokenLifetime(double seconds) { m_core.options().tokenLifetime = seconds; }
     void expireAccessTokens() { m_core.expireAccessTokens(); }
+    // A server-side revocation before expiry (see BackendCore::revokeSessions).
+    void revokeSessions(bool refreshTokensToo = false) { m_core.revokeSessions(refreshTokensToo); }
+    // The statuses of the auth and storage services' answers to a refused token.
+    void setRefusedTokenStatuses(int auth, int storage)
+    {
+        m_core.options().authRefusedTokenStatus = auth;
+        m_core.options().storageRefusedTokenStatus = storage;
+    }
     // The e-mail of the session a bearer token belongs to, while it is valid.
     std::optional<QString> sessionEmail(const QString &accessToken) const { return m_core.sessionEmail(accessToken); }
 
@@ -73,11 +81,15 @@ public:
     void setDelay(const QString &pathPrefix, int ms) { m_delays.insert(pathPrefix, ms); }
     void clearDelays() { m_delays.clear(); }
 
+    // Drops the routes tests added; the backend answers everything itself again.
+    void clearOverrides();
+
     QList<RecordedRequest> requests() const { return m_http.requests(); }
     QList<RecordedRequest> requestsTo(const QString &path) const { return m_http.requestsTo(path); }
 
 private:
     FakeResponse handle(const RecordedRequest &request);
+    void installRoutes();
 
     FakeHttpServer m_http;
     BackendCore m_core;

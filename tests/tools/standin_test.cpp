@@ -558,6 +558,19 @@ TEST_F(StandinTest, FaultSwitchesBreakOneServiceUntilSwitchedOff)
              EXPECT_TRUE(first.value("trackId").isString());
              EXPECT_TRUE(object(r).value("resultCount").isString());
          }},
+        {"rate-limited", [](const http::Response &r) {
+             EXPECT_EQ(r.status, 429);
+             EXPECT_FALSE(r.header("Retry-After").isEmpty());
+         }},
+        {"portal", [](const http::Response &r) {
+             EXPECT_EQ(r.status, 200);
+             EXPECT_TRUE(r.header("Content-Type").startsWith("text/html"));
+             EXPECT_TRUE(r.body.contains("<html>"));
+         }},
+        {"empty", [](const http::Response &r) {
+             EXPECT_EQ(r.status, 200);
+             EXPECT_TRUE(r.body.isEmpty());
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
@@ -569,6 +582,54 @@ TEST_F(StandinTest, FaultSwitchesBreakOneServiceUntilSwitchedOff)
     }
     EXPECT_EQ(send("POST", "/standin/faults", {{"catalogue", "none"}}).status, 200);
     EXPECT_EQ(get("/search", song).body, healthy);
+}
+
+// A revocation on the server's side, switched on while sessions exist: their access tokens
+// are refused by every backend service as a token whose signature does not verify, while the
+// refresh token renews the session; "revoked-all" takes the refresh tokens too.
+TEST_F(StandinTest, RevokedSessionsAreRefusedByEveryServiceUntilRenewed)
+{
+    const QJsonObject session = signUp("cy@example.com");
+    const QString token = session.value("access_token").toString();
+    const auto refresh = [&](const QJsonValue &refreshToken) {
+        return auth("token", {{"refresh_token", refreshToken}}, {{"grant_type", "refresh_token"}});
+    };
+    const auto uploadWith = [&](const QString &bearer) {
+        return send("POST", "/storage/v1/object/avatars/cy.jpg", {}, "jpeg",
+                    {{"apikey", StandinServices::kAnonKey}, {"Authorization", "Bearer " + bearer.toUtf8()},
+                     {"Content-Type", "image/jpeg"}, {"x-upsert", "true"}});
+    };
+
+    const http::Response set = send("POST", "/standin/faults", {{"backend", "revoked"}});
+    ASSERT_EQ(set.status, 200);
+    EXPECT_EQ(object(set).value("backend").toString(), "revoked");
+    const http::Response user = get("/auth/v1/user", {}, backendHeaders(token));
+    EXPECT_EQ(user.status, 403);
+    EXPECT_EQ(object(user).value("error_code").toString(), "bad_jwt");
+    EXPECT_TRUE(object(user).value("msg").toString().startsWith("invalid JWT"));
+    EXPECT_EQ(fetchRow("users", "cy@example.com", token).status, 401);
+    const http::Response upload = uploadWith(token);
+    EXPECT_EQ(upload.status, 400);
+    EXPECT_EQ(object(upload).value("error").toString(), "InvalidJWT");
+
+    const http::Response renewed = refresh(session.value("refresh_token"));
+    ASSERT_EQ(renewed.status, 200);
+    const QString fresh = object(renewed).value("access_token").toString();
+    EXPECT_EQ(get("/auth/v1/user", {}, backendHeaders(fresh)).status, 200);
+    EXPECT_EQ(uploadWith(fresh).status, 200);
+    EXPECT_EQ(send("POST", "/standin/faults", {{"catalogue", "down"}}).status, 200);
+    EXPECT_EQ(get("/auth/v1/user", {}, backendHeaders(fresh)).status, 200) << "revoked again by another switch";
+
+    ASSERT_EQ(send("POST", "/standin/faults", {{"backend", "revoked-all"}}).status, 200);
+    EXPECT_EQ(get("/auth/v1/user", {}, backendHeaders(fresh)).status, 403);
+    EXPECT_EQ(refresh(object(renewed).value("refresh_token")).status, 400);
+    // Sessions made afterwards are not touched.
+    const QJsonObject later = signUp("di@example.com");
+    EXPECT_EQ(get("/auth/v1/user", {}, backendHeaders(later.value("access_token").toString())).status, 200);
+
+    QString error;
+    EXPECT_FALSE(services.faults().set("catalogue=revoked", &error));
+    EXPECT_FALSE(services.faults().set("all=revoked-all", &error));
 }
 
 TEST_F(StandinTest, SlowFaultDelaysTheAnswerAndBadAssignmentsChangeNothing)

@@ -8,7 +8,6 @@ StandinBackend::StandinBackend(QString anonKey)
           .strictEmails = true,
           .clock = [] { return QDateTime::currentDateTimeUtc(); },
           .refreshGraceSeconds = 10,
-          .refusedTokenStatus = 403,
           .typedColumns = true,
       })
 {

@@ -3,6 +3,7 @@
 #include "BackendCore.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,13 @@ public:
     {
         m_core.setGoogleTokenCheck(std::move(check));
     }
+
+    // What the backend holds, for end-to-end checks.
+    std::optional<QJsonObject> row(const QString &table, const QString &email) const { return m_core.row(table, email); }
+    bool passwordIs(const QString &email, const QString &password) const { return m_core.passwordIs(email, password); }
+
+    // A revocation on the server's side (see test::BackendCore::revokeSessions).
+    void revokeSessions(bool refreshTokensToo) { m_core.revokeSessions(refreshTokensToo); }
 
     static constexpr qint64 kMaxAvatarBytes = test::BackendCore::kMaxAvatarBytes;
 

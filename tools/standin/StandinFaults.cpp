@@ -12,6 +12,8 @@ constexpr std::pair<Kind, const char *> kKindNames[] = {
     {Kind::None, "none"},           {Kind::Down, "down"},       {Kind::Reset, "reset"},
     {Kind::Slow, "slow"},           {Kind::Truncated, "truncated"}, {Kind::Garbage, "garbage"},
     {Kind::WrongTypes, "wrong-types"},
+    {Kind::RateLimited, "rate-limited"}, {Kind::Portal, "portal"}, {Kind::Empty, "empty"},
+    {Kind::Revoked, "revoked"},     {Kind::RevokedAll, "revoked-all"},
 };
 
 constexpr int kDefaultSlowMs = 5000;
@@ -100,8 +102,11 @@ bool StandinFaults::set(const QString &assignment, QString *error)
         const auto named = std::find_if(std::begin(kKindNames), std::end(kKindNames),
                                         [&](const auto &k) { return kindText == QLatin1String(k.second); });
         if (named == std::end(kKindNames))
-            return fail(QStringLiteral("faults are none, down, reset, slow[:MS], truncated, garbage, wrong-types"));
+            return fail(QStringLiteral("faults are none, down, reset, slow[:MS], truncated, garbage, wrong-types, "
+                                       "rate-limited, portal, empty, revoked, revoked-all"));
         fault.kind = named->first;
+        if (isRevocation(fault.kind) && service != QLatin1String("backend"))
+            return fail(QStringLiteral("only the backend has sessions to revoke"));
     }
     if (service == QLatin1String("all")) {
         for (const QString &s : services())
@@ -148,12 +153,26 @@ test::FakeResponse StandinFaults::answer(const QString &service, const std::func
     case Kind::Reset:
         response.dropConnection = true;
         return response;
+    case Kind::RateLimited:
+        // The backend's own shape; other services answer a rate limit much the same way.
+        response.status = 429;
+        response.body = R"({"code":429,"error_code":"over_request_rate_limit","msg":"Request rate limit reached"})";
+        response.headers = {{"Content-Type", "application/json"}, {"Retry-After", "60"}};
+        return response;
+    case Kind::Portal:
+        // A captive portal or proxy answering in the service's place.
+        response.status = 200;
+        response.body = "<!DOCTYPE html><html><head><title>Sign in to continue</title></head>"
+                        "<body><h1>Welcome to the guest network</h1><p>Accept the terms to browse.</p></body></html>";
+        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        return response;
     default: break;
     }
     response = handler();
     switch (fault.kind) {
     case Kind::Slow: response.delayMs += fault.delayMs; break;
     case Kind::Truncated: response.truncate = true; break;
+    case Kind::Empty: response.body.clear(); break;
     case Kind::Garbage: response.body = "<html>\x01\xff\xfe not what you asked for {[\""; break;
     case Kind::WrongTypes: {
         QJsonParseError error;

@@ -14,10 +14,17 @@ namespace sorvane::standin {
 
 // Faults switched on per service, so a listener (or a test) can watch the app meet a failing
 // outside service: down (503), a reset connection, a slow answer, a body cut short, a body that
-// is not what the service sends, or the right shape with every value of the wrong JSON type.
+// is not what the service sends, or the right shape with every value of the wrong JSON type;
+// a rate limit (429), a captive portal's page (200), an empty body; and for the backend a
+// revocation of its sessions on the server's side.
 class StandinFaults {
 public:
-    enum class Kind { None, Down, Reset, Slow, Truncated, Garbage, WrongTypes };
+    enum class Kind {
+        None, Down, Reset, Slow, Truncated, Garbage, WrongTypes,
+        RateLimited, Portal, Empty,
+        Revoked,     // backend only: the access tokens issued so far are refused; refresh works
+        RevokedAll,  // backend only: the refresh tokens are forgotten too
+    };
     struct Fault {
         Kind kind = Kind::None;
         int delayMs = 0;   // Slow only
@@ -29,11 +36,15 @@ public:
     static QString serviceOf(const QString &path);
 
     // "SERVICE=KIND" with KIND one of none, down, reset, slow[:MS], truncated, garbage,
-    // wrong-types; SERVICE may be "all". False, with the reason, for anything else.
+    // wrong-types, rate-limited, portal, empty, and for "backend" revoked and revoked-all;
+    // SERVICE may be "all" (not for the revocations). False, with the reason, for anything else.
     bool set(const QString &assignment, QString *error);
     void set(const QString &service, Fault fault);
     void clear();
     Fault faultOf(const QString &service) const { return m_faults.value(service); }
+    // A revocation acts once, when it is switched on (StandinServices applies it); answers
+    // then go on normally.
+    static bool isRevocation(Kind kind) { return kind == Kind::Revoked || kind == Kind::RevokedAll; }
     QJsonObject toJson() const;
 
     // The answer with the service's fault applied; `handler` is not called for a service that

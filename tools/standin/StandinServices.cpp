@@ -133,6 +133,13 @@ void StandinServices::serve(const QByteArray &method, const QString &path, Handl
         m_server->route(method, path, std::move(logged));
 }
 
+void StandinServices::applyRevocation()
+{
+    const StandinFaults::Kind kind = m_faults.faultOf(QStringLiteral("backend")).kind;
+    if (StandinFaults::isRevocation(kind))
+        m_backend.revokeSessions(kind == StandinFaults::Kind::RevokedAll);
+}
+
 void StandinServices::installRoutes()
 {
     // The stand-in's own fault switches.
@@ -140,12 +147,17 @@ void StandinServices::installRoutes()
     serve("POST", "/standin/faults", [this](const RecordedRequest &r) {
         // All or nothing: a bad assignment leaves every switch as it was.
         StandinFaults faults = m_faults;
+        bool backendNamed = false;
         for (const auto &[service, kind] : formQuery(r.rawQuery())) {
             QString error;
             if (!faults.set(service + u'=' + kind, &error))
                 return reply(400, QJsonObject{{"error", error}});
+            backendNamed = backendNamed || service == QLatin1String("backend");
         }
         m_faults = faults;
+        // A revocation acts each time it is asked for, never by a change to another service.
+        if (backendNamed)
+            applyRevocation();
         return reply(200, m_faults.toJson());
     });
 

@@ -52,6 +52,8 @@ public:
     // Also switched at run time: GET /standin/faults lists them, POST /standin/faults?SERVICE=KIND
     // sets them (the same assignments as the command line's --fault).
     StandinFaults &faults() { return m_faults; }
+    // Carries out a revocation switched on for the backend (faults() only records it).
+    void applyRevocation();
     StandinGoogle &google() { return m_google; }
     const StandinCatalogue &catalogue() const { return m_catalogue; }
 

@@ -178,6 +178,14 @@ LibrarySheet {
                     color: SorvanePalette.accent
                     wrapMode: Text.Wrap
                 }
+                // A photo the backend did not take is kept; Save sends it again too.
+                TextLink {
+                    objectName: "retryPhotoLink"
+                    visible: editor.hasUnsentPhoto && !editor.isUploading
+                    text: "Try again"
+                    color: SorvanePalette.accent
+                    action: function() { editor.retryPhoto() }
+                }
 
                 ColumnLayout {
                     Layout.fillWidth: true

@@ -14,6 +14,8 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace sorvane {
 
 // ---- EditProfileModel ----
@@ -73,6 +75,7 @@ bool EditProfileModel::save()
 {
     if (!m_state)
         return false;
+    retryPhoto();
     if (const auto error = AccountCalls::updateProfile(*m_state, m_name, m_username, m_bio)) {
         setError(*error);
         return false;
@@ -100,6 +103,9 @@ void EditProfileModel::pickPhoto(const QUrl &file)
 {
     if (file.isEmpty() || !m_state)
         return;
+    // A new pick replaces one that waits for another try.
+    if (std::exchange(m_unsentPhoto, std::nullopt))
+        emit hasUnsentPhotoChanged();
     setUploading(true);
     AppState *state = m_state;
     const QPointer<EditProfileModel> sheet(this);
@@ -110,10 +116,9 @@ void EditProfileModel::pickPhoto(const QUrl &file)
     QObject::connect(watcher, &QFutureWatcherBase::finished, state, [watcher, state, sheet] {
         const QByteArray data = watcher->result();
         watcher->deleteLater();
-        // The upload's own result is not shown: a failed one leaves the old avatar.
-        state->uploadAvatarImage(data, state, [sheet](AvatarPictureOutcome outcome) {
+        state->uploadAvatarImage(data, state, [sheet, data](AvatarPictureOutcome outcome) {
             if (sheet)
-                sheet->pictureEnded(outcome != AvatarPictureOutcome::Unreadable);
+                sheet->pictureEnded(outcome, data);
         });
     });
     watcher->setFuture(QtConcurrent::run([path]() -> QByteArray {
@@ -122,6 +127,25 @@ void EditProfileModel::pickPhoto(const QUrl &file)
             return {};
         return picked.read(AvatarImage::kMaxInputBytes);
     }));
+}
+
+void EditProfileModel::sendPhoto(const QByteArray &data)
+{
+    setUploading(true);
+    const QPointer<EditProfileModel> sheet(this);
+    m_state->uploadAvatarImage(data, m_state, [sheet, data](AvatarPictureOutcome outcome) {
+        if (sheet)
+            sheet->pictureEnded(outcome, data);
+    });
+}
+
+void EditProfileModel::retryPhoto()
+{
+    if (!m_state || !m_unsentPhoto)
+        return;
+    const QByteArray data = *std::exchange(m_unsentPhoto, std::nullopt);
+    emit hasUnsentPhotoChanged();
+    sendPhoto(data);
 }
 
 QUrl EditProfileModel::picturesFolder()
@@ -136,11 +160,30 @@ void EditProfileModel::choosePhoto(QWindow *window)
                        window);
 }
 
-void EditProfileModel::pictureEnded(bool readable)
+void EditProfileModel::pictureEnded(AvatarPictureOutcome outcome, const QByteArray &data)
 {
     setUploading(false);
-    if (!readable)
+    switch (outcome) {
+    case AvatarPictureOutcome::Unreadable:
         setError(unreadableImageText());
+        break;
+    case AvatarPictureOutcome::NotStored:
+        // The listener's pick is kept: Save or a retry sends it again.
+        m_unsentPhoto = data;
+        emit hasUnsentPhotoChanged();
+        setError(uploadFailedText());
+        break;
+    case AvatarPictureOutcome::Stored:
+        // An older pick waiting for another try would replace the new picture.
+        if (std::exchange(m_unsentPhoto, std::nullopt))
+            emit hasUnsentPhotoChanged();
+        // The failure it reported is no longer true.
+        if (m_error == uploadFailedText()) {
+            m_error.reset();
+            emit errorMessageChanged();
+        }
+        break;
+    }
 }
 
 // ---- ChangePasswordModel ----

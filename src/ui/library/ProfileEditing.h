@@ -25,6 +25,8 @@ class EditProfileModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    // A picked photo the backend did not take: Save or retryPhoto sends it again.
+    Q_PROPERTY(bool hasUnsentPhoto READ hasUnsentPhoto NOTIFY hasUnsentPhotoChanged)
     Q_PROPERTY(QString initialLetter READ initialLetter NOTIFY nameChanged)
     // Where the built-in chooser starts: the listener's pictures, else home.
     Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
@@ -44,13 +46,17 @@ public:
     QString errorMessage() const { return m_error.value_or(QString()); }
     bool hasError() const { return m_error.has_value(); }
     bool isUploading() const { return m_uploading; }
+    bool hasUnsentPhoto() const { return m_unsentPhoto.has_value(); }
     QString initialLetter() const;
     static QUrl picturesFolder();
 
     // The fields take the profile's current name, username and bio.
     Q_INVOKABLE void prefill();
-    // Saves the fields as typed; true when the sheet may close, else the error is shown.
+    // Saves the fields as typed; true when the sheet may close, else the error is shown. A
+    // photo whose upload failed goes out again, in the background.
     Q_INVOKABLE bool save();
+    // Sends the photo whose upload failed once more.
+    Q_INVOKABLE void retryPhoto();
     // A photo was picked: read, converted and uploaded in the background. The work belongs to
     // the state, not to the sheet, so closing the sheet neither stops nor undoes it.
     Q_INVOKABLE void pickPhoto(const QUrl &file);
@@ -66,11 +72,13 @@ signals:
     void bioChanged();
     void errorMessageChanged();
     void isUploadingChanged();
+    void hasUnsentPhotoChanged();
 
 private:
     void setError(const QString &message);
     void setUploading(bool uploading);
-    void pictureEnded(bool readable);
+    void sendPhoto(const QByteArray &data);
+    void pictureEnded(AvatarPictureOutcome outcome, const QByteArray &data);
 
     QPointer<AppState> m_state;
     QString m_name;
@@ -78,6 +86,7 @@ private:
     QString m_bio;
     std::optional<QString> m_error;
     bool m_uploading = false;
+    std::optional<QByteArray> m_unsentPhoto;  // the picked file's bytes, kept for another try
     FileChooserPortal m_chooser;
 };
 

@@ -90,8 +90,15 @@ QString LoginForm::prepareReset()
 
 void LoginForm::resetRequested(const QString &address, QObject *task)
 {
-    // Shown after the request whatever became of it: the request never reports a failure.
-    whenFinished(task, this, [this, address](const TaskOutcome &) { setInfo(onboarding::resetConfirmation(address)); });
+    // Shown after the request whatever the backend answered; only an outage is told instead.
+    whenFinished(task, this, [this, address](const TaskOutcome &outcome) {
+        if (!outcome.error.isEmpty()) {
+            setInfo({});
+            setError(outcome.error);
+            return;
+        }
+        setInfo(onboarding::resetConfirmation(address));
+    });
 }
 
 // ---- SignUpForm -----------------------------------------------------------------------------
@@ -179,7 +186,9 @@ void VerifyEmailState::check(QObject *task)
     setMessage({});
     whenFinished(task, this, [this](const TaskOutcome &outcome) {
         setChecking(false);
-        if (!outcome.result)
+        if (!outcome.error.isEmpty())
+            setMessage(outcome.error);
+        else if (!outcome.result)
             setMessage(onboarding::notVerifiedMessage());
     });
 }

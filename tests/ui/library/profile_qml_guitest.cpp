@@ -8,6 +8,10 @@
 #include "PrivateSessionBus.h"
 #include "Theme.h"
 
+#include "FakeBackend.h"
+
+#include "services/BackendRows.h"
+#include "services/FirebaseService.h"
 #include "services/NotificationManager.h"
 
 #include <QQmlContext>
@@ -179,6 +183,59 @@ TEST_F(ProfileScreenTest, EditingSheetShowsRefusalsAndSavesOnlyThroughSave)
     EXPECT_TRUE(sheetGone());
     EXPECT_EQ(s.user().name, "Ann B");
     EXPECT_EQ(qml.named("profileName")->property("text").toString(), "Ann B");
+}
+
+// Storage down while a picked photo goes up: the sheet says so under the fields and offers
+// "Try again", which sends the same pick once storage is back.
+TEST_F(ProfileScreenTest, EditingSheetTellsAFailedUploadAndTriesTheSamePhotoAgain)
+{
+    FakeBackend backend;
+    backend.install();
+    backend.addConfirmedUser("ann@example.com", "secret12");
+    bool signedIn = false;
+    FirebaseService::shared().signIn("ann@example.com", "secret12", &backend,
+                                     [&](const FirebaseService::Result<QString> &r) { signedIn = r.ok(); });
+    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    AppState &s = startSignedIn();
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = tempRoot() + "/photo.png";
+    ASSERT_TRUE(picture.save(path));
+
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    tap(qml, "editProfileButton");
+    QObject *editor = nullptr;
+    for (QObject *o = qml.named("nameField"); o && !editor; o = o->parent())
+        if (o->objectName() == QLatin1String("editProfileSheet"))
+            editor = o->property("editor").value<QObject *>();
+    ASSERT_TRUE(editor);
+
+    backend.http().routePrefix("POST", "/storage/v1/", [](const RecordedRequest &) {
+        return FakeHttpServer::json(R"({"message":"name resolution failed"})", 503);
+    });
+    ASSERT_TRUE(QMetaObject::invokeMethod(editor, "pickPhoto", Q_ARG(QUrl, QUrl::fromLocalFile(path))));
+    ASSERT_TRUE(waitUntil([&] { return qml.named("retryPhotoLink") != nullptr; }));
+    EXPECT_EQ(qml.named("editError")->property("text").toString(), "Couldn't upload that photo");
+    EXPECT_TRUE(s.user().avatarURL.isEmpty());
+    if (const char *shots = std::getenv("SORVANE_EVIDENCE_DIR")) {
+        const std::pair<SorvaneTheme::Value, const char *> themes[] = {
+            {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
+        for (const auto &[theme, name] : themes) {
+            ThemeManager::shared().setCurrent(theme);
+            qml.settle(400);
+            qml.grab().save(QStringLiteral("%1/upload-failed-%2-x%3.png")
+                                .arg(shots, name, qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
+        }
+        ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+    }
+
+    backend.clearOverrides();
+    tap(qml, "retryPhotoLink");
+    ASSERT_TRUE(waitUntil([&] { return !s.user().avatarURL.isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !qml.named("editError") && !qml.named("retryPhotoLink"); }));
+    EXPECT_TRUE(backend.object("avatars", backend::avatarObjectName("ann@example.com")));
+    FirebaseService::shared().signOut();
 }
 
 TEST_F(ProfileScreenTest, SettingsSwitchesSwatchesPasswordSheetAndLogOut)

@@ -7,6 +7,8 @@
 
 #include "FakeBackend.h"
 
+#include "platform/clock/Clock.h"
+#include "services/BackendRows.h"
 #include "services/FirebaseService.h"
 
 #include <QBuffer>
@@ -132,7 +134,7 @@ TEST_F(ProfileModelsTest, EditorPrefillsSavesAndShowsRefusals)
     EXPECT_TRUE(editor.hasError());
 }
 
-TEST_F(ProfileModelsTest, UnreadablePhotoShowsTheMessageAndAFailedUploadShowsNothing)
+TEST_F(ProfileModelsTest, UnreadablePhotoAndFailedUploadEachSayWhatHappened)
 {
     AppState &s = startSignedIn();
     EditProfileModel editor;
@@ -147,8 +149,8 @@ TEST_F(ProfileModelsTest, UnreadablePhotoShowsTheMessageAndAFailedUploadShowsNot
     ASSERT_TRUE(waitUntil([&] { return !editor.isUploading(); }));
     EXPECT_EQ(editor.errorMessage(), "Couldn't load that image");
 
-    // A real picture, but no backend session to upload it with: the spinner stops and the
-    // avatar stays; the earlier message is still there.
+    // A real picture, but no backend session to upload it with: the spinner stops, the
+    // avatar stays and the sheet says the upload failed, keeping the pick for another try.
     QImage picture(300, 200, QImage::Format_RGB32);
     picture.fill(Qt::red);
     const QString path = tempRoot() + "/photo.png";
@@ -159,7 +161,8 @@ TEST_F(ProfileModelsTest, UnreadablePhotoShowsTheMessageAndAFailedUploadShowsNot
     ASSERT_TRUE(waitUntil([&] { return uploading.count() == 2; }));
     EXPECT_FALSE(editor.isUploading());
     EXPECT_EQ(s.user().avatarURL, before);
-    EXPECT_EQ(editor.errorMessage(), "Couldn't load that image");
+    EXPECT_EQ(editor.errorMessage(), "Couldn't upload that photo");
+    EXPECT_TRUE(editor.hasUnsentPhoto());
 }
 
 TEST(PasswordRules, ValidOnlyWhenLongEnoughAndEqual)
@@ -255,6 +258,53 @@ TEST_F(ProfileWithBackendTest, PasswordChangeFinishesAndPlaysItsHapticAfterTheSh
     closing.reset();
     ASSERT_TRUE(waitUntil([&] { return backend.passwordIs("ann@example.com", "another-pw-1"); }));
     EXPECT_TRUE(waitUntil([&] { return Haptics::recorded().count(Haptics::Feedback::Success) == 2; }));
+}
+
+// Storage down or timing out: the sheet says so and keeps the pick; "Try again" or Save sends
+// that same picture once storage answers again.
+TEST_F(ProfileWithBackendTest, AFailedUploadIsSaidAndTheSamePickSentAgain)
+{
+    AppState &s = startSignedIn();
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = tempRoot() + "/photo.png";
+    ASSERT_TRUE(picture.save(path));
+    const QString object = backend::avatarObjectName("ann@example.com");
+
+    int round = 0;
+    for (const char *how : {"retry", "save"}) {
+        SCOPED_TRACE(how);
+        // Each round's upload gets an address of its own (the stamp counts seconds).
+        const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(++round);
+        Clock::setNow([now] { return now; });
+        EditProfileModel editor;
+        editor.setAppState(&s);
+        editor.prefill();
+        const QString before = s.user().avatarURL;
+        FakeResponse down = FakeHttpServer::json(R"({"message":"name resolution failed"})", 503);
+        backend.http().route("POST", "/storage/v1/object/avatars/" + object, down);
+        editor.pickPhoto(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(waitUntil([&] { return editor.hasUnsentPhoto(); }));
+        EXPECT_FALSE(editor.isUploading());
+        EXPECT_EQ(editor.errorMessage(), "Couldn't upload that photo");
+        EXPECT_EQ(s.user().avatarURL, before);
+
+        backend.clearOverrides();
+        backend.http().clearRequests();
+        if (QString(how) == "retry")
+            editor.retryPhoto();
+        else
+            EXPECT_TRUE(editor.save());
+        EXPECT_FALSE(editor.hasUnsentPhoto());
+        ASSERT_TRUE(waitUntil([&] { return s.user().avatarURL != before && !editor.isUploading(); }));
+        EXPECT_FALSE(editor.hasError()) << "the failure it told of is over";
+        EXPECT_EQ(backend.requestsTo("/storage/v1/object/avatars/" + object).size(), 1);
+        ASSERT_TRUE(backend.object("avatars", object));
+        QImage stored;
+        ASSERT_TRUE(stored.loadFromData(backend.object("avatars", object)->bytes));
+        EXPECT_EQ(stored.pixelColor(10, 10).rgb() & 0xf0f0f0, QColor(Qt::darkCyan).rgb() & 0xf0f0f0);
+    }
+    Clock::reset();
 }
 
 TEST_F(ProfileWithBackendTest, PickedPhotoBecomesTheAvatarEvenWhenTheSheetIsClosed)

@@ -76,10 +76,18 @@ TEST(LoginFormFlow, ForgotPasswordHintsOrSendsTheTrimmedAddress)
     EXPECT_EQ(form.errorMessage(), "");
     EXPECT_EQ(Haptics::recorded(), QList<Haptics::Feedback>{Haptics::Feedback::Light});
 
+    // The state reports only an outage; the confirmation must not claim a mail went out.
+    auto *lost = new FakeAuthTask(&form);
+    form.resetRequested(address, lost);
+    lost->fail("Couldn't reach the server. Check your connection and try again.");
+    settle(lost);
+    EXPECT_EQ(form.infoMessage(), "");
+    EXPECT_EQ(form.errorMessage(), "Couldn't reach the server. Check your connection and try again.");
+
     auto *reset = new FakeAuthTask(&form);
     form.resetRequested(address, reset);
     EXPECT_EQ(form.infoMessage(), "") << "shown once the request has ended";
-    reset->fail("offline"); // never reported: the confirmation shows all the same
+    reset->succeed();
     settle(reset);
     EXPECT_EQ(form.infoMessage(), "Reset link sent to Ada@X.io. Check your inbox.");
 
@@ -210,6 +218,13 @@ TEST(VerifyFlow, FailedChecksShowOneText)
     settle(check);
     EXPECT_FALSE(state.isChecking());
     EXPECT_EQ(state.message(), "Not verified yet \u2014 check your inbox and try again.");
+
+    // An outage is not an unconfirmed address.
+    auto *lost = new FakeAuthTask(&state);
+    state.check(lost);
+    lost->fail("Couldn't reach the server. Check your connection and try again.");
+    settle(lost);
+    EXPECT_EQ(state.message(), "Couldn't reach the server. Check your connection and try again.");
 
     auto *second = new FakeAuthTask(&state);
     state.check(second);
