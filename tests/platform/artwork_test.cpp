@@ -233,7 +233,7 @@ TEST_F(ArtworkLoaderTest, RefusesWhatIsNotAPictureToDrawWithoutDecodingIt)
         {"truncated", FakeResponse{200, truncated, {{"Content-Type", "image/png"}}}},
         {"wide", FakeResponse{200, pngOf({artwork::kMaxDimension + 1, 2}), {{"Content-Type", "image/png"}}}},
         {"bomb", FakeResponse{200, pngClaiming({60000, 60000}), {{"Content-Type", "image/png"}}}},
-        {"many-pixels", FakeResponse{200, pngClaiming({6000, 6000}), {{"Content-Type", "image/png"}}}},
+        {"many-pixels", FakeResponse{200, pngClaiming({5000, 4000}), {{"Content-Type", "image/png"}}}},
         {"huge-body", FakeResponse{200, tooLarge, {{"Content-Type", "image/png"}}}},
         {"cut", FakeResponse{200, pngOf({64, 64}), {{"Content-Type", "image/png"}}, 0, false, false, true}},
         {"reset", FakeResponse{200, "", {}, 0, false, true}},

@@ -31,7 +31,7 @@ QUrl sizedAddress(const QUrl &url, int side);
 // more than kMaxPixels), which is refused before a pixel is decoded.
 QImage decode(const QByteArray &body, int side);
 constexpr int kMaxDimension = 8192;
-constexpr qint64 kMaxPixels = 32LL * 1024 * 1024;
+constexpr qint64 kMaxPixels = 16LL * 1024 * 1024;   // PNG is decoded whole before it is shrunk
 constexpr qint64 kMaxBodyBytes = 8 * 1024 * 1024;
 
 using Done = std::function<void(const QImage &)>;
