@@ -19,8 +19,9 @@
 namespace sorvane::artwork {
 namespace {
 
-// Steps of about a quarter apart: an item is drawn from at most a third more pixels than it
-// shows, and rows, cards and headers of nearly one size share a copy.
+// From 48 pixels up the steps are a quarter to a third apart, so an item is drawn from at most
+// a third more pixels a side than it shows, and rows, cards and headers of nearly one size
+// share a copy.
 constexpr std::array<int, 19> kSides = {16, 24, 32, 48, 64, 80, 96, 128, 160, 192, 256,
                                         320, 384, 448, 512, 640, 768, 960, kLargestSide};
 
