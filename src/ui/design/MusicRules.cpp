@@ -1,5 +1,7 @@
 #include "MusicRules.h"
 
+#include "platform/artwork/ArtworkLoader.h"
+
 #include "VerifiedArtists.h"
 
 namespace sorvane {
@@ -33,8 +35,7 @@ QList<QUrl> MusicRules::mosaicAddresses(const QVariant &songs)
 
 bool MusicRules::isLoadableImageUrl(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+    return artwork::isLoadableAddress(url);
 }
 
 } // namespace sorvane

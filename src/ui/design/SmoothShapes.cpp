@@ -1,15 +1,9 @@
 #include "SmoothShapes.h"
 
-#include "MusicRules.h"
 #include "Symbols.h"
-#include "platform/http/Http.h"
 
-#include <QBuffer>
-#include <QCache>
-#include <QImageReader>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -40,12 +34,6 @@ void addCircularCorner(QPainterPath &path, const CornerFrame &f, qreal r)
 }
 
 constexpr qreal kSmoothing = 1.52866483;
-
-QCache<QUrl, QImage> &imageCache()
-{
-    static QCache<QUrl, QImage> cache(96 * 1024);   // cost in KiB
-    return cache;
-}
 
 qreal devicePixelRatio(const QQuickItem *item)
 {
@@ -152,154 +140,6 @@ void SmoothRect::setRadius(qreal r)
 }
 
 void SmoothRect::setCorners(int c)
-{
-    if (c == m_corners)
-        return;
-    m_corners = c;
-    emit shapeChanged();
-}
-
-// ---- PhaseImage
-
-PhaseImage::PhaseImage(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-    connect(this, &PhaseImage::shapeChanged, this, [this] { update(); });
-}
-
-QImage PhaseImage::decode(const QByteArray &body)
-{
-    constexpr int kMaxSide = 4096;
-    QBuffer buffer;
-    buffer.setData(body);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide))
-        reader.setScaledSize(size.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-void PhaseImage::clearCache()
-{
-    imageCache().clear();
-}
-
-void PhaseImage::setSource(const QUrl &url)
-{
-    if (url == m_source)
-        return;
-    m_source = url;
-    emit sourceChanged();
-    if (isComponentComplete())
-        load();
-}
-
-void PhaseImage::componentComplete()
-{
-    QQuickPaintedItem::componentComplete();
-    load();
-}
-
-void PhaseImage::setStatus(Status status)
-{
-    if (status == m_status)
-        return;
-    m_status = status;
-    emit statusChanged();
-}
-
-void PhaseImage::load()
-{
-    const quint64 generation = ++m_generation;
-    m_image = {};
-    m_scaled = {};
-    update();
-    if (m_source.isEmpty()) {
-        setStatus(Null);
-        return;
-    }
-    if (!MusicRules::isLoadableImageUrl(m_source)) {
-        setStatus(Error);
-        return;
-    }
-    if (const QImage *cached = imageCache().object(m_source)) {
-        m_image = *cached;
-        setStatus(Ready);
-        return;
-    }
-    setStatus(Loading);
-    const QUrl url = m_source;
-    http::Request request;
-    request.url = url;
-    request.timeoutMs = 30000;
-    request.maxBodyBytes = 20 * 1024 * 1024;
-    http::Client::send(request, this, [this, generation, url](const http::Response &response) {
-        if (generation != m_generation)
-            return;
-        if (!response.ok()) {
-            setStatus(Error);
-            return;
-        }
-        auto *watcher = new QFutureWatcher<QImage>(this);
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation, url] {
-            watcher->deleteLater();
-            const QImage image = watcher->result();
-            if (generation != m_generation)
-                return;
-            if (image.isNull()) {
-                setStatus(Error);
-                return;
-            }
-            imageCache().insert(url, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
-            m_image = image;
-            update();
-            setStatus(Ready);
-        });
-        watcher->setFuture(QtConcurrent::run(&PhaseImage::decode, response.body));
-    });
-}
-
-void PhaseImage::paint(QPainter *painter)
-{
-    if (m_image.isNull())
-        return;
-    const QRectF box = boundingRect();
-    if (box.isEmpty())
-        return;
-    const qreal dpr = devicePixelRatio(this);
-    const QSizeF target = box.size() * dpr;
-    const qreal scale = std::max(target.width() / m_image.width(), target.height() / m_image.height());
-    const QSize fitted(std::max(1, int(std::ceil(m_image.width() * scale))),
-                       std::max(1, int(std::ceil(m_image.height() * scale))));
-    if (m_scaled.size() != fitted)
-        m_scaled = m_image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-
-    // Aspect fill, centred; the brush keeps the rounded edge antialiased.
-    QBrush brush(m_scaled);
-    QTransform t;
-    t.translate(box.x() + (box.width() - fitted.width() / dpr) / 2, box.y() + (box.height() - fitted.height() / dpr) / 2);
-    t.scale(1 / dpr, 1 / dpr);
-    brush.setTransform(t);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->fillPath(continuousRoundedRect(box, m_radius, m_corners), brush);
-}
-
-void PhaseImage::setRadius(qreal r)
-{
-    if (qFuzzyCompare(r, m_radius))
-        return;
-    m_radius = r;
-    emit shapeChanged();
-}
-
-void PhaseImage::setCorners(int c)
 {
     if (c == m_corners)
         return;

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QColor>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QPainterPath>
 #include <QQuickPaintedItem>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvane {
@@ -50,56 +48,6 @@ private:
     qreal m_borderWidth = 0;
     qreal m_radius = 0;
     int m_corners = AllCorners;
-};
-
-// The content of an asynchronous image: once loaded, the image scaled to fill the frame
-// (aspect kept, overflow cut to the rounded shape); nothing while loading or after a failure.
-// Loads over http(s) only; decoded images are shared through a small in-memory cache.
-class PhaseImage : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
-    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY shapeChanged)
-    Q_PROPERTY(int corners READ corners WRITE setCorners NOTIFY shapeChanged)
-    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
-public:
-    enum Status { Null, Loading, Ready, Error };
-    Q_ENUM(Status)
-
-    explicit PhaseImage(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
-
-    QUrl source() const { return m_source; }
-    void setSource(const QUrl &url);
-    qreal radius() const { return m_radius; }
-    void setRadius(qreal r);
-    int corners() const { return m_corners; }
-    void setCorners(int c);
-    Status status() const { return m_status; }
-
-    // Decodes an image body, shrinking anything beyond 4096 × 4096 pixels.
-    static QImage decode(const QByteArray &body);
-    static void clearCache();
-
-signals:
-    void sourceChanged();
-    void shapeChanged();
-    void statusChanged();
-
-protected:
-    void componentComplete() override;
-
-private:
-    void load();
-    void setStatus(Status status);
-
-    QUrl m_source;
-    qreal m_radius = 0;
-    int m_corners = AllCorners;
-    Status m_status = Null;
-    quint64 m_generation = 0;
-    QImage m_image;
-    QImage m_scaled;   // m_image fitted to the last painted pixel size
 };
 
 // A glyph filled with a diagonal gradient over a soft coloured shadow (the verified seal).

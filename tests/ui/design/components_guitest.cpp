@@ -3,6 +3,7 @@
 #include "DesignQmlHarness.h"
 
 #include "Palette.h"
+#include "PhaseImage.h"
 #include "ShareSheet.h"
 #include "SmoothShapes.h"
 #include "Symbols.h"
@@ -10,6 +11,7 @@
 #include "TintPair.h"
 #include "Typography.h"
 
+#include "platform/artwork/ArtworkLoader.h"
 #include "platform/endpoints/Endpoints.h"
 
 #include "FakeHttpServer.h"
@@ -214,7 +216,7 @@ TEST_F(Components, ArtworkLoadsOverHttpOnly)
     server.route("GET", "/art/a.png", test::FakeResponse{200, pngOf(Qt::red), {{"Content-Type", "image/png"}}});
     server.route("GET", "/art/missing.png", test::FakeResponse{404, "nope", {{"Content-Type", "text/plain"}}});
     server.route("GET", "/art/junk.png", test::FakeResponse{200, "not an image", {{"Content-Type", "image/png"}}});
-    PhaseImage::clearCache();
+    artwork::clearCache();
 
     const QByteArray base = server.baseUrl().toUtf8();
     QQuickItem *root = qml.load(R"(
@@ -245,6 +247,43 @@ Row {
     const QImage frame = qml.window->grabWindow();
     EXPECT_EQ(frame.pixelColor(26, 26), QColor(Qt::red));
     EXPECT_EQ(frame.pixelColor(52 * 2 + 4, 4), TintPair::forKey("1").bg);
+}
+
+TEST_F(Components, ArtworkAsksForTheSizeItIsDrawnAt)
+{
+    test::FakeHttpServer server;
+    server.routePrefix("GET", "/art/", [](const test::RecordedRequest &r) {
+        const int n = r.path.section(u'/', -1).section(u'x', 0, 0).toInt();
+        return test::FakeResponse{200, pngOf(QColor(0x41295a), {n, n}), {{"Content-Type", "image/png"}}};
+    });
+    artwork::clearCache();
+    const QByteArray base = server.baseUrl().toUtf8();
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Row {
+    Artwork { objectName: "row"; size: 52; key: "1"; url: ")" + base + R"(/art/1/600x600bb.png" }
+    Item {
+        objectName: "frame"; width: 100; height: 100
+        Artwork { objectName: "free"; anchors.fill: parent; key: "1"; url: ")" + base + R"(/art/2/600x600bb.png" }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    const qreal dpr = qml.window->effectiveDevicePixelRatio();
+    auto image = [&](const char *name) { return qml.find<QQuickItem>(name)->findChild<PhaseImage *>(); };
+    ASSERT_TRUE(test::waitUntil([&] { return image("row")->status() == PhaseImage::Ready && image("free")->status() == PhaseImage::Ready; }));
+    const int rowSide = artwork::sideFor(52 * dpr), freeSide = artwork::sideFor(100 * dpr);
+    EXPECT_EQ(image("row")->image().size(), QSize(rowSide, rowSide));
+    EXPECT_EQ(image("free")->image().size(), QSize(freeSide, freeSide));
+    EXPECT_FALSE(server.requestsTo(QStringLiteral("/art/1/%1x%1bb.png").arg(rowSide)).isEmpty());
+
+    // A frame that grows gets a larger copy once it stops growing; the smaller one stays drawn meanwhile.
+    qml.find<QQuickItem>("frame")->setSize({300, 300});
+    EXPECT_EQ(image("free")->status(), PhaseImage::Ready);
+    const int grownSide = artwork::sideFor(300 * dpr);
+    EXPECT_TRUE(test::waitUntil([&] { return image("free")->image().size() == QSize(grownSide, grownSide); }));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/art/2/%1x%1bb.png").arg(grownSide)).size(), 1);
 }
 
 TEST_F(Components, TrackRowMenuCallsTheStateAndShares)

@@ -3,6 +3,7 @@
 // Offscreen it draws with the software renderer; under Xvfb (QT_QPA_PLATFORM=xcb) with GL.
 #include "DesignQmlHarness.h"
 
+#include "PhaseImage.h"
 #include "SmoothShapes.h"
 #include "Symbols.h"
 #include "Theme.h"

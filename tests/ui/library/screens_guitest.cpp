@@ -4,6 +4,7 @@
 #include "LibraryScreensData.h"
 
 #include "PlayerTestPage.h"
+#include "PhaseImage.h"
 #include "SmoothShapes.h"
 #include "Theme.h"
 

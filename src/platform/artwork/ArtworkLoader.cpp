@@ -1,0 +1,253 @@
+#include "platform/artwork/ArtworkLoader.h"
+
+#include "platform/http/Http.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace sorvane::artwork {
+namespace {
+
+// From 48 pixels up the steps are a quarter to a third apart, so an item is drawn from at most
+// a third more pixels a side than it shows, and rows, cards and headers of nearly one size
+// share a copy.
+constexpr std::array<int, 19> kSides = {16, 24, 32, 48, 64, 80, 96, 128, 160, 192, 256,
+                                        320, 384, 448, 512, 640, 768, 960, kLargestSide};
+
+QString keyOf(const QUrl &url, int side)
+{
+    return url.toString(QUrl::FullyEncoded) + u'@' + QString::number(side);
+}
+
+QCache<QString, QImage> &imageCache()
+{
+    static QCache<QString, QImage> cache(kDefaultCacheBytes);
+    return cache;
+}
+
+// Parent of the transfers under way, so those still running when the application ends are
+// deleted with it.
+QObject *fetchParent()
+{
+    static QObject *parent = nullptr;
+    if (!parent) {
+        parent = new QObject;
+        qAddPostRoutine([] {
+            delete parent;
+            parent = nullptr;
+        });
+    }
+    return parent;
+}
+
+class Fetch;
+QHash<QString, Fetch *> &inFlight()
+{
+    static QHash<QString, Fetch *> fetches;
+    return fetches;
+}
+
+// One transfer and decode, shared by everyone waiting for the same address and side. It owns
+// the transfer, so deleting it aborts the transfer.
+class Fetch : public QObject {
+    Q_OBJECT
+public:
+    Fetch(QString key, QUrl url, int side)
+        : QObject(fetchParent()), m_key(std::move(key)), m_url(std::move(url)), m_side(side)
+    {
+        inFlight().insert(m_key, this);
+    }
+    ~Fetch() override { forget(); }
+
+    void addWaiter(const QObject *owner, Done done)
+    {
+        ++m_waiters;
+        connect(this, &Fetch::finished, owner, [done = std::move(done)](const QImage &image) { done(image); });
+        connect(owner, &QObject::destroyed, this, [this] {
+            if (--m_waiters == 0)
+                abandon();
+        });
+    }
+
+    void start() { send(sizedAddress(m_url, m_side)); }
+
+signals:
+    void finished(const QImage &image);
+
+private:
+    void forget()
+    {
+        auto found = inFlight().find(m_key);
+        if (found != inFlight().end() && *found == this)
+            inFlight().erase(found);
+    }
+
+    void abandon()
+    {
+        forget();
+        m_abandoned = true;
+        deleteLater();
+    }
+
+    void finish(const QImage &image)
+    {
+        forget();
+        if (!m_abandoned) {
+            if (!image.isNull())
+                imageCache().insert(m_key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
+            emit finished(image);
+        }
+        deleteLater();
+    }
+
+    void send(const QUrl &address)
+    {
+        http::Request request;
+        request.url = address;
+        request.timeoutMs = 30000;
+        request.maxBodyBytes = kMaxBodyBytes;
+        http::Client::send(request, this, [this, address](const http::Response &response) {
+            if (!response.ok()) {
+                // A server that does not make sized copies may still have the address as given.
+                if (response.answered() && address != m_url) {
+                    send(m_url);
+                    return;
+                }
+                finish({});
+                return;
+            }
+            auto *watcher = new QFutureWatcher<QImage>(this);
+            connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] { finish(watcher->result()); });
+            watcher->setFuture(QtConcurrent::run(&decode, response.body, m_side));
+        });
+    }
+
+    QString m_key;
+    QUrl m_url;
+    int m_side;
+    int m_waiters = 0;
+    bool m_abandoned = false;
+};
+
+void later(const QObject *owner, Done done, QImage image)
+{
+    QTimer::singleShot(0, owner, [done = std::move(done), image = std::move(image)] { done(image); });
+}
+
+} // namespace
+
+bool isLoadableAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+int sideFor(qreal pixels)
+{
+    if (!(pixels > 0))
+        return 0;
+    const int wanted = int(std::ceil(pixels - 0.01));
+    const auto step = std::lower_bound(kSides.begin(), kSides.end(), wanted);
+    return step == kSides.end() ? kLargestSide : *step;
+}
+
+QUrl sizedAddress(const QUrl &url, int side)
+{
+    static const QRegularExpression sized(QStringLiteral("^(\\d{1,4})x\\1bb(\\.[A-Za-z0-9]{1,5})?$"));
+    if (side <= 0)
+        return url;
+    const QString path = url.path(QUrl::FullyEncoded);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString last = path.mid(slash + 1);
+    const QRegularExpressionMatch m = sized.match(last);
+    if (!m.hasMatch())
+        return url;
+    QUrl out = url;
+    out.setPath(path.left(slash + 1) + QStringLiteral("%1x%1bb").arg(side) + m.captured(2), QUrl::TolerantMode);
+    return out.isValid() ? out : url;
+}
+
+QImage decode(const QByteArray &body, int side)
+{
+    if (body.isEmpty() || side <= 0 || body.size() > kMaxBodyBytes)
+        return {};
+    QBuffer buffer;
+    buffer.setData(body);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return {};
+    // The header's size decides before anything is decoded: a body claiming a huge picture
+    // (a decompression bomb, or a mistake) is refused, never decoded and shrunk.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMaxDimension || size.height() > kMaxDimension
+        || qint64(size.width()) * size.height() > kMaxPixels)
+        return {};
+    if (std::min(size.width(), size.height()) > side) {
+        QSize target = size.scaled(side, side, Qt::KeepAspectRatioByExpanding);
+        target = target.expandedTo(QSize(1, 1));
+        reader.setScaledSize(target);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+QImage cached(const QUrl &url, int side)
+{
+    if (const QImage *image = imageCache().object(keyOf(url, side)))
+        return *image;
+    return {};
+}
+
+void load(const QUrl &url, int side, const QObject *owner, Done done)
+{
+    if (!owner || !done)
+        return;
+    if (!isLoadableAddress(url) || side <= 0) {
+        later(owner, std::move(done), {});
+        return;
+    }
+    const QString key = keyOf(url, side);
+    if (const QImage *image = imageCache().object(key)) {
+        later(owner, std::move(done), *image);
+        return;
+    }
+    Fetch *fetch = inFlight().value(key);
+    const bool fresh = !fetch;
+    if (fresh)
+        fetch = new Fetch(key, url, side);
+    fetch->addWaiter(owner, std::move(done));
+    if (fresh)
+        fetch->start();
+}
+
+qint64 cacheLimit() { return imageCache().maxCost(); }
+
+void setCacheLimit(qint64 bytes) { imageCache().setMaxCost(std::max<qint64>(0, bytes)); }
+
+qint64 cacheBytes() { return imageCache().totalCost(); }
+
+int cacheCount() { return int(imageCache().count()); }
+
+void clearCache() { imageCache().clear(); }
+
+} // namespace sorvane::artwork
+
+#include "ArtworkLoader.moc"
