@@ -384,9 +384,9 @@ void PlayerController::resolveCurrent(bool pausePage)
 void PlayerController::requestCandidates()
 {
     const QPointer<PlayerController> self(this);
-    m_resolver(*m_current, this, [self, id = m_current->id, serial = m_playSerial](const QStringList &ids) {
+    m_resolver(*m_current, this, [self, id = m_current->id, serial = m_playSerial](const VideoResolver::Candidates &found) {
         if (self)
-            self->applyCandidates(id, serial, ids);
+            self->applyCandidates(id, serial, found);
     });
 }
 
@@ -401,16 +401,18 @@ void PlayerController::retryFailed()
 
 void PlayerController::handlePageFailed()
 {
-    // The page could not be brought up for this song's video; nothing will sound.
+    // The page could not be brought up for this song's video; nothing will sound. The page
+    // is the video site's player, so this says nothing about the song.
     if (m_current && !m_pageHoldsOldVideo)
-        enterFailedState();
+        enterFailedState(true);
 }
 
-void PlayerController::applyCandidates(const QString &songId, quint64 serial, const QStringList &list)
+void PlayerController::applyCandidates(const QString &songId, quint64 serial, const VideoResolver::Candidates &found)
 {
     // Only the latest play's list counts; a slower answer for an earlier play is dropped.
     if (!m_current || m_current->id != songId || serial != m_playSerial)
         return;
+    const QStringList &list = found.ids;
     m_candidates = list;
     m_candidateIndex = 0;
     if (!list.isEmpty()) {
@@ -419,15 +421,21 @@ void PlayerController::applyCandidates(const QString &songId, quint64 serial, co
         m_bridge->load(list.first(), m_isPlaying);
         return;
     }
-    enterFailedState();
+    enterFailedState(found.unreachable);
 }
 
-void PlayerController::enterFailedState()
+void PlayerController::enterFailedState(bool unreachable)
 {
     setBuffering(false);
     setPlaying(false);
     // The desktop hears it has stopped before anything can see the song as failed.
     updateNowPlaying();
+    if (m_resolveFailed && m_sourceUnreachable != unreachable) {
+        m_sourceUnreachable = unreachable;
+        emit resolveFailedChanged();
+        return;
+    }
+    m_sourceUnreachable = unreachable;
     setResolveFailed(true);
 }
 

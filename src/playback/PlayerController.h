@@ -54,6 +54,9 @@ class PlayerController final : public QObject {
     Q_PROPERTY(RepeatMode repeatMode READ repeatMode NOTIFY repeatModeChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool resolveFailed READ resolveFailed NOTIFY resolveFailedChanged)
+    // With resolveFailed: the video site could not be reached or read, which says nothing
+    // about the song.
+    Q_PROPERTY(bool sourceUnreachable READ sourceUnreachable NOTIFY resolveFailedChanged)
     Q_PROPERTY(double chromeHeight READ chromeHeight WRITE setChromeHeight NOTIFY chromeHeightChanged)
     Q_PROPERTY(QVariant sleepTimerRemaining READ sleepTimerRemainingValue NOTIFY sleepTimerRemainingChanged)
     Q_PROPERTY(bool isScrubbing READ isScrubbing WRITE setIsScrubbing NOTIFY isScrubbingChanged)
@@ -92,6 +95,7 @@ public:
     // Clamped to 0...100.
     void setVolume(double volume);
     bool resolveFailed() const { return m_resolveFailed; }
+    bool sourceUnreachable() const { return m_resolveFailed && m_sourceUnreachable; }
     double chromeHeight() const { return m_chromeHeight; }
     void setChromeHeight(double height);
     std::optional<double> sleepTimerRemaining() const { return m_sleepTimerRemaining; }
@@ -184,11 +188,11 @@ private:
     // Play on a song that failed: resolve it again rather than claim to play nothing.
     void retryFailed();
     void handlePageFailed();
-    void applyCandidates(const QString &songId, quint64 serial, const QStringList &list);
+    void applyCandidates(const QString &songId, quint64 serial, const VideoResolver::Candidates &found);
     void tryNextCandidate();
     void handleEnded();
     void restart();
-    void enterFailedState();
+    void enterFailedState(bool unreachable = false);
     void changePlaybackPosition(double seconds);
     void evaluate(const QString &script);
     void haptic(Haptic kind);
@@ -217,6 +221,7 @@ private:
     double m_volume = 100;
     bool m_volumeAssigned = false;
     bool m_resolveFailed = false;
+    bool m_sourceUnreachable = false;
     double m_chromeHeight = 90;
     std::optional<double> m_sleepTimerRemaining;
     YouTubeBridge *m_bridge;

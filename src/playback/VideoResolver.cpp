@@ -33,10 +33,22 @@ inline bool isIdChar(char16_t c)
 }
 
 // Calls done on the owner's thread on a later turn, never inline.
-void finishLater(const QObject *owner, Done done, QStringList ids)
+void finishLater(const QObject *owner, Done done, Candidates found)
 {
-    QTimer::singleShot(0, owner, [done = std::move(done), ids = std::move(ids)] { done(ids); });
+    QTimer::singleShot(0, owner, [done = std::move(done), found = std::move(found)] { done(found); });
 }
+
+// An answer whose connection closed before the announced length arrived.
+bool cutShort(const http::Response &r)
+{
+    bool ok = false;
+    const qint64 announced = r.header("Content-Length").toLongLong(&ok);
+    return ok && r.body.size() < announced;
+}
+
+// Every results page carries its data in this script variable; a page without it (a consent
+// wall, a captive portal, an error page) is not the site's answer to the search.
+constexpr QStringView kResultsMarker = u"ytInitialData";
 
 QStringList parseServerList(const QByteArray &body)
 {
@@ -109,7 +121,10 @@ void serverCandidates(const Song &song, const QObject *owner, Done done)
         finishLater(owner, std::move(done), {});
         return;
     }
-    http::Client::get(url, owner, [done = std::move(done)](const http::Response &r) {
+    http::Request request;
+    request.url = url;
+    request.timeoutMs = kServerTimeoutMs;
+    http::Client::send(request, owner, [done = std::move(done)](const http::Response &r) {
         // The status is not looked at: only a readable list counts.
         done(r.answered() ? parseServerList(r.body) : QStringList());
     });
@@ -121,25 +136,29 @@ void scrapeCandidates(const Song &song, const QObject *owner, Done done)
     const QUrl url = http::makeUrl(Endpoints::current().youtube, QStringLiteral("/results"),
                                    {{QStringLiteral("search_query"), query}});
     if (!url.isValid()) {
-        finishLater(owner, std::move(done), {});
+        finishLater(owner, std::move(done), Candidates::failed());
         return;
     }
     http::Request request;
     request.url = url;
-    request.timeoutMs = 60000;
+    request.timeoutMs = kResultsTimeoutMs;
     request.headers = {{"User-Agent", kUserAgent}, {"Cookie", kConsentCookie}};
     http::Client::send(request, owner, [done = std::move(done)](const http::Response &r) {
         if (!r.answered()) {
-            done({});
+            done(Candidates::failed());
             return;
         }
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(r.body);
         if (decoder.hasError()) {
-            done({});
+            done(Candidates::failed());
             return;
         }
-        done(scanVideoIds(text));
+        // Ids found are used whatever the status; with none, only a whole results page of the
+        // site says the song has no video.
+        Candidates found(scanVideoIds(text));
+        found.unreachable = found.ids.isEmpty() && (!r.ok() || cutShort(r) || !text.contains(kResultsMarker));
+        done(found);
     });
 }
 
@@ -150,16 +169,16 @@ void candidates(const Song &song, const QObject *owner, Done done)
         finishLater(owner, std::move(done), *hit);
         return;
     }
-    serverCandidates(song, owner, [song, owner, done = std::move(done)](const QStringList &fromServer) mutable {
-        if (!fromServer.isEmpty()) {
-            cache().insert(song.id, fromServer);
+    serverCandidates(song, owner, [song, owner, done = std::move(done)](const Candidates &fromServer) mutable {
+        if (!fromServer.ids.isEmpty()) {
+            cache().insert(song.id, fromServer.ids);
             done(fromServer);
             return;
         }
-        scrapeCandidates(song, owner, [id = song.id, done = std::move(done)](const QStringList &scanned) {
+        scrapeCandidates(song, owner, [id = song.id, done = std::move(done)](const Candidates &scanned) {
             // An empty list is not kept: a moment offline must not leave the song unplayable.
-            if (!scanned.isEmpty())
-                cache().insert(id, scanned);
+            if (!scanned.ids.isEmpty())
+                cache().insert(id, scanned.ids);
             done(scanned);
         });
     });

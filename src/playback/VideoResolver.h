@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 namespace sorvane {
 
@@ -14,12 +15,37 @@ namespace sorvane {
 // is not, so a song that failed to resolve while offline resolves once back online.
 namespace VideoResolver {
 
-using Done = std::function<void(const QStringList &ids)>;
+// The ids found for a song. With none, `unreachable` tells "the video site could not be asked
+// or read" (no answer, a timeout, an error status, a page that is not a results page) from a
+// results page that holds no video: the first is an outage, the second a song without a
+// playable source.
+struct Candidates {
+    QStringList ids;
+    bool unreachable = false;
 
-// Cache, then server, then results page. Never fails: failure is an empty list.
+    Candidates() = default;
+    Candidates(QStringList list) : ids(std::move(list)) {}
+    Candidates(std::initializer_list<QString> list) : ids(list) {}
+    static Candidates failed()
+    {
+        Candidates c;
+        c.unreachable = true;
+        return c;
+    }
+    bool operator==(const Candidates &) const = default;
+};
+
+using Done = std::function<void(const Candidates &found)>;
+
+// Cache, then server, then results page. Never throws: failure is an empty list.
 void candidates(const Song &song, const QObject *owner, Done done);
+// The server's answer decides nothing about the site: it is never marked unreachable.
 void serverCandidates(const Song &song, const QObject *owner, Done done);
 void scrapeCandidates(const Song &song, const QObject *owner, Done done);
+
+// The time limits of the two requests, so that a site that hangs is told within half a minute.
+inline constexpr int kServerTimeoutMs = 10000;
+inline constexpr int kResultsTimeoutMs = 20000;
 
 // The results-page scan: first six distinct 11-character ids in page order.
 QStringList scanVideoIds(QStringView page);

@@ -95,7 +95,7 @@ AlbumItem albumFromChartItem(const RSSItem &item)
     return album;
 }
 
-void topAlbums(int count, const QObject *owner, Done<QList<AlbumItem>> done)
+void topAlbumsFetched(int count, const QObject *owner, Done<Fetched<QList<AlbumItem>>> done)
 {
     if (!done)
         return;
@@ -103,15 +103,26 @@ void topAlbums(int count, const QObject *owner, Done<QList<AlbumItem>> done)
     const QString path = QStringLiteral("/api/v2/us/music/most-played/%1/albums.json").arg(count);
     http::Client::get(http::makeUrl(Endpoints::current().chart, path), owner,
                       [done = std::move(done)](const http::Response &response) {
-                          QList<AlbumItem> albums;
-                          if (response.answered()) {
-                              const QList<RSSItem> items = decodeChartResponse(response.body).value_or(QList<RSSItem>());
-                              albums.reserve(items.size());
-                              for (const RSSItem &item : items)
-                                  albums.append(albumFromChartItem(item));
+                          const auto items = response.answered() ? decodeChartResponse(response.body) : std::nullopt;
+                          if (!items) {
+                              done(Fetched<QList<AlbumItem>>{{}, true});
+                              return;
                           }
-                          done(albums);
+                          QList<AlbumItem> albums;
+                          albums.reserve(items->size());
+                          for (const RSSItem &item : *items)
+                              albums.append(albumFromChartItem(item));
+                          done(Fetched<QList<AlbumItem>>{std::move(albums), false});
                       });
+}
+
+void topAlbums(int count, const QObject *owner, Done<QList<AlbumItem>> done)
+{
+    if (!done)
+        return;
+    topAlbumsFetched(count, owner, [done = std::move(done)](Fetched<QList<AlbumItem>> result) {
+        done(std::move(result.value));
+    });
 }
 
 } // namespace sorvane::ITunesAPI

@@ -523,18 +523,24 @@ void fetch(const QString &path, const QList<http::QueryItem> &query, const QObje
                [done = std::move(done)](std::optional<QList<Item>> items) { done(items.value_or(QList<Item>())); });
 }
 
-// A search whose failure is reported next to the (then empty) mapped result.
+// A request whose failure is reported next to the (then empty) mapped result.
+template <typename T, typename Map>
+void fetchMapped(const QString &path, const QList<http::QueryItem> &query, const QObject *owner, Map map,
+                 Done<Fetched<T>> done)
+{
+    fetchItems(path, query, owner, [map = std::move(map), done = std::move(done)](std::optional<QList<Item>> items) {
+        if (!items) {
+            done(Fetched<T>{T(), true});
+            return;
+        }
+        done(Fetched<T>{map(*items), false});
+    });
+}
+
 template <typename T, typename Map>
 void fetchSearch(const QList<http::QueryItem> &query, const QObject *owner, Map map, Done<Fetched<T>> done)
 {
-    fetchItems(QStringLiteral("/search"), query, owner,
-               [map = std::move(map), done = std::move(done)](std::optional<QList<Item>> items) {
-                   if (!items) {
-                       done(Fetched<T>{T(), true});
-                       return;
-                   }
-                   done(Fetched<T>{map(*items), false});
-               });
+    fetchMapped<T>(QStringLiteral("/search"), query, owner, std::move(map), std::move(done));
 }
 
 QString limitText(qint64 limit) { return QString::number(limit); }
@@ -741,51 +747,72 @@ QList<Song> trackSongs(const QList<Item> &items)
 }
 } // namespace
 
-void albumTracks(qint64 collectionId, const QObject *owner, Done<QList<Song>> done)
+void albumTracksFetched(qint64 collectionId, const QObject *owner, Done<Fetched<QList<Song>>> done)
 {
     if (!done)
         return;
-    fetch(QStringLiteral("/lookup"), {{"id", QString::number(collectionId)}, {"entity", "song"}}, owner,
-          [done = std::move(done)](const QList<Item> &items) { done(trackSongs(items)); });
+    fetchMapped<QList<Song>>(QStringLiteral("/lookup"), {{"id", QString::number(collectionId)}, {"entity", "song"}},
+                             owner, &trackSongs, std::move(done));
 }
 
-void artistTopSongs(qint64 artistId, int limit, const QObject *owner, Done<QList<Song>> done)
+void albumTracks(qint64 collectionId, const QObject *owner, Done<QList<Song>> done)
+{
+    if (done)
+        albumTracksFetched(collectionId, owner, silently(std::move(done)));
+}
+
+void artistTopSongsFetched(qint64 artistId, int limit, const QObject *owner, Done<Fetched<QList<Song>>> done)
 {
     if (!done)
         return;
     const qint64 n = nonNegative(limit);
-    fetch(QStringLiteral("/lookup"),
-          {{"id", QString::number(artistId)}, {"entity", "song"}, {"limit", limitText(2 * n)}}, owner,
-          [n, done = std::move(done)](const QList<Item> &items) {
-              const QList<Song> songs = uniqueBy(trackSongs(items), [](const Song &s) { return normalizedTitle(s.title); });
-              done(firstN(songs, n));
-          });
+    fetchMapped<QList<Song>>(
+        QStringLiteral("/lookup"), {{"id", QString::number(artistId)}, {"entity", "song"}, {"limit", limitText(2 * n)}},
+        owner,
+        [n](const QList<Item> &items) {
+            const QList<Song> songs = uniqueBy(trackSongs(items), [](const Song &s) { return normalizedTitle(s.title); });
+            return firstN(songs, n);
+        },
+        std::move(done));
 }
 
-void artistAlbums(qint64 artistId, const std::optional<QString> &artistName, int limit, const QObject *owner,
-                  Done<QList<AlbumItem>> done)
+void artistTopSongs(qint64 artistId, int limit, const QObject *owner, Done<QList<Song>> done)
+{
+    if (done)
+        artistTopSongsFetched(artistId, limit, owner, silently(std::move(done)));
+}
+
+void artistAlbumsFetched(qint64 artistId, const std::optional<QString> &artistName, int limit, const QObject *owner,
+                         Done<Fetched<QList<AlbumItem>>> done)
 {
     if (!done)
         return;
     const qint64 n = nonNegative(limit);
     // The caller's limit only trims: the catalogue is always asked for its full list, so that
     // narrowing to studio albums has every edition to choose from.
-    fetch(QStringLiteral("/lookup"), {{"id", QString::number(artistId)}, {"entity", "album"}, {"limit", "150"}}, owner,
-          [owner, artistName, n, done = std::move(done)](const QList<Item> &items) {
-              QList<AlbumItem> albums;
-              for (const Item &item : items)
-                  if (item.wrapperType == QLatin1StringView("collection"))
-                      if (auto album = albumFromItem(item))
-                          albums.append(std::move(*album));
-              if (!artistName) {
-                  done(firstN(selectAlbums(albums, std::nullopt), n));
-                  return;
-              }
-              studioAlbumTitles(*artistName, owner,
-                                [albums, n, done](const std::optional<TitleSet> &titles) {
-                                    done(firstN(selectAlbums(albums, titles), n));
-                                });
-          });
+    fetchItems(QStringLiteral("/lookup"), {{"id", QString::number(artistId)}, {"entity", "album"}, {"limit", "150"}},
+               owner, [owner, artistName, n, done = std::move(done)](std::optional<QList<Item>> items) {
+                   const bool failed = !items;
+                   QList<AlbumItem> albums;
+                   for (const Item &item : items.value_or(QList<Item>()))
+                       if (item.wrapperType == QLatin1StringView("collection"))
+                           if (auto album = albumFromItem(item))
+                               albums.append(std::move(*album));
+                   if (!artistName) {
+                       done(Fetched<QList<AlbumItem>>{firstN(selectAlbums(albums, std::nullopt), n), failed});
+                       return;
+                   }
+                   studioAlbumTitles(*artistName, owner, [albums, n, failed, done](const std::optional<TitleSet> &titles) {
+                       done(Fetched<QList<AlbumItem>>{firstN(selectAlbums(albums, titles), n), failed});
+                   });
+               });
+}
+
+void artistAlbums(qint64 artistId, const std::optional<QString> &artistName, int limit, const QObject *owner,
+                  Done<QList<AlbumItem>> done)
+{
+    if (done)
+        artistAlbumsFetched(artistId, artistName, limit, owner, silently(std::move(done)));
 }
 
 } // namespace sorvane::ITunesAPI

@@ -20,6 +20,8 @@ namespace sorvane {
 // Every operation is asynchronous: the completion runs later on the owner's thread, and never
 // runs once the owner is gone. Nothing fails loudly: any transport or decoding failure gives an
 // empty list (no song, no title set). Status codes are not looked at; a body that decodes is used.
+// The operations a screen loads from also have a `...Fetched` form that says beside the (then
+// empty) result that the service could not be reached or read.
 namespace ITunesAPI {
 
 template <typename T>
@@ -91,12 +93,17 @@ void searchArtistsFetched(const QString &term, int limit, const QObject *owner, 
 // The first song of the answer, or none.
 void lookupSong(const QString &trackId, const QObject *owner, Done<std::optional<Song>> done);
 void albumTracks(qint64 collectionId, const QObject *owner, Done<QList<Song>> done);
+void albumTracksFetched(qint64 collectionId, const QObject *owner, Done<Fetched<QList<Song>>> done);
 // Asks for twice the limit; one song per normalised title.
 void artistTopSongs(qint64 artistId, int limit, const QObject *owner, Done<QList<Song>> done);
+void artistTopSongsFetched(qint64 artistId, int limit, const QObject *owner, Done<Fetched<QList<Song>>> done);
 // One album per normalised title. With a name (even an empty one) the albums are narrowed to the
-// artist's studio albums when that set matches any of them; otherwise all are kept.
+// artist's studio albums when that set matches any of them; otherwise all are kept. Only the
+// catalogue's failure counts as one: without the studio-album titles every album is kept.
 void artistAlbums(qint64 artistId, const std::optional<QString> &artistName, int limit, const QObject *owner,
                   Done<QList<AlbumItem>> done);
+void artistAlbumsFetched(qint64 artistId, const std::optional<QString> &artistName, int limit, const QObject *owner,
+                         Done<Fetched<QList<AlbumItem>>> done);
 
 // ---- Chart feed ----------------------------------------------------------------------------
 
@@ -116,6 +123,8 @@ AlbumItem albumFromChartItem(const RSSItem &item);
 
 // The `count` most-played albums, one per feed entry, in feed order.
 void topAlbums(int count, const QObject *owner, Done<QList<AlbumItem>> done);
+// The same; failed when the feed gave no answer or one that does not decode.
+void topAlbumsFetched(int count, const QObject *owner, Done<Fetched<QList<AlbumItem>>> done);
 
 // ---- Studio-album filter -------------------------------------------------------------------
 

@@ -78,6 +78,8 @@ QList<QStringView> splitLines(QStringView text)
     return lines;
 }
 
+int g_timeoutMs = LyricsService::kDefaultTimeoutMs;
+
 template <typename T>
 void later(const QObject *owner, std::function<void(const std::optional<T> &)> done)
 {
@@ -100,6 +102,8 @@ std::optional<LyricsService::LRCLibTrack> LyricsService::LRCLibTrack::fromJson(c
     return track;
 }
 
+void LyricsService::setTimeoutMs(int ms) { g_timeoutMs = ms > 0 ? ms : kDefaultTimeoutMs; }
+
 QByteArray LyricsService::userAgent()
 {
     return "Sorvane/1.1.0 (" + Endpoints::current().server.toUtf8() + ")";
@@ -112,7 +116,7 @@ std::optional<http::Request> LyricsService::makeRequest(const QString &path, con
         return std::nullopt;
     http::Request request;
     request.url = url;
-    request.timeoutMs = 60000;
+    request.timeoutMs = g_timeoutMs;
     request.headers = {{"User-Agent", userAgent()}};
     return request;
 }
@@ -176,21 +180,27 @@ void LyricsService::fetch(const Song &song, const QObject *owner, Done done)
              [guard, searchQuery, done = std::move(done)](const std::optional<LRCLibTrack> &track) {
                  if (track) {
                      // A successful get is final, even when it holds no usable lyrics.
-                     done(choose(*track));
+                     done(LyricsLookup{choose(*track), false});
                      return;
                  }
                  if (!guard)
                      return;
+                 // The search decides: a list (even an empty one) is the service's answer;
+                 // no answer, or one that is not a list, is a failure of the service.
                  searchTracks(QStringLiteral("search"), searchQuery, guard,
                               [done](const std::optional<QList<LRCLibTrack>> &tracks) {
-                                  if (!tracks || tracks->isEmpty()) {
-                                      done(std::nullopt);
+                                  if (!tracks) {
+                                      done(LyricsLookup{std::nullopt, true});
+                                      return;
+                                  }
+                                  if (tracks->isEmpty()) {
+                                      done(LyricsLookup{});
                                       return;
                                   }
                                   const auto synced = std::find_if(tracks->begin(), tracks->end(), [](const LRCLibTrack &t) {
                                       return t.syncedLyrics.has_value();
                                   });
-                                  done(choose(synced != tracks->end() ? *synced : tracks->first()));
+                                  done(LyricsLookup{choose(synced != tracks->end() ? *synced : tracks->first()), false});
                               });
              });
 }

@@ -34,9 +34,20 @@ struct LyricsResult {
     bool operator==(const LyricsResult &) const = default;
 };
 
+// What a look-up gave: the lyrics, or none. `failed` tells "the service could not be reached
+// or read" (no answer, a timeout, a body that is not what it sends) from the service's own
+// answer that it has no lyrics for the song; `result` is then empty.
+struct LyricsLookup {
+    std::optional<LyricsResult> result;
+    bool failed = false;
+
+    bool operator==(const LyricsLookup &) const = default;
+};
+
 // The lyrics of one song from the public lyrics service: "get" first, "search" only when get
-// fails. Keeps nothing, logs nothing, never reports an error: every failure ends in nothing.
-// Completions run on the owner's thread and are dropped when the owner is destroyed.
+// fails. Keeps nothing, logs nothing, never throws: every failure ends in no lyrics, marked
+// as failed when the service itself did not answer. Completions run on the owner's thread and
+// are dropped when the owner is destroyed.
 class LyricsService final {
 public:
     // The part of one track record that is read.
@@ -48,7 +59,7 @@ public:
         static std::optional<LRCLibTrack> fromJson(const QJsonValue &value);
     };
 
-    using Done = std::function<void(const std::optional<LyricsResult> &)>;
+    using Done = std::function<void(const LyricsLookup &)>;
     using TrackDone = std::function<void(const std::optional<LRCLibTrack> &)>;
     using TracksDone = std::function<void(const std::optional<QList<LRCLibTrack>> &)>;
 
@@ -57,9 +68,14 @@ public:
     static void searchTracks(const QString &path, const QList<http::QueryItem> &query, const QObject *owner,
                              TracksDone done);
 
-    // GET <lyrics base>/api/<path>?<query>, 60 s, with the app's User-Agent; nothing when the
-    // text does not form an address.
+    // GET <lyrics base>/api/<path>?<query>, with the request time limit and the app's
+    // User-Agent; nothing when the text does not form an address.
     static std::optional<http::Request> makeRequest(const QString &path, const QList<http::QueryItem> &query);
+    // Each of the two requests may take this long, so a look-up ends within twice it: a
+    // service that hangs is told as one that is down, not after minutes of spinner.
+    static constexpr int kDefaultTimeoutMs = 10000;
+    // Tests only: another time limit (0 restores the default).
+    static void setTimeoutMs(int ms);
     static QByteArray userAgent();
 
     // LRC text to lines sorted by time (stable). Lines end at LF, CR LF or a lone CR.

@@ -286,6 +286,28 @@ TEST_F(EndToEnd, SearchWhileTheCatalogueIsDownThenBack)
     EXPECT_TRUE(first->property("song").value<Song>().title.startsWith("Porchlight"));
 }
 
+TEST_F(EndToEnd, HomeWhileTheCatalogueIsDownThenBack)
+{
+    QString error;
+    ASSERT_TRUE(services.faults().set("catalogue=down", &error)) << error.toStdString();
+    ASSERT_TRUE(services.faults().set("chart=down", &error)) << error.toStdString();
+    QQuickItem *main = signUpToMainTabs();
+    ASSERT_TRUE(main);
+    QQuickItem *failed = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        failed = findIn(main, "homeFailed");
+        return failed && failed->isVisible();
+    })) << "home shows the outage as an empty catalogue";
+    QQuickItem *releases = find(main, "newReleasesRow");
+    ASSERT_TRUE(releases);
+    EXPECT_FALSE(releases->parentItem()->isVisible());
+
+    ASSERT_TRUE(services.faults().set("all=none", &error));
+    tapSettled(main, "homeRetry");
+    EXPECT_TRUE(waitUntil([&] { return releases->parentItem()->isVisible() && !failed->isVisible(); }))
+        << "Try again did not fill home once the catalogue was back";
+}
+
 TEST_F(EndToEnd, GoogleSignInThroughTheBrowserReachesTheMainView)
 {
     LogRecorder logs;

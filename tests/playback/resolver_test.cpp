@@ -51,10 +51,12 @@ protected:
     void serverAnswers(const QByteArray &body) { server.route("GET", "/api/youtube/candidates", FakeHttpServer::json(body)); }
     void resultsAnswer(const QByteArray &body) { server.route("GET", "/results", FakeHttpServer::text(body)); }
 
-    QStringList resolve(const Song &s)
+    QStringList resolve(const Song &s) { return resolveFully(s).ids; }
+
+    VideoResolver::Candidates resolveFully(const Song &s)
     {
-        std::optional<QStringList> got;
-        VideoResolver::candidates(s, &owner, [&](const QStringList &ids) { got = ids; });
+        std::optional<VideoResolver::Candidates> got;
+        VideoResolver::candidates(s, &owner, [&](const VideoResolver::Candidates &found) { got = found; });
         EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
         return got.value_or(QStringList{"<no answer>"});
     }
@@ -157,6 +159,39 @@ TEST_F(ResolverTest, ResultsPageThatIsNotUtf8GivesNothing)
     EXPECT_EQ(resolve(song("1")), QStringList{});
 }
 
+TEST_F(ResolverTest, AnUnreachableSiteIsToldApartFromASongWithoutVideo)
+{
+    FakeResponse dropped;
+    dropped.dropConnection = true;
+    FakeResponse truncated = FakeHttpServer::text(page({"aaaaaaaaaaa"}), "text/html");
+    truncated.truncate = true;
+    const struct {
+        const char *name;
+        FakeResponse results;
+        QStringList ids;
+        bool unreachable;
+    } cases[] = {
+        {"results page without videos", FakeHttpServer::text(page({}), "text/html"), {}, false},
+        {"ids on an error status are still used", FakeHttpServer::text(page({"bbbbbbbbbbb"}), "text/html", 500),
+         {"bbbbbbbbbbb"}, false},
+        {"down", FakeHttpServer::text("Service Unavailable", "text/plain", 503), {}, true},
+        {"no answer", dropped, {}, true},
+        {"cut short", truncated, {}, true},
+        {"garbage with status 200", FakeHttpServer::text("<html>\x01\xff\xfe not what you asked for {[\"", "text/html"), {}, true},
+        {"a page that is not a results page", FakeHttpServer::text("<html><body>Sign in to the network</body></html>", "text/html"),
+         {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoResolver::clearCache();
+        serverAnswers("[]");
+        server.route("GET", kResults, c.results);
+        const VideoResolver::Candidates found = resolveFully(song("3"));
+        EXPECT_EQ(found.ids, c.ids);
+        EXPECT_EQ(found.unreachable, c.unreachable);
+    }
+}
+
 TEST_F(ResolverTest, RequestsCarryStrictlyEncodedValuesAndTheTwoHeaders)
 {
     const struct {
@@ -208,7 +243,7 @@ TEST_F(ResolverTest, CacheHitIsDeliveredLaterAndDroppedWithItsOwner)
 
     bool called = false;
     auto *shortLived = new QObject;
-    VideoResolver::candidates(song("1"), shortLived, [&](const QStringList &) { called = true; });
+    VideoResolver::candidates(song("1"), shortLived, [&](const VideoResolver::Candidates &) { called = true; });
     EXPECT_FALSE(called); // never inline
     delete shortLived;
     QTest::qWait(50);
@@ -222,7 +257,7 @@ TEST_F(ResolverTest, PendingRequestIsDroppedWithItsOwner)
     server.route("GET", kCandidates, slow);
     bool called = false;
     auto *shortLived = new QObject;
-    VideoResolver::candidates(song("1"), shortLived, [&](const QStringList &) { called = true; });
+    VideoResolver::candidates(song("1"), shortLived, [&](const VideoResolver::Candidates &) { called = true; });
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     delete shortLived;
     QTest::qWait(400);

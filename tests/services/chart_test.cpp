@@ -74,6 +74,12 @@ protected:
         return awaitResult<QList<AlbumItem>>([&](auto done) { ITunesAPI::topAlbums(count, &owner, done); });
     }
 
+    ITunesAPI::Fetched<QList<AlbumItem>> topAlbumsFetched()
+    {
+        return awaitResult<ITunesAPI::Fetched<QList<AlbumItem>>>(
+            [&](auto done) { ITunesAPI::topAlbumsFetched(12, &owner, done); });
+    }
+
     std::optional<ITunesAPI::TitleSet> studioTitles(const QString &name)
     {
         return awaitResult<std::optional<ITunesAPI::TitleSet>>(
@@ -190,12 +196,21 @@ TEST_F(Feeds, ChartAnswersThatDoNotDecodeGiveNoAlbums)
     for (const QByteArray &body : bodies) {
         chart = FakeHttpServer::json(body);
         EXPECT_TRUE(topAlbums().isEmpty()) << body.constData();
+        EXPECT_TRUE(topAlbumsFetched().failed) << body.constData();
     }
     chart = dropped();
     EXPECT_TRUE(topAlbums().isEmpty());
+    EXPECT_TRUE(topAlbumsFetched().failed);
 
     chart = FakeHttpServer::json(chartAnswer({chartEntry("2", "Fine")}), 503); // status is not looked at
     EXPECT_EQ(topAlbums().size(), 1);
+    EXPECT_FALSE(topAlbumsFetched().failed);
+
+    // An empty chart is the feed's answer, not a failure.
+    chart = FakeHttpServer::json(chartAnswer({}));
+    const auto empty = topAlbumsFetched();
+    EXPECT_FALSE(empty.failed);
+    EXPECT_TRUE(empty.value.isEmpty());
 }
 
 TEST_F(Feeds, StudioTitlesAskForTheArtistThenItsAlbumGroups)

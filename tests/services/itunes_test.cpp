@@ -296,6 +296,17 @@ TEST_F(Catalogue, FailedAnswersGiveNothingAndStatusIsNotLookedAt)
         EXPECT_EQ((awaitResult<ITunesAPI::Fetched<QList<ArtistItem>>>(
                        [&](auto done) { ITunesAPI::searchArtistsFetched("x", 20, &owner, done); }).failed),
                   c.failed);
+        // The look-ups the detail screens load from tell the same apart.
+        const auto tracks = awaitResult<ITunesAPI::Fetched<QList<Song>>>(
+            [&](auto done) { ITunesAPI::albumTracksFetched(5, &owner, done); });
+        EXPECT_EQ(tracks.failed, c.failed);
+        EXPECT_EQ(tracks.value.size(), c.count);
+        EXPECT_EQ((awaitResult<ITunesAPI::Fetched<QList<Song>>>(
+                       [&](auto done) { ITunesAPI::artistTopSongsFetched(5, 10, &owner, done); }).failed),
+                  c.failed);
+        EXPECT_EQ((awaitResult<ITunesAPI::Fetched<QList<AlbumItem>>>(
+                       [&](auto done) { ITunesAPI::artistAlbumsFetched(5, std::nullopt, 50, &owner, done); }).failed),
+                  c.failed);
     }
 
     Endpoints e = Endpoints::current();

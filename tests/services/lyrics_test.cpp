@@ -106,14 +106,18 @@ protected:
         song.artist = "Artist";
         song.duration = 215;
     }
-    void TearDown() override { Endpoints::setCurrent(Endpoints::builtIn()); }
+    void TearDown() override
+    {
+        Endpoints::setCurrent(Endpoints::builtIn());
+        LyricsService::setTimeoutMs(0);
+    }
 
     // Runs one fetch to its end and returns what it gave.
-    std::optional<LyricsResult> fetch()
+    LyricsLookup fetch()
     {
         bool finished = false;
-        std::optional<LyricsResult> result;
-        LyricsService::fetch(song, &owner, [&](const std::optional<LyricsResult> &r) {
+        LyricsLookup result;
+        LyricsService::fetch(song, &owner, [&](const LyricsLookup &r) {
             EXPECT_FALSE(finished) << "completion ran twice";
             finished = true;
             result = r;
@@ -132,36 +136,47 @@ TEST_F(LyricsFetchTest, GetThenSearchFlow)
     const Lines one = {{0, 1, "a"}};
     FakeResponse dropped;
     dropped.dropConnection = true;
+    const FakeResponse down = FakeHttpServer::text("Service Unavailable", "text/plain", 503);
+    const FakeResponse garbage = FakeHttpServer::text("<html>\x01\xff not what you asked for {[\"", "text/html");
+    FakeResponse truncated = FakeHttpServer::json(R"([{"plainLyrics":"s"}])");
+    truncated.truncate = true;
+    const LyricsLookup none;
+    const LyricsLookup failed{std::nullopt, true};
     struct Case {
         const char *name;
         FakeResponse get;
         std::optional<FakeResponse> search;   // nothing: no search may be made
-        std::optional<LyricsResult> expected;
+        LyricsLookup expected;
     };
     const Case cases[] = {
         {"get with synced", FakeHttpServer::json(R"({"syncedLyrics":"[00:01]a","plainLyrics":null,"id":3})"),
-         std::nullopt, LyricsResult{one, std::nullopt}},
+         std::nullopt, {LyricsResult{one, std::nullopt}}},
         {"get with nothing usable is final", FakeHttpServer::json(R"({"syncedLyrics":null,"plainLyrics":null})"),
-         std::nullopt, std::nullopt},
+         std::nullopt, none},
         {"404 then empty search", FakeHttpServer::json(R"({"message":"not found"})", 404),
-         FakeHttpServer::json("[]"), std::nullopt},
+         FakeHttpServer::json("[]"), none},
         {"201 counts as failure", FakeHttpServer::json(R"({"plainLyrics":"p"})", 201),
-         FakeHttpServer::json(R"([{"plainLyrics":"s"}])"), LyricsResult{std::nullopt, "s"}},
+         FakeHttpServer::json(R"([{"plainLyrics":"s"}])"), {LyricsResult{std::nullopt, "s"}}},
         {"wrong type fails get", FakeHttpServer::json(R"({"plainLyrics":7})"),
-         FakeHttpServer::json(R"([{"plainLyrics":"s"}])"), LyricsResult{std::nullopt, "s"}},
-        {"dropped get", dropped, FakeHttpServer::json(R"([{"plainLyrics":"s"}])"), LyricsResult{std::nullopt, "s"}},
+         FakeHttpServer::json(R"([{"plainLyrics":"s"}])"), {LyricsResult{std::nullopt, "s"}}},
+        {"dropped get", dropped, FakeHttpServer::json(R"([{"plainLyrics":"s"}])"), {LyricsResult{std::nullopt, "s"}}},
         {"search picks the first synced record", FakeHttpServer::text("", "text/plain", 500),
          FakeHttpServer::json(R"([{"plainLyrics":"first"},{"syncedLyrics":"[00:01]a","plainLyrics":"second"}])"),
-         LyricsResult{one, "second"}},
+         {LyricsResult{one, "second"}}},
         {"empty synced text still picks its record", FakeHttpServer::text("", "text/plain", 500),
          FakeHttpServer::json(R"([{"syncedLyrics":"","plainLyrics":"mine"},{"syncedLyrics":"[00:01]a"}])"),
-         LyricsResult{std::nullopt, "mine"}},
+         {LyricsResult{std::nullopt, "mine"}}},
         {"search status is not looked at", FakeHttpServer::text("", "text/plain", 500),
-         FakeHttpServer::json(R"([{"plainLyrics":"s"}])", 503), LyricsResult{std::nullopt, "s"}},
+         FakeHttpServer::json(R"([{"plainLyrics":"s"}])", 503), {LyricsResult{std::nullopt, "s"}}},
+        // The service could not be reached or read: no lyrics, and said to be a failure.
         {"search error object", FakeHttpServer::text("", "text/plain", 500),
-         FakeHttpServer::json(R"({"error":"x"})", 400), std::nullopt},
+         FakeHttpServer::json(R"({"error":"x"})", 400), failed},
         {"one bad record fails the search", FakeHttpServer::text("", "text/plain", 500),
-         FakeHttpServer::json(R"([{"plainLyrics":"s"},{"plainLyrics":false}])"), std::nullopt},
+         FakeHttpServer::json(R"([{"plainLyrics":"s"},{"plainLyrics":false}])"), failed},
+        {"service down", down, down, failed},
+        {"garbage with status 200", garbage, garbage, failed},
+        {"no answer at all", dropped, dropped, failed},
+        {"search cut short", FakeHttpServer::json("{}", 404), truncated, failed},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,8 +187,23 @@ TEST_F(LyricsFetchTest, GetThenSearchFlow)
         // The network layer may resend an idempotent request once after a dropped connection.
         const qsizetype gets = server.requestsTo("/api/get").size();
         EXPECT_TRUE(gets == 1 || (c.get.dropConnection && gets == 2)) << gets;
-        EXPECT_EQ(server.requestsTo("/api/search").size(), c.search ? 1 : 0);
+        const qsizetype searches = server.requestsTo("/api/search").size();
+        EXPECT_TRUE(searches == (c.search ? 1 : 0) || (c.search && c.search->dropConnection && searches == 2)) << searches;
     }
+}
+
+TEST_F(LyricsFetchTest, ASlowServiceFailsWithinTheTimeLimit)
+{
+    // A service that answers after the limit is a failure, not a song without lyrics.
+    LyricsService::setTimeoutMs(200);
+    FakeResponse slow = FakeHttpServer::json(R"({"plainLyrics":"late"})");
+    slow.held = true;
+    FakeResponse slowSearch = FakeHttpServer::json(R"([{"plainLyrics":"late"}])");
+    slowSearch.held = true;
+    server.route("GET", "/api/get", slow);
+    server.route("GET", "/api/search", slowSearch);
+    EXPECT_EQ(fetch(), (LyricsLookup{std::nullopt, true}));
+    EXPECT_EQ(server.requestsTo("/api/search").size(), 1);
 }
 
 TEST_F(LyricsFetchTest, QueryValuesArriveWholeWithTheAppsUserAgent)
@@ -212,7 +242,7 @@ TEST_F(LyricsFetchTest, ClosedSheetChangesNothingLater)
         server.clearRequests();
         auto sheet = std::make_unique<QObject>();
         bool called = false;
-        LyricsService::fetch(song, sheet.get(), [&](const std::optional<LyricsResult> &) { called = true; });
+        LyricsService::fetch(song, sheet.get(), [&](const LyricsLookup &) { called = true; });
         ASSERT_TRUE(test::waitUntil([&] { return !server.requestsTo(waitFor).isEmpty(); }));
         sheet.reset();
         QTest::qWait(400);
@@ -230,8 +260,8 @@ TEST_F(LyricsFetchTest, UnusableAddressFailsQuietlyAndLater)
     bool returned = false;
     bool calledInline = false;
     bool called = false;
-    std::optional<LyricsResult> result = LyricsResult{};
-    LyricsService::fetch(song, &owner, [&](const std::optional<LyricsResult> &r) {
+    LyricsLookup result{LyricsResult{}, false};
+    LyricsService::fetch(song, &owner, [&](const LyricsLookup &r) {
         calledInline = !returned;
         called = true;
         result = r;
@@ -239,6 +269,6 @@ TEST_F(LyricsFetchTest, UnusableAddressFailsQuietlyAndLater)
     returned = true;
     ASSERT_TRUE(test::waitUntil([&] { return called; }));
     EXPECT_FALSE(calledInline);
-    EXPECT_FALSE(result);
+    EXPECT_EQ(result, (LyricsLookup{std::nullopt, true}));
     EXPECT_EQ(server.requestCount(), 0);
 }

@@ -60,6 +60,13 @@ public:
             r.done(ids);
     }
     void answerLast(const QStringList &ids) { answer(int(requests.size()) - 1, ids); }
+    // Answers the last request as a video site that could not be reached.
+    void answerLastUnreachable()
+    {
+        Request r = requests.takeLast();
+        if (r.owner)
+            r.done(VideoResolver::Candidates::failed());
+    }
 };
 
 // Collects the D-Bus signals it is connected to.

@@ -81,6 +81,7 @@ void AddSongsModel::setQuery(const QString &query)
     m_debounce.stop();
     ++m_serial;
     m_inFlight = false;
+    setFailed(false);
 
     if (visibleLength(trimmedQuery(m_query)) < 2) {
         setResults({});
@@ -93,12 +94,32 @@ void AddSongsModel::startSearch()
 {
     const quint64 serial = m_serial;
     m_inFlight = true;
-    ITunesAPI::searchSongs(trimmedQuery(m_query), searchLimit, this, [this, serial](QList<Song> songs) {
-        if (serial != m_serial)
-            return;
-        m_inFlight = false;
-        setResults(std::move(songs));
-    });
+    ITunesAPI::searchSongsFetched(trimmedQuery(m_query), searchLimit, this,
+                                  [this, serial](ITunesAPI::Fetched<QList<Song>> songs) {
+                                      if (serial != m_serial)
+                                          return;
+                                      m_inFlight = false;
+                                      setFailed(songs.failed);
+                                      setResults(std::move(songs.value));
+                                  });
+}
+
+void AddSongsModel::retry()
+{
+    if (visibleLength(trimmedQuery(m_query)) < 2)
+        return;
+    m_debounce.stop();
+    ++m_serial;
+    setFailed(false);
+    startSearch();
+}
+
+void AddSongsModel::setFailed(bool failed)
+{
+    if (m_failed == failed)
+        return;
+    m_failed = failed;
+    emit searchFailedChanged();
 }
 
 void AddSongsModel::setResults(QList<Song> songs)

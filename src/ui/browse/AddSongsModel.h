@@ -19,6 +19,8 @@ class AddSongsModel : public QAbstractListModel {
     QML_ELEMENT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    // The newest search could not reach the catalogue; it shows no rows, like an empty one.
+    Q_PROPERTY(bool searchFailed READ searchFailed NOTIFY searchFailedChanged)
 public:
     enum Role { SongRole = Qt::UserRole + 1, SongIdRole, TitleRole, ArtistRole, ArtworkRole, IsAddedRole };
 
@@ -37,9 +39,12 @@ public:
     const QList<Song> &results() const { return m_results; }
     bool isAdded(const QString &songId) const { return m_addedIDs.contains(songId); }
     bool searchPending() const { return m_debounce.isActive() || m_inFlight; }
+    bool searchFailed() const { return m_failed; }
 
     // Hands the song of this row over and marks it; every tap counts, marked or not.
     Q_INVOKABLE void pick(int row);
+    // "Try again" after a failed search: searches the query again at once.
+    Q_INVOKABLE void retry();
 
     // Outer spaces and tabs removed; line breaks and inner blanks stay.
     static QString trimmedQuery(const QString &query);
@@ -49,11 +54,13 @@ public:
 signals:
     void queryChanged();
     void countChanged();
+    void searchFailedChanged();
     void picked(const sorvane::Song &song);
 
 private:
     void startSearch();
     void setResults(QList<Song> songs);
+    void setFailed(bool failed);
 
     QString m_query;
     QList<Song> m_results;
@@ -62,6 +69,7 @@ private:
     // Each change of the query cancels what came before; an answer for an older serial is dropped.
     quint64 m_serial = 0;
     bool m_inFlight = false;
+    bool m_failed = false;
 };
 
 } // namespace sorvane

@@ -82,6 +82,16 @@ Item {
             onTextChanged: songs.query = text
         }
 
+        // The catalogue could not be reached: not the same as a search that found nothing.
+        OutageNotice {
+            objectName: "addSongsFailed"
+            visible: songs.searchFailed && songs.count === 0
+            Layout.fillWidth: true
+            topPadding: 40
+            buttonName: "addSongsRetry"
+            retry: function() { songs.retry() }
+        }
+
         ListView {
             id: list
             Layout.fillWidth: true

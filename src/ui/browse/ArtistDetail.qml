@@ -159,9 +159,20 @@ Item {
                 }
             }
 
+            // Songs or albums missing because the catalogue could not be reached.
+            OutageNotice {
+                objectName: "detailFailed"
+                visible: detail.loadFailed && !detail.isLoading
+                         && (detail.popular.count === 0 || detail.albums.count === 0)
+                width: parent.width
+                topPadding: 26
+                buttonName: "detailRetry"
+                retry: function() { detail.retry() }
+            }
+
             // 26 between the header and "Popular", 8 between the label and the rows.
             Item {
-                visible: !detail.isLoading
+                visible: !detail.isLoading && !(detail.loadFailed && detail.popular.count === 0)
                 width: parent.width
                 height: visible ? 26 + popularLabel.height + 8 : 0
                 MicroLabel {

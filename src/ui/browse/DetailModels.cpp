@@ -29,12 +29,32 @@ void DetailLoadModel::disappear()
     m_loadOwner = nullptr;
 }
 
-void DetailLoadModel::finishLoading()
+void DetailLoadModel::retry()
 {
-    if (!m_isLoading)
+    // The spinner stands in for the failure while the load runs again.
+    if (m_loadFailed) {
+        m_loadFailed = false;
+        emit loadFailedChanged();
+    }
+    setLoading(true);
+    appear();
+}
+
+void DetailLoadModel::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
         return;
-    m_isLoading = false;
+    m_isLoading = loading;
     emit isLoadingChanged();
+}
+
+void DetailLoadModel::finishLoading(bool failed)
+{
+    if (m_loadFailed != failed) {
+        m_loadFailed = failed;
+        emit loadFailedChanged();
+    }
+    setLoading(false);
 }
 
 // ---- AlbumDetailModel ----
@@ -67,10 +87,12 @@ void AlbumDetailModel::stateAttached()
 
 void AlbumDetailModel::startLoad(const QObject *owner)
 {
-    ITunesAPI::albumTracks(m_album.id, owner, [this](QList<Song> songs) {
-        m_tracks->assign(std::move(songs));
-        emit tracksChanged();
-        finishLoading();
+    ITunesAPI::albumTracksFetched(m_album.id, owner, [this](ITunesAPI::Fetched<QList<Song>> songs) {
+        if (!songs.failed) {
+            m_tracks->assign(std::move(songs.value));
+            emit tracksChanged();
+        }
+        finishLoading(songs.failed);
     });
 }
 
@@ -138,28 +160,34 @@ void ArtistDetailModel::setPopular(const QList<Song> &songs)
 void ArtistDetailModel::startLoad(const QObject *owner)
 {
     // Both requests run at once; the songs are written as soon as they come, the albums only
-    // after them, and the load ends with the albums.
+    // after them, and the load ends with the albums. A list that could not be fetched keeps
+    // what an earlier showing found.
     struct Pending {
-        bool songsDone = false;
-        std::optional<QList<AlbumItem>> albums;
+        std::optional<bool> songsFailed;
+        std::optional<ITunesAPI::Fetched<QList<AlbumItem>>> albums;
     };
     auto pending = std::make_shared<Pending>();
     const auto finishAlbums = [this, pending] {
-        if (!pending->songsDone || !pending->albums)
+        if (!pending->songsFailed || !pending->albums)
             return;
-        m_albums->assign(*pending->albums);
-        emit albumsChanged();
-        finishLoading();
+        if (!pending->albums->failed) {
+            m_albums->assign(pending->albums->value);
+            emit albumsChanged();
+        }
+        finishLoading(*pending->songsFailed || pending->albums->failed);
     };
-    ITunesAPI::artistTopSongs(m_artist.id, 10, owner, [this, pending, finishAlbums](QList<Song> songs) {
-        setPopular(songs);
-        pending->songsDone = true;
-        finishAlbums();
-    });
-    ITunesAPI::artistAlbums(m_artist.id, m_artist.name, 50, owner, [pending, finishAlbums](QList<AlbumItem> albums) {
-        pending->albums = std::move(albums);
-        finishAlbums();
-    });
+    ITunesAPI::artistTopSongsFetched(m_artist.id, 10, owner,
+                                     [this, pending, finishAlbums](ITunesAPI::Fetched<QList<Song>> songs) {
+                                         if (!songs.failed)
+                                             setPopular(songs.value);
+                                         pending->songsFailed = songs.failed;
+                                         finishAlbums();
+                                     });
+    ITunesAPI::artistAlbumsFetched(m_artist.id, m_artist.name, 50, owner,
+                                   [pending, finishAlbums](ITunesAPI::Fetched<QList<AlbumItem>> albums) {
+                                       pending->albums = std::move(albums);
+                                       finishAlbums();
+                                   });
 }
 
 void ArtistDetailModel::playTop() { playFrom(popularList(), 0); }
@@ -195,10 +223,12 @@ QUrl MixDetailModel::heroArtworkURL() const
 
 void MixDetailModel::startLoad(const QObject *owner)
 {
-    ITunesAPI::searchSongs(m_mix.searchTerm, kSearchLimit, owner, [this](QList<Song> songs) {
-        m_tracks->assign(std::move(songs));
-        emit viewChanged();
-        finishLoading();
+    ITunesAPI::searchSongsFetched(m_mix.searchTerm, kSearchLimit, owner, [this](ITunesAPI::Fetched<QList<Song>> songs) {
+        if (!songs.failed) {
+            m_tracks->assign(std::move(songs.value));
+            emit viewChanged();
+        }
+        finishLoading(songs.failed);
     });
 }
 

@@ -9,28 +9,39 @@ namespace sorvane {
 
 // Loads that belong to a screen being shown: appear() starts one (again on every showing),
 // disappear() cancels it. A cancelled load writes nothing, so a list already on screen stays
-// and the next showing loads afresh.
+// and the next showing loads afresh. A load that could not reach the catalogue keeps the
+// lists it failed to fetch and says so (loadFailed); retry() loads again, showing the
+// spinner meanwhile.
 class DetailLoadModel : public BrowseScreenModel {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
 public:
     using BrowseScreenModel::BrowseScreenModel;
 
     bool isLoading() const { return m_isLoading; }
+    bool loadFailed() const { return m_loadFailed; }
     Q_INVOKABLE void appear();
     Q_INVOKABLE void disappear();
+    // "Try again" after a failed load.
+    Q_INVOKABLE void retry();
 
 signals:
     void isLoadingChanged();
+    void loadFailedChanged();
 
 protected:
     // Starts the catalogue requests with `owner`; their completions die with it.
     virtual void startLoad(const QObject *owner) = 0;
-    void finishLoading();
+    // Ends the load; `failed` when any of its requests could not reach the catalogue.
+    void finishLoading(bool failed);
 
 private:
+    void setLoading(bool loading);
+
     bool m_isLoading = true;
+    bool m_loadFailed = false;
     QObject *m_loadOwner = nullptr;
 };
 

@@ -66,7 +66,7 @@ void HomeModel::appear()
         return;
     m_hasLoaded = true;
     emit hasLoadedChanged();
-    load(false, false);
+    load(false, LoadKind::First);
 }
 
 void HomeModel::refresh()
@@ -74,63 +74,79 @@ void HomeModel::refresh()
     ++m_refreshes;
     if (m_refreshes == 1)
         emit isRefreshingChanged();
-    load(true, true);
+    load(true, LoadKind::Refresh);
 }
 
-void HomeModel::endRefresh(bool isRefresh)
+void HomeModel::retry()
 {
-    if (!isRefresh)
-        return;
-    --m_refreshes;
-    if (m_refreshes == 0)
-        emit isRefreshingChanged();
+    ++m_retries;
+    if (m_retries == 1)
+        emit isRetryingChanged();
+    load(false, LoadKind::Retry);
 }
 
-void HomeModel::load(bool shuffle, bool isRefresh)
+void HomeModel::endLoad(LoadKind kind, bool failed)
+{
+    if (failed != m_loadFailed) {
+        m_loadFailed = failed;
+        emit loadFailedChanged();
+    }
+    if (kind == LoadKind::Refresh && --m_refreshes == 0)
+        emit isRefreshingChanged();
+    if (kind == LoadKind::Retry && --m_retries == 0)
+        emit isRetryingChanged();
+}
+
+void HomeModel::load(bool shuffle, LoadKind kind)
 {
     // Loads belong to the screen, not to its being on top: opening a mix while the first load
     // runs must not leave the home screen empty, as it never loads again by itself.
     struct Pending {
-        std::optional<QList<AlbumItem>> albums;
-        std::optional<QList<Song>> songs;
+        std::optional<ITunesAPI::Fetched<QList<AlbumItem>>> albums;
+        std::optional<ITunesAPI::Fetched<QList<Song>>> songs;
     };
     auto pending = std::make_shared<Pending>();
-    const auto finish = [this, pending, shuffle, isRefresh] {
+    const auto finish = [this, pending, shuffle, kind] {
         if (!pending->albums || !pending->songs)
             return;
-        QList<AlbumItem> albums = *pending->albums;
-        QList<Song> songs = *pending->songs;
-        if (shuffle) {
-            albums = BrowseRules::shuffled(albums);
-            songs = BrowseRules::shuffled(songs);
+        // A list that could not be fetched keeps what an earlier load found: an outage is not
+        // an empty chart.
+        if (!pending->albums->failed)
+            m_newReleases->assign(shuffle ? BrowseRules::shuffled(pending->albums->value) : pending->albums->value);
+        if (!pending->songs->failed) {
+            const QList<Song> songs = shuffle ? BrowseRules::shuffled(pending->songs->value) : pending->songs->value;
+            m_becauseAll = songs;
+            m_becauseShown->assign(songs.mid(0, kBecauseShown));
         }
-        m_newReleases->assign(albums);
-        m_becauseAll = songs;
-        m_becauseShown->assign(songs.mid(0, kBecauseShown));
         if (!m_becauseLoaded) {
             m_becauseLoaded = true;
             emit becauseLoadedChanged();
         }
+        const bool failed = pending->albums->failed || pending->songs->failed;
 
         if (m_state && !m_state->recentlyPlayed().isEmpty()) {
-            endRefresh(isRefresh);
+            endLoad(kind, failed);
             return;
         }
         const QString term = BrowseRules::fallbackTerm(m_state ? m_state->selectedGenres() : QStringList());
-        ITunesAPI::searchSongs(term, kFallbackLimit, this, [this, isRefresh](QList<Song> found) {
-            m_fallback = std::move(found);
-            updateJumpBackIn();
-            endRefresh(isRefresh);
-        });
+        ITunesAPI::searchSongsFetched(term, kFallbackLimit, this,
+                                      [this, kind, failed](ITunesAPI::Fetched<QList<Song>> found) {
+                                          if (!found.failed) {
+                                              m_fallback = std::move(found.value);
+                                              updateJumpBackIn();
+                                          }
+                                          endLoad(kind, failed || found.failed);
+                                      });
     };
-    ITunesAPI::topAlbums(kChartCount, this, [pending, finish](QList<AlbumItem> albums) {
+    ITunesAPI::topAlbumsFetched(kChartCount, this, [pending, finish](ITunesAPI::Fetched<QList<AlbumItem>> albums) {
         pending->albums = std::move(albums);
         finish();
     });
-    ITunesAPI::searchSongs(becauseSeed(), kBecauseLimit, this, [pending, finish](QList<Song> songs) {
-        pending->songs = std::move(songs);
-        finish();
-    });
+    ITunesAPI::searchSongsFetched(becauseSeed(), kBecauseLimit, this,
+                                  [pending, finish](ITunesAPI::Fetched<QList<Song>> songs) {
+                                      pending->songs = std::move(songs);
+                                      finish();
+                                  });
 }
 
 void HomeModel::playJumpBackIn(int row) { playFrom(m_jumpAll, row); }

@@ -25,6 +25,11 @@ class HomeModel : public BrowseScreenModel {
     // True once a because-you-liked search has come back, found something or not.
     Q_PROPERTY(bool becauseLoaded READ becauseLoaded NOTIFY becauseLoadedChanged)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
+    // The newest load that finished could not reach or read the catalogue (the chart or a
+    // search); what an earlier load found stays on screen.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
+    // A "Try again" load is running.
+    Q_PROPERTY(bool isRetrying READ isRetrying NOTIFY isRetryingChanged)
 public:
     static constexpr int kChartCount = 12;
     static constexpr int kBecauseLimit = 10;
@@ -46,6 +51,8 @@ public:
     bool hasLoaded() const { return m_hasLoaded; }
     bool becauseLoaded() const { return m_becauseLoaded; }
     bool isRefreshing() const { return m_refreshes > 0; }
+    bool loadFailed() const { return m_loadFailed; }
+    bool isRetrying() const { return m_retries > 0; }
 
     // The songs behind the rows (the queue of a tap), all of them, not only those shown.
     const QList<Song> &jumpBackInSongs() const { return m_jumpAll; }
@@ -58,6 +65,8 @@ public:
     Q_INVOKABLE void appear();
     // Pull to refresh: loads again with shuffling, whatever has loaded before.
     Q_INVOKABLE void refresh();
+    // "Try again" after a failed load: loads again, unshuffled.
+    Q_INVOKABLE void retry();
     Q_INVOKABLE void playJumpBackIn(int row);
     Q_INVOKABLE void playBecause(int row);
     // Re-reads the clock (a timer does it every minute).
@@ -70,19 +79,24 @@ signals:
     void hasLoadedChanged();
     void becauseLoadedChanged();
     void isRefreshingChanged();
+    void loadFailedChanged();
+    void isRetryingChanged();
 
 protected:
     void stateAttached() override;
 
 private:
-    void load(bool shuffle, bool isRefresh);
+    enum class LoadKind { First, Refresh, Retry };
+    void load(bool shuffle, LoadKind kind);
     void updateJumpBackIn();
     void updateMixes();
-    void endRefresh(bool isRefresh);
+    void endLoad(LoadKind kind, bool failed);
 
     bool m_hasLoaded = false;
     bool m_becauseLoaded = false;
     int m_refreshes = 0;
+    int m_retries = 0;
+    bool m_loadFailed = false;
     QList<Song> m_jumpAll;
     QList<Song> m_becauseAll;
     QList<Song> m_fallback;

@@ -149,6 +149,17 @@ Rectangle {
                 }
             }
 
+            // The catalogue could not be reached: said once, where its sections would be.
+            OutageNotice {
+                objectName: "homeFailed"
+                visible: home.loadFailed
+                width: parent.width
+                topPadding: 0
+                buttonName: "homeRetry"
+                busy: home.isRetrying
+                retry: function() { home.retry() }
+            }
+
             // 03 — New releases
             Column {
                 visible: home.newReleases.count > 0

@@ -58,6 +58,16 @@ Item {
                     color: SorvanePalette.textSecondary
                 }
             }
+
+            // No songs because the catalogue could not be reached, not because there are none.
+            OutageNotice {
+                objectName: "detailFailed"
+                visible: detail.loadFailed && !detail.isLoading && detail.tracks.count === 0
+                width: parent.width
+                topPadding: 40
+                buttonName: "detailRetry"
+                retry: function() { detail.retry() }
+            }
         }
 
         delegate: SongRow {

@@ -47,10 +47,19 @@ void RadioModel::setLoadingStation(const QString &genre, bool busy)
     emit loadingStationChanged();
 }
 
+void RadioModel::setFailedStation(const QString &genre)
+{
+    if (genre == m_failed)
+        return;
+    m_failed = genre;
+    emit failedStationChanged();
+}
+
 void RadioModel::playStation(const QString &genre)
 {
     if (m_busy || !m_player)
         return;
+    setFailedStation(QString());
     setLoadingStation(genre, true);
     // The player owns the search: it outlives the screen, and playback is what the tap asked for,
     // unless the listener has asked for something else since (a newer station, a song elsewhere).
@@ -58,12 +67,18 @@ void RadioModel::playStation(const QString &genre)
     const quint64 playsBefore = m_player->listenerPlays();
     QPointer<RadioModel> self(this);
     QPointer<PlayerController> player(m_player);
-    ITunesAPI::searchSongs(genre, kSearchLimit, m_player, [self, player, request, playsBefore](QList<Song> songs) {
-        if (self)
-            self->setLoadingStation(QString(), false);
-        if (player && request == g_stationRequests && player->listenerPlays() == playsBefore)
-            BrowseRules::startStation(*player, songs);
-    });
+    ITunesAPI::searchSongsFetched(genre, kSearchLimit, m_player,
+                                  [self, player, request, genre, playsBefore](ITunesAPI::Fetched<QList<Song>> songs) {
+                                      if (self) {
+                                          self->setLoadingStation(QString(), false);
+                                          // Nothing plays; an empty answer stays silent, an
+                                          // outage is said.
+                                          if (songs.failed)
+                                              self->setFailedStation(genre);
+                                      }
+                                      if (player && request == g_stationRequests && player->listenerPlays() == playsBefore)
+                                          BrowseRules::startStation(*player, songs.value);
+                                  });
 }
 
 } // namespace sorvane

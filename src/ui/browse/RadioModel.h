@@ -18,6 +18,9 @@ class RadioModel : public BrowseScreenModel {
     // The genre being fetched; empty while idle (isLoading tells an empty genre name apart).
     Q_PROPERTY(QString loadingStation READ loadingStation NOTIFY loadingStationChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingStationChanged)
+    // The station whose search could not reach the catalogue; empty once another is tapped.
+    Q_PROPERTY(QString failedStation READ failedStation NOTIFY failedStationChanged)
+    Q_PROPERTY(QString failedText READ failedText CONSTANT)
 public:
     static constexpr int kSearchLimit = 25;
 
@@ -27,6 +30,8 @@ public:
     QStringList stationNames() const;
     QString loadingStation() const { return m_loading; }
     bool isLoading() const { return m_busy; }
+    QString failedStation() const { return m_failed; }
+    static QString failedText() { return QStringLiteral("Couldn't start the station. Check your connection and try again."); }
 
     // Ignored while any station is loading.
     Q_INVOKABLE void playStation(const QString &genre);
@@ -34,14 +39,17 @@ public:
 signals:
     void stationsChanged();
     void loadingStationChanged();
+    void failedStationChanged();
 
 protected:
     void stateAttached() override;
 
 private:
     void setLoadingStation(const QString &genre, bool busy);
+    void setFailedStation(const QString &genre);
 
     QString m_loading;
+    QString m_failed;
     bool m_busy = false;
 };
 

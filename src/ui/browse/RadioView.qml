@@ -58,6 +58,19 @@ Rectangle {
                 }
             }
 
+            // A tap whose search could not reach the catalogue: nothing plays, and it is said.
+            Text {
+                objectName: "stationFailed"
+                visible: radio.failedStation.length > 0
+                x: 20
+                width: parent.width - 40
+                text: radio.failedText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typography.caption
+                color: SorvanePalette.accent
+            }
+
             MicroLabel { x: 20; text: "Your stations" }
         }
 

@@ -143,34 +143,13 @@ Rectangle {
                             }
                         }
 
-                        Column {
+                        OutageNotice {
                             objectName: "searchFailed"
                             visible: search.resultsState === SearchModel.Failed
                             width: parent.width
-                            topPadding: 80
-                            spacing: 14
-                            Symbol {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                name: "wifi.exclamationmark"
-                                size: 34
-                                color: SorvanePalette.textTertiary
-                            }
-                            Text {
-                                width: parent.width - 40
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                horizontalAlignment: Text.AlignHCenter
-                                text: search.failedText
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                font: Typography.body
-                                color: SorvanePalette.textSecondary
-                            }
-                            SecondaryButton {
-                                objectName: "searchRetry"
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                title: "Try again"
-                                action: function() { search.retry() }
-                            }
+                            text: search.failedText
+                            buttonName: "searchRetry"
+                            retry: function() { search.retry() }
                         }
 
                         Column {

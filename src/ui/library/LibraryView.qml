@@ -212,10 +212,23 @@ Item {
                 }
             }
 
+            // Seeding could not reach the catalogue: nothing was stored, and it is not the
+            // library's answer.
+            OutageNotice {
+                objectName: "seedFailed"
+                readonly property bool failedHere: vm.seedFailed && !vm.isSeeding
+                                                   && (root.kind === "artists" || root.kind === "albums")
+                visible: failedHere && grid.count === 0
+                width: parent.width
+                buttonName: "seedRetry"
+                retry: function() { vm.seedLibrary() }
+            }
+
             LibraryEmptyState {
                 objectName: "emptyState"
                 readonly property bool seedingHere: vm.isSeeding && (root.kind === "artists" || root.kind === "albums")
                 visible: root.kind !== "playlists" && grid.count === 0 && !seedingHere
+                         && !(vm.seedFailed && (root.kind === "artists" || root.kind === "albums"))
                 width: parent.width
                 height: visible ? implicitHeight : 0
                 systemName: root.kind === "artists" ? "person.2" : root.kind === "albums" ? "square.stack" : "arrow.down"

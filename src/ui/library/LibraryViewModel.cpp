@@ -118,12 +118,23 @@ void LibraryViewModel::setSeeding(bool seeding)
     emit isSeedingChanged();
 }
 
+void LibraryViewModel::setSeedFailed(bool failed)
+{
+    if (m_seedFailed == failed)
+        return;
+    m_seedFailed = failed;
+    emit seedFailedChanged();
+}
+
 void LibraryViewModel::seedLibrary()
 {
-    if (!m_state || !m_state->savedAlbums().isEmpty() || !m_state->followedArtists().isEmpty())
+    if (!m_state || !m_state->savedAlbums().isEmpty() || !m_state->followedArtists().isEmpty()) {
+        setSeedFailed(false);
         return;
+    }
     if (m_seeding)
         return;
+    setSeedFailed(false);
     setSeeding(true);
     m_seed = Seed{LibraryRules::seedGenres(m_state->selectedGenres()), 0, {}, {}};
     m_seedRequests = new QObject(this);
@@ -143,20 +154,38 @@ void LibraryViewModel::runSeedStep()
     // Answers are taken only by the seeding that asked (a cancelled one has let go of them).
     const QObject *run = m_seedRequests;
     if (albums) {
-        ITunesAPI::searchAlbums(genre, LibraryRules::kSeedLimit, run, [this, run](QList<AlbumItem> found) {
-            if (run != m_seedRequests)
-                return;
-            m_seed.albums += found;
-            runSeedStep();
-        });
+        ITunesAPI::searchAlbumsFetched(genre, LibraryRules::kSeedLimit, run,
+                                       [this, run](ITunesAPI::Fetched<QList<AlbumItem>> found) {
+                                           if (run != m_seedRequests)
+                                               return;
+                                           if (found.failed)
+                                               return failSeeding();
+                                           m_seed.albums += found.value;
+                                           runSeedStep();
+                                       });
     } else {
-        ITunesAPI::searchArtists(genre, LibraryRules::kSeedLimit, run, [this, run](QList<ArtistItem> found) {
-            if (run != m_seedRequests)
-                return;
-            m_seed.artists += found;
-            runSeedStep();
-        });
+        ITunesAPI::searchArtistsFetched(genre, LibraryRules::kSeedLimit, run,
+                                        [this, run](ITunesAPI::Fetched<QList<ArtistItem>> found) {
+                                            if (run != m_seedRequests)
+                                                return;
+                                            if (found.failed)
+                                                return failSeeding();
+                                            m_seed.artists += found.value;
+                                            runSeedStep();
+                                        });
     }
+}
+
+void LibraryViewModel::failSeeding()
+{
+    // An outage is not an empty catalogue: like a cancelled seeding it stores nothing (a part
+    // would never be completed, the library being no longer empty), and the screen says so.
+    m_seed = Seed();
+    if (m_seedRequests)
+        m_seedRequests->deleteLater();
+    m_seedRequests = nullptr;
+    setSeedFailed(true);
+    setSeeding(false);
 }
 
 void LibraryViewModel::cancelSeeding()

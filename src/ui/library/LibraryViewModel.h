@@ -24,6 +24,8 @@ class LibraryViewModel : public QObject {
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(QString sort READ sort WRITE setSort NOTIFY sortChanged)
     Q_PROPERTY(bool isSeeding READ isSeeding NOTIFY isSeedingChanged)
+    // The last seeding could not reach the catalogue and stored nothing.
+    Q_PROPERTY(bool seedFailed READ seedFailed NOTIFY seedFailedChanged)
     Q_PROPERTY(QStringList filters READ filters CONSTANT)
     Q_PROPERTY(QStringList sortOrders READ sortOrders CONSTANT)
     Q_PROPERTY(sorvane::RecordListModel *sortedPlaylists READ sortedPlaylistsModel CONSTANT)
@@ -46,6 +48,7 @@ public:
     QString sort() const { return m_sort; }
     void setSort(const QString &sort);
     bool isSeeding() const { return m_seeding; }
+    bool seedFailed() const { return m_seedFailed; }
     QStringList filters() const;
     QStringList sortOrders() const;
 
@@ -64,7 +67,8 @@ public:
 
     // Run on every appearance of the screen: when saved albums and followed artists are both
     // empty and no seeding runs, searches the catalogue for the first genres one request after
-    // another and stores what it found.
+    // another and stores what it found. A search that cannot reach the catalogue ends the
+    // seeding with nothing stored (seedFailed), so the library seeds in full next time.
     Q_INVOKABLE void seedLibrary();
     // The screen went away: the pending search is dropped and nothing gathered is stored.
     Q_INVOKABLE void cancelSeeding();
@@ -77,12 +81,15 @@ signals:
     void filterChanged();
     void sortChanged();
     void isSeedingChanged();
+    void seedFailedChanged();
 
 private:
     void resortPlaylists();
     void resortArtists();
     void resortAlbums();
     void setSeeding(bool seeding);
+    void setSeedFailed(bool failed);
+    void failSeeding();
     void runSeedStep();
 
     QPointer<AppState> m_state;
@@ -90,6 +97,7 @@ private:
     QString m_filter;
     QString m_sort;
     bool m_seeding = false;
+    bool m_seedFailed = false;
     RecordList<Playlist> *m_playlists;
     RecordList<ArtistItem> *m_artists;
     RecordList<AlbumItem> *m_albums;

@@ -71,10 +71,10 @@ void LyricsModel::fetchCurrent()
     const std::optional<Song> song = m_player ? m_player->currentSong() : std::nullopt;
     m_songId = song ? song->id : QString();
     if (!song) {
-        apply(std::nullopt);
+        apply(LyricsLookup{});
         return;
     }
-    LyricsService::fetch(*song, this, [this, lookup](const std::optional<LyricsResult> &result) {
+    LyricsService::fetch(*song, this, [this, lookup](const LyricsLookup &result) {
         if (lookup == m_lookups)
             apply(result);
     });
@@ -85,6 +85,18 @@ void LyricsModel::songChanged()
     const std::optional<Song> song = m_player ? m_player->currentSong() : std::nullopt;
     if (!m_loadStarted || (song ? song->id : QString()) == m_songId)
         return;
+    startOver();
+}
+
+void LyricsModel::retry()
+{
+    if (!m_loadStarted)
+        return;
+    startOver();
+}
+
+void LyricsModel::startOver()
+{
     // The earlier song's lines must not stand under the new song's title.
     beginResetModel();
     m_lines.clear();
@@ -96,9 +108,12 @@ void LyricsModel::songChanged()
     fetchCurrent();
 }
 
-void LyricsModel::apply(const std::optional<LyricsResult> &result)
+void LyricsModel::apply(const LyricsLookup &lookup)
 {
-    if (result && result->synced && !result->synced->isEmpty()) {
+    const std::optional<LyricsResult> &result = lookup.result;
+    if (lookup.failed) {
+        m_phase = Failed;
+    } else if (result && result->synced && !result->synced->isEmpty()) {
         beginResetModel();
         m_lines = *result->synced;
         endResetModel();

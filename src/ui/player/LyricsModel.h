@@ -16,6 +16,8 @@ namespace sorvane {
 // meanwhile), so the lines shown are always the current song's. Follows the player's
 // position to mark the line being sung and asks the view to scroll to it when it changes.
 // The look-up belongs to this object: destroying it (closing the sheet) drops the answer.
+// A look-up that could not reach the lyrics service is Failed, not Unavailable: the sheet
+// offers to try again, and looks up again by itself for the next song or showing.
 class LyricsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -23,9 +25,10 @@ class LyricsModel : public QAbstractListModel {
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY phaseChanged)
     Q_PROPERTY(QString plain READ plain NOTIFY phaseChanged)
+    Q_PROPERTY(QString failedText READ failedText CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
 public:
-    enum Phase { Loading, Synced, Plain, Unavailable };
+    enum Phase { Loading, Synced, Plain, Unavailable, Failed };
     Q_ENUM(Phase)
     enum Role { LineIdRole = Qt::UserRole + 1, TimeRole, TextRole };
 
@@ -42,11 +45,15 @@ public:
     Phase phase() const { return m_phase; }
     bool isLoading() const { return m_phase == Loading; }
     QString plain() const { return m_plain; }
+    static QString failedText() { return QStringLiteral("Couldn't load the lyrics"); }
     const QList<LyricLine> &lines() const { return m_lines; }
     int currentIndex() const { return m_currentIndex; }
 
     // Starts the look-up of this showing; later calls do nothing.
     Q_INVOKABLE void load();
+    // Looks the current song's lyrics up again, showing the spinner ("Try again", or the sheet
+    // shown again after a failure).
+    Q_INVOKABLE void retry();
     // A tap on a line: seeks to it once the song's length is known.
     Q_INVOKABLE void seek(int row);
 
@@ -65,7 +72,8 @@ private:
     // Looks up the current song's lyrics; an answer for an earlier song is dropped.
     void fetchCurrent();
     void songChanged();
-    void apply(const std::optional<LyricsResult> &result);
+    void apply(const LyricsLookup &lookup);
+    void startOver();
     void updateCurrentIndex(bool announce);
 
     QPointer<PlayerController> m_player;

@@ -25,6 +25,8 @@ Item {
     }
 
     Component.onCompleted: lyrics.load()
+    // Shown again after a failed look-up: the service may be back.
+    onVisibleChanged: if (visible && lyrics.phase === LyricsModel.Failed) lyrics.retry()
 
     Rectangle {
         anchors.fill: parent
@@ -180,6 +182,18 @@ Item {
                     lineHeight: Math.round(font.pixelSize * 1.2) + 10
                     color: SorvanePalette.textSecondary
                 }
+            }
+
+            OutageNotice {
+                objectName: "lyricsFailed"
+                anchors.centerIn: parent
+                width: parent.width
+                topPadding: 0
+                visible: lyrics.phase === LyricsModel.Failed
+                text: lyrics.failedText
+                systemName: "text.quote"
+                buttonName: "lyricsRetry"
+                retry: function() { lyrics.retry() }
             }
 
             Column {

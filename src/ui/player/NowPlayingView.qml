@@ -364,7 +364,8 @@ Item {
                 visible: root.hasSong && root.player.resolveFailed
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: "Couldn't find a playable source for this song"
+                text: root.hasSong && root.player.sourceUnreachable ? "Couldn't reach the video service"
+                                                                      : "Couldn't find a playable source for this song"
                 textFormat: Text.PlainText
                 font: Typography.caption
                 color: SorvanePalette.accent
@@ -446,7 +447,9 @@ Item {
             delegate: MenuItem {
                 id: entry
                 required property var modelData
-                text: modelData.text
+                // The sleep timer's entry follows the timer while the menu is open.
+                text: modelData.action === "sleepTimer" && root.player
+                      ? np.sleepTimerMenuLabel(root.player.sleepTimerLabel) : modelData.text
                 implicitHeight: 44
                 leftPadding: 16
                 rightPadding: 16

@@ -56,6 +56,8 @@ public:
     QStringList heldTerms;
     // Terms whose searches fail (dropped connection).
     QStringList failingTerms;
+    // The catalogue and the chart answer 503 with a plain-text page, as a service that is down.
+    bool catalogueDown = false;
     // Whether /art/ answers carry pictures (screenshots) or 404 (logic tests).
     bool servesArtwork = false;
 
@@ -120,9 +122,13 @@ public:
     PlayerRig rig;
 
 private:
+    static FakeResponse down() { return FakeHttpServer::text("Service Unavailable", "text/plain", 503); }
+
     void install()
     {
         server.route("GET", "/search", [this](const RecordedRequest &r) {
+            if (catalogueDown)
+                return down();
             const QString term = r.query("term");
             const QString entity = r.query("entity");
             FakeResponse response;
@@ -152,6 +158,8 @@ private:
             return response;
         });
         server.route("GET", "/lookup", [this](const RecordedRequest &r) {
+            if (catalogueDown)
+                return down();
             const qint64 id = r.query("id").toLongLong();
             const QString entity = r.query("entity");
             QJsonArray results;
@@ -169,6 +177,8 @@ private:
             return FakeHttpServer::json(answer(results));
         });
         server.routePrefix("GET", "/api/v2/", [this](const RecordedRequest &) {
+            if (catalogueDown)
+                return down();
             QJsonArray results;
             for (int i = 1; i <= chartCount; ++i)
                 results.append(QJsonObject{{"id", QString::number(9000 + i)}, {"name", "Chart album " + QString::number(i)},

@@ -149,7 +149,7 @@ TEST_F(AddSongsTest, EveryTapHandsTheSongOverAndMarksStayForTheSheetsLife)
     EXPECT_FALSE(isAddedAt(2));
 }
 
-TEST_F(AddSongsTest, ShowsAtMostTwentyRowsAndAFailedSearchShowsNone)
+TEST_F(AddSongsTest, ShowsAtMostTwentyRowsAndAFailedSearchShowsNoneButSaysSo)
 {
     count = 25;
     model.setQuery("many");
@@ -160,6 +160,17 @@ TEST_F(AddSongsTest, ShowsAtMostTwentyRowsAndAFailedSearchShowsNone)
     model.setQuery("broken");
     ASSERT_TRUE(waitUntil([&] { return !model.searchPending(); }));
     EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.searchFailed());
+
+    // "Try again" once the catalogue answers; a real empty answer is no failure.
+    server.clearRoutes();
+    server.clearRequests();
+    server.route("GET", "/search", FakeHttpServer::json(R"({"results":[]})"));
+    model.retry();
+    EXPECT_FALSE(model.searchFailed());
+    ASSERT_TRUE(waitUntil([&] { return !model.searchPending(); }));
+    EXPECT_FALSE(model.searchFailed());
+    EXPECT_EQ(server.requestsTo("/search").size(), 1);
 }
 
 TEST_F(AddSongsTest, ClosingTheSheetDropsTheSearchStillRunning)

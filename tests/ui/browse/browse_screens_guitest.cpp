@@ -407,3 +407,109 @@ TEST(BrowseScreens, BecauseYouLikedEndsItsSpinnerWhenNothingComesBack)
                                                          && i->property("running").toBool(); }).isEmpty());
     }
 }
+
+TEST(BrowseScreens, HomeSaysTheCatalogueIsDownAndTryAgainFillsIt)
+{
+    BrowseFixture f;
+    f.catalogueDown = true;
+    BrowseQmlHarness h(f);
+    ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nHomeTab { appState: testState; player: testPlayer }"));
+    QQuickItem *view = h.find<QQuickItem>("homeView");
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "homeFailed") != nullptr; }));
+    EXPECT_EQ(visibleItem(view, "homeFailed")->property("text").toString(), "Couldn't reach the catalogue");
+    EXPECT_FALSE(visibleItem(view, "newReleasesRow"));
+    EXPECT_FALSE(visibleItem(view, "becauseSection"));
+    EXPECT_TRUE(visibleItem(view, "mixesRow"));   // made here, not fetched
+
+    f.catalogueDown = false;
+    h.click(visibleItem(view, "homeRetry"));
+    EXPECT_TRUE(visibleItem(view, "homeFailed")->property("busy").toBool());   // a spinner for the button
+    ASSERT_TRUE(waitUntil([&] { return !visibleItem(view, "homeFailed"); }));
+    EXPECT_TRUE(visibleItem(view, "newReleasesRow"));
+    EXPECT_TRUE(visibleItem(view, "becauseSection"));
+    EXPECT_TRUE(visibleItem(view, "jumpBackInRow"));
+
+    // A refresh during an outage keeps what is shown, and says so.
+    f.catalogueDown = true;
+    QObject *home = modelOf(view);
+    QMetaObject::invokeMethod(home, "refresh");
+    ASSERT_TRUE(waitUntil([&] { return !home->property("isRefreshing").toBool(); }));
+    EXPECT_TRUE(visibleItem(view, "homeFailed"));
+    EXPECT_TRUE(visibleItem(view, "newReleasesRow"));
+    EXPECT_TRUE(visibleItem(view, "becauseSection"));
+}
+
+TEST(BrowseScreens, DetailScreensTellAnOutageFromAnEmptyAnswer)
+{
+    AlbumItem album;
+    album.id = 77;
+    album.title = "Record";
+    album.artist = "Band";
+    const struct {
+        const char *name;
+        DetailRoute route;
+        const char *list;   // the model's list that the load fills
+    } screens[] = {
+        {"album", DetailRoute::forAlbum(album), "tracks"},
+        {"artist", DetailRoute::forArtist(ArtistItem{501, "Vela", "Pop"}), "popular"},
+        {"mix", DetailRoute::forMix(Mix{"Daily mix", "Fresh soul picks", "soul essentials", "01"}), "tracks"},
+    };
+    for (const auto &s : screens) {
+        SCOPED_TRACE(s.name);
+        for (const bool down : {true, false}) {
+            SCOPED_TRACE(down ? "down" : "empty answer");
+            BrowseFixture f;
+            f.catalogueDown = down;
+            f.songCount = f.albumTrackCount = f.albumCount = 0;
+            BrowseQmlHarness h(f);
+            QQuickItem *view = loadDetail(h, s.route);
+            ASSERT_TRUE(view);
+            QObject *detail = modelOf(view->property("screen").value<QQuickItem *>());
+            ASSERT_TRUE(waitUntil([&] { return !detail->property("isLoading").toBool(); }));
+            QTest::qWait(50);
+            EXPECT_EQ(visibleItem(view, "detailFailed") != nullptr, down);
+            if (!down)
+                continue;
+            EXPECT_EQ(visibleItem(view, "detailFailed")->property("text").toString(), "Couldn't reach the catalogue");
+
+            // Back: "Try again" loads, with the spinner in the failure's place meanwhile.
+            f.catalogueDown = false;
+            f.songCount = f.albumTrackCount = f.albumCount = 6;
+            h.click(visibleItem(view, "detailRetry"));
+            ASSERT_TRUE(waitUntil([&] {
+                return detail->property(s.list).value<QObject *>()->property("count").toInt() > 0
+                       && !detail->property("isLoading").toBool();
+            }));
+            EXPECT_FALSE(detail->property("loadFailed").toBool());
+            EXPECT_FALSE(visibleItem(view, "detailFailed"));
+        }
+    }
+}
+
+TEST(BrowseScreens, RadioSaysAStationCouldNotStart)
+{
+    BrowseFixture f;
+    f.catalogueDown = true;
+    BrowseQmlHarness h(f);
+    ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nRadioTab { appState: testState; player: testPlayer }"));
+    QQuickItem *view = h.find<QQuickItem>("radioView");
+    QObject *radio = modelOf(view);
+    h.click(visibleItem(view, "station-Folk"));
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "stationFailed") != nullptr; }));
+    EXPECT_EQ(visibleItem(view, "stationFailed")->property("text").toString(),
+              "Couldn't start the station. Check your connection and try again.");
+    EXPECT_FALSE(f.rig.player->currentSong());
+    EXPECT_FALSE(radio->property("isLoading").toBool());
+
+    // A real empty answer stays silent; a tap that plays clears the notice.
+    f.catalogueDown = false;
+    f.songCount = 0;
+    h.click(visibleItem(view, "station-Jazz"));
+    ASSERT_TRUE(waitUntil([&] { return f.searches("song").size() == 2 && !radio->property("isLoading").toBool(); }));
+    EXPECT_FALSE(visibleItem(view, "stationFailed"));
+    EXPECT_FALSE(f.rig.player->currentSong());
+    f.songCount = 20;
+    h.click(visibleItem(view, "station-Folk"));
+    ASSERT_TRUE(waitUntil([&] { return f.rig.player->currentSong().has_value(); }));
+    EXPECT_FALSE(visibleItem(view, "stationFailed"));
+}

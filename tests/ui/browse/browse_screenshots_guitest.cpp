@@ -321,5 +321,38 @@ TEST(BrowseScreenshots, ChangedScreensInEachTheme)
             EXPECT_TRUE(h.saveShot(QStringLiteral("%1-%2").arg(detail.picture, name)));
             QMetaObject::invokeMethod(actions->property("menu").value<QObject *>(), "close");
         }
+
+        // The catalogue down: home, an album and the radio say so.
+        f.catalogueDown = true;
+        {
+            BrowseQmlHarness h(f);
+            ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nHomeTab { appState: testState; player: testPlayer }"));
+            EXPECT_TRUE(waitUntil([&] { return h.named("homeFailed"); }));
+            settle(300);
+            EXPECT_TRUE(h.saveShot(QStringLiteral("browse-home-down-%1").arg(name)));
+        }
+        {
+            BrowseQmlHarness h(f);
+            AlbumItem album;
+            album.id = 4411;
+            album.title = "Harbour Lights";
+            album.artist = "Night Owls";
+            album.year = "2019";
+            h.engine.rootContext()->setContextProperty("testRoute", QVariant::fromValue(DetailRoute::forAlbum(album)));
+            ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\n"
+                               "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }"));
+            EXPECT_TRUE(waitUntil([&] { return h.named("detailFailed"); }));
+            settle(300);
+            EXPECT_TRUE(h.saveShot(QStringLiteral("browse-album-down-%1").arg(name)));
+        }
+        {
+            BrowseQmlHarness h(f);
+            ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nRadioTab { appState: testState; player: testPlayer }"));
+            h.click(h.named("station-Jazz"));
+            EXPECT_TRUE(waitUntil([&] { return h.named("stationFailed"); }));
+            settle(300);
+            EXPECT_TRUE(h.saveShot(QStringLiteral("browse-radio-down-%1").arg(name)));
+        }
+        f.catalogueDown = false;
     }
 }

@@ -26,10 +26,15 @@ protected:
     void SetUp() override
     {
         LibraryFixture::SetUp();
-        server.route("GET", "/search", [this](const RecordedRequest &) {
-            FakeResponse empty = FakeHttpServer::json(catalogueAnswer({}));
-            empty.held = holdSearches;
-            return empty;
+        server.route("GET", "/search", [this](const RecordedRequest &request) {
+            if (catalogueDown)
+                return FakeHttpServer::text("Service Unavailable", "text/plain", 503);
+            QJsonArray results;
+            if (seedsFound && request.query("entity") == "musicArtist")
+                results.append(catalogueArtistItem(7, "Found artist"));
+            FakeResponse answer = FakeHttpServer::json(catalogueAnswer(results));
+            answer.held = holdSearches;
+            return answer;
         });
         pointEndpointsAt(server.baseUrl());
     }
@@ -79,6 +84,8 @@ protected:
 
     FakeHttpServer server;
     bool holdSearches = false;   // answers wait for server.releaseHeld()
+    bool catalogueDown = false;  // searches answer 503
+    bool seedsFound = false;     // artist searches find one artist
     PlayerRig rig;
 };
 
@@ -142,6 +149,35 @@ TEST_F(LibraryScreenTest, ShowsTheLikedSongsAndSwitchesBetweenFilters)
     EXPECT_FALSE(rows[0]->property("isActive").toBool());
 
     EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+TEST_F(LibraryScreenTest, ASeedingThatCouldNotReachTheCatalogueSaysSoAndTriesAgain)
+{
+    AppState &s = start();
+    catalogueDown = true;
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    LibraryViewModel *vm = viewModel(qml);
+    ASSERT_TRUE(vm);
+    qml.click(qml.named("chip-Artists"));
+    ASSERT_TRUE(waitUntil([&] { return vm->seedFailed(); }));
+    qml.settle(50);
+    ASSERT_TRUE(qml.named("seedFailed"));
+    EXPECT_EQ(qml.named("seedFailed")->property("text").toString(), "Couldn't reach the catalogue");
+    EXPECT_TRUE(qml.texts("No artists yet").isEmpty());
+    qml.click(qml.named("chip-Albums"));
+    qml.settle(50);
+    EXPECT_TRUE(qml.named("seedFailed"));
+    EXPECT_TRUE(qml.texts("No albums yet").isEmpty());
+
+    catalogueDown = false;
+    seedsFound = true;
+    qml.click(qml.named("chip-Artists"));
+    qml.click(qml.named("seedRetry"));
+    ASSERT_TRUE(waitUntil([&] { return !vm->isSeeding() && !s.followedArtists().isEmpty(); }));
+    qml.settle(50);
+    EXPECT_FALSE(qml.named("seedFailed"));
+    EXPECT_EQ(s.followedArtists().first().name, "Found artist");
 }
 
 TEST_F(LibraryScreenTest, LayoutChoiceOutlivesTheScreenAndSortReordersTiles)

@@ -216,7 +216,7 @@ protected:
             if (failing)
                 return FakeResponse{500, "oops", {}, delayMs};
             QJsonArray results;
-            for (int i = 1; i <= 3; ++i) {
+            for (int i = 1; i <= (empty ? 0 : 3); ++i) {
                 const qint64 id = (sameIdsForEveryTerm ? 0 : qint64(qHash(term) % 100000) * 10) + i;
                 if (entity == "album")
                     results.append(catalogueAlbumItem(id, term + " album " + QString::number(i)));
@@ -237,6 +237,7 @@ protected:
     QStringList asked;
     QList<qint64> arrivals;
     bool failing = false;
+    bool empty = false;   // a real answer without results
     bool sameIdsForEveryTerm = false;
     int delayMs = 0;
 };
@@ -304,7 +305,7 @@ TEST_F(LibrarySeedingTest, OneNonEmptyListIsEnoughToSkipIt)
     EXPECT_TRUE(s.savedAlbums().isEmpty());
 }
 
-TEST_F(LibrarySeedingTest, FailedSearchesStoreEmptyListsAndTheNextShowingTriesAgain)
+TEST_F(LibrarySeedingTest, AnOutageStoresNothingSaysSoAndTheNextShowingTriesAgain)
 {
     AppState &s = start();
     failing = true;
@@ -312,17 +313,36 @@ TEST_F(LibrarySeedingTest, FailedSearchesStoreEmptyListsAndTheNextShowingTriesAg
     vm.setAppState(&s);
     vm.seedLibrary();
     ASSERT_TRUE(seedingEnds(vm));
-    EXPECT_EQ(asked.size(), 4);
+    // The first failed search ends it: the rest could not make a whole library either.
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(vm.seedFailed());
     EXPECT_TRUE(s.savedAlbums().isEmpty());
     EXPECT_TRUE(s.followedArtists().isEmpty());
     s.flushPending();
-    EXPECT_TRUE(SettingsStore::shared().contains(AppState::kSavedAlbumsKey));
+    EXPECT_FALSE(SettingsStore::shared().contains(AppState::kSavedAlbumsKey));
+    EXPECT_FALSE(SettingsStore::shared().contains(AppState::kFollowedArtistsKey));
 
     failing = false;
     vm.seedLibrary();
+    EXPECT_FALSE(vm.seedFailed());
     ASSERT_TRUE(seedingEnds(vm));
-    EXPECT_EQ(asked.size(), 8);
+    EXPECT_FALSE(vm.seedFailed());
+    EXPECT_EQ(asked.size(), 5);
     EXPECT_EQ(s.savedAlbums().size(), 6);
+}
+
+TEST_F(LibrarySeedingTest, ACatalogueWithNothingForTheGenresStoresEmptyLists)
+{
+    AppState &s = start();
+    empty = true;
+    LibraryViewModel vm;
+    vm.setAppState(&s);
+    vm.seedLibrary();
+    ASSERT_TRUE(seedingEnds(vm));
+    EXPECT_EQ(asked.size(), 4);
+    EXPECT_FALSE(vm.seedFailed());
+    s.flushPending();
+    EXPECT_TRUE(SettingsStore::shared().contains(AppState::kSavedAlbumsKey));
 }
 
 TEST_F(LibrarySeedingTest, WhatTheListenerKeptMeanwhileIsNotOverwritten)

@@ -26,12 +26,16 @@ protected:
         pointEndpointsAt(server.baseUrl());
         server.route("GET", "/api/get", [this](const RecordedRequest &request) {
             const QString track = request.query("track_name");
+            if (down)
+                return FakeHttpServer::text("Service Unavailable", "text/plain", 503);
             FakeResponse response = tracks.contains(track) ? FakeHttpServer::json(tracks.value(track))
                                                            : FakeHttpServer::json("{}", 404);
             response.delayMs = delays.value(track);
             return response;
         });
-        server.route("GET", "/api/search", FakeHttpServer::json("[]"));
+        server.route("GET", "/api/search", [this](const RecordedRequest &) {
+            return down ? FakeHttpServer::text("Service Unavailable", "text/plain", 503) : FakeHttpServer::json("[]");
+        });
         rig.page->ready();
     }
 
@@ -62,6 +66,7 @@ protected:
     FakeHttpServer server;
     QHash<QString, QByteArray> tracks;
     QHash<QString, int> delays;
+    bool down = false;   // the service answers 503 to everything
     PlayerRig rig;
 };
 
@@ -205,4 +210,33 @@ TEST_F(LyricsSheetTest, ASongChangeWhileOpenLoadsTheNewSongsLyrics)
     rig.playLoaded(testSong("c"));
     EXPECT_FALSE(sheet->isLoading());
     EXPECT_EQ(server.requestsTo("/api/get").size(), 3);
+}
+
+TEST_F(LyricsSheetTest, AnOutageIsNotASongWithoutLyricsAndIsLookedUpAgain)
+{
+    tracks.insert("Title a", synced("[00:05]a words"));
+    tracks.insert("Title b", synced("[00:05]b words"));
+    down = true;
+    rig.playLoaded(testSong("a"));
+    auto sheet = openSheet();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
+    EXPECT_EQ(sheet->phase(), LyricsModel::Failed);
+    EXPECT_EQ(sheet->failedText(), "Couldn't load the lyrics");
+
+    // The service is back: "Try again" loads, spinner first.
+    down = false;
+    sheet->retry();
+    EXPECT_TRUE(sheet->isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
+    EXPECT_EQ(texts(*sheet), QStringList{"a words"});
+
+    // Down again, then the next song once it is back: the open sheet looks up by itself.
+    down = true;
+    rig.playLoaded(testSong("none"));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
+    EXPECT_EQ(sheet->phase(), LyricsModel::Failed);
+    down = false;
+    rig.playLoaded(testSong("b"));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
+    EXPECT_EQ(texts(*sheet), QStringList{"b words"});
 }

@@ -237,6 +237,20 @@ TEST_F(ScreensTest, ASongWithoutASourceShowsTheNoticeAndKeepsItsControls)
     settle();
     EXPECT_TRUE(find("failureNotice")->isVisible());
     EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
+    EXPECT_EQ(find("failureNotice")->property("text").toString(), "Couldn't find a playable source for this song");
+
+    // A video site that could not be reached is not the song's fault; Play asks again.
+    qml.click(find("playButton"));
+    rig.resolver.answerLastUnreachable();
+    settle();
+    EXPECT_TRUE(find("failureNotice")->isVisible());
+    EXPECT_EQ(find("failureNotice")->property("text").toString(), "Couldn't reach the video service");
+    snapshot("nowplaying_unreachable");
+    qml.click(find("playButton"));
+    EXPECT_EQ(rig.resolver.requests.size(), 1);
+    rig.resolver.answerLast({});
+    settle();
+    EXPECT_EQ(find("failureNotice")->property("text").toString(), "Couldn't find a playable source for this song");
 }
 
 TEST_F(ScreensTest, ScrubbingOnTheBarSeeksWhereTheFingerLifts)
@@ -299,6 +313,19 @@ TEST_F(ScreensTest, MenuEntriesFollowTheLikeAndTheSleepTimer)
     EXPECT_EQ(texts, (QStringList{"Remove from Liked songs", "Sleep timer (" + label + ")", "Share"}));
     settle(300);
     snapshot("nowplaying_menu");
+
+    // While open, the sleep timer's entry follows the timer, to its end.
+    QObject *menu = screen->property("menu").value<QObject *>();
+    const auto shownText = [&](int index) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item ? item->property("text").toString() : QString("<no item>");
+    };
+    rig.player->sleepTimerTick();
+    EXPECT_EQ(shownText(1), "Sleep timer (" + rig.player->sleepTimerLabelText() + ")");
+    while (rig.player->sleepTimerRunning())
+        rig.player->sleepTimerTick();
+    EXPECT_EQ(shownText(1), "Sleep timer");
 
     QMetaObject::invokeMethod(screen, "runMenuAction", Q_ARG(QVariant, "like"));
     EXPECT_TRUE(appState.liked.isEmpty());
@@ -414,6 +441,33 @@ TEST_F(ScreensTest, LyricsSheet)
     rig.page->time(67.8, 215);
     settle(1200);
     snapshot("lyrics_scrolled");
+}
+
+TEST_F(ScreensTest, LyricsThatCouldNotBeLoadedSaySoAndTryAgain)
+{
+    const FakeResponse down = FakeHttpServer::text("Service Unavailable", "text/plain", 503);
+    server.route("GET", "/api/search", down);
+    const FakeResponse good = FakeHttpServer::json(R"({"plainLyrics":"back again"})");
+    bool serviceUp = false;
+    server.route("GET", "/api/get", [&](const RecordedRequest &) { return serviceUp ? good : down; });
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    screen->setProperty("showLyrics", true);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QQuickItem *> failed = findAll("lyricsFailed");
+        return !failed.isEmpty() && failed.first()->isVisible();
+    }));
+    EXPECT_EQ(find("lyricsFailed")->property("text").toString(), "Couldn't load the lyrics");
+    EXPECT_FALSE(find("unavailable")->isVisible());
+    settle();
+    snapshot("lyrics_failed");
+
+    serviceUp = true;
+    qml.click(find("lyricsRetry"));
+    ASSERT_TRUE(waitUntil([&] { return find("plainText")->isVisible(); }));
+    EXPECT_EQ(find("plainText")->property("text").toString(), "back again");
+    EXPECT_FALSE(find("lyricsFailed")->isVisible());
 }
 
 TEST_F(ScreensTest, SleepTimerSheet)

@@ -4,6 +4,7 @@
 #include "ShellTestRig.h"
 
 #include "FakeHttpServer.h"
+#include "platform/endpoints/Endpoints.h"
 
 #include "Theme.h"
 
@@ -60,6 +61,14 @@ TEST(Screenshots, MainViewInEachTheme)
     ASSERT_TRUE(QDir().mkpath(dir));
 
     ShellTestRig rig;
+    // A catalogue that answers, with nothing: the home screen's look does not hang on an outage.
+    server.route("GET", "/search", FakeHttpServer::json(R"({"resultCount":0,"results":[]})"));
+    server.routePrefix("GET", "/api/v2/", [](const RecordedRequest &) {
+        return FakeHttpServer::json(R"({"feed":{"results":[]}})");
+    });
+    Endpoints catalogue = Endpoints::current();
+    catalogue.itunes = catalogue.chart = server.baseUrl();
+    Endpoints::setCurrent(catalogue);
     ASSERT_TRUE(rig.window());
     rig.signInFully();
     ASSERT_TRUE(rig.settle());
