@@ -52,6 +52,8 @@ public:
     // Also switched at run time: GET /standin/faults lists them, POST /standin/faults?SERVICE=KIND
     // sets them (the same assignments as the command line's --fault).
     StandinFaults &faults() { return m_faults; }
+    // The served player script's fault; also GET/POST /standin/player-fault?fault=KIND.
+    StandinPlayerFault &playerFault() { return m_playerFault; }
     StandinGoogle &google() { return m_google; }
     const StandinCatalogue &catalogue() const { return m_catalogue; }
 
@@ -69,6 +71,7 @@ private:
     StandinCatalogue m_catalogue;
     StandinBackend m_backend;
     StandinFaults m_faults;
+    StandinPlayerFault m_playerFault;
     StandinGoogle m_google;
     QHash<QString, QByteArray> m_artwork;   // "id/size" -> PNG
     QByteArray m_playerScript;
