@@ -1,6 +1,7 @@
 #include "playback/YouTubeBridge.h"
 
 #include "platform/endpoints/Endpoints.h"
+#include "platform/log/Log.h"
 #include "platform/web/WebEngineScriptHost.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <utility>
 
 // The page lives in this library's resources; a static library needs them pulled in by name.
 static void initPlayerPageResource() { Q_INIT_RESOURCE(player_page); }
@@ -72,6 +74,20 @@ YouTubeBridge::YouTubeBridge(ScriptHost *host, QObject *parent)
             pageFailed();
     });
     m_readyTimer.start();
+    // A renderer that hangs, or a player that throws and falls silent, is never reported by
+    // the engine: only the page's own silence gives it away.
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(kStallTimeoutMs);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        if (!isReady || !m_playbackExpected)
+            return;
+        log::write(QStringLiteral("[YouTubeBridge] The player page stopped answering"));
+        pageFailed();
+        // A hung page may go on spinning in its renderer: replace it even when nothing is
+        // asked of the page now.
+        if (m_pageFailed)
+            reloadPage();
+    });
 }
 
 YouTubeBridge::~YouTubeBridge() = default;
@@ -88,47 +104,89 @@ void YouTubeBridge::evaluate(const QString &script)
     m_host->runScript(script);
 }
 
-void YouTubeBridge::load(const QString &videoId, bool autoplay)
+void YouTubeBridge::setStallTimeout(int ms)
 {
+    m_stallTimer.setInterval(ms);
+    if (m_stallTimer.isActive())
+        m_stallTimer.start();
+}
+
+void YouTubeBridge::setPlaybackExpected(bool expected)
+{
+    if (m_playbackExpected == expected)
+        return;
+    m_playbackExpected = expected;
+    watchForStall();
+}
+
+void YouTubeBridge::watchForStall()
+{
+    if (isReady && m_playbackExpected)
+        m_stallTimer.start();
+    else
+        m_stallTimer.stop();
+}
+
+void YouTubeBridge::load(const QString &videoId, bool autoplay, double startSeconds)
+{
+    if (!std::isfinite(startSeconds) || startSeconds < 0)
+        startSeconds = 0;
     if (isReady) {
-        evaluate(QStringLiteral("%1(%2)").arg(autoplay ? QLatin1String("loadVid") : QLatin1String("cueVid"),
-                                              scriptString(videoId)));
+        QString args = scriptString(videoId);
+        if (startSeconds > 0)
+            args += QLatin1Char(',') + QString::number(startSeconds, 'f', 3);
+        evaluate(QStringLiteral("%1(%2)").arg(autoplay ? QLatin1String("loadVid") : QLatin1String("cueVid"), args));
         return;
     }
     if (pendingVideoID != videoId)
         m_reloadsForPending = 0;
     pendingVideoID = videoId;
     pendingAutoplay = autoplay;
+    pendingStartSeconds = startSeconds;
     // A page that failed never becomes ready by itself.
     if (m_pageFailed)
         retryPending();
 }
 
+void YouTubeBridge::dropPending()
+{
+    pendingVideoID.reset();
+    pendingStartSeconds = 0;
+    m_reloadsForPending = 0;
+}
+
 void YouTubeBridge::pageFailed()
 {
-    isReady = false;
+    const bool wasReady = std::exchange(isReady, false);
+    m_stallTimer.stop();
     if (m_pageFailed)
         return;
     m_pageFailed = true;
     m_readyTimer.stop();
     if (pendingVideoID)
         retryPending();
+    else if (wasReady && onPageLost)
+        onPageLost();
 }
 
 void YouTubeBridge::retryPending()
 {
     if (m_reloadsForPending < kMaxReloads) {
         ++m_reloadsForPending;
-        m_pageFailed = false;
-        m_host->reload();
-        m_readyTimer.start();
+        reloadPage();
         return;
     }
     // Out of attempts: the song cannot be heard. A later load (a retry) starts afresh.
-    pendingVideoID.reset();
-    m_reloadsForPending = 0;
+    dropPending();
     if (onPageFailed)
         onPageFailed();
+}
+
+void YouTubeBridge::reloadPage()
+{
+    m_pageFailed = false;
+    m_host->reload();
+    m_readyTimer.start();
 }
 
 void YouTubeBridge::setVolume(int volume)
@@ -185,15 +243,21 @@ void YouTubeBridge::handleMessage(const QVariant &body)
     if (type.typeId() != QMetaType::QString)
         return;
     const QString t = type.toString();
+    // Any word from a ready page shows it is alive.
+    if (isReady && m_stallTimer.isActive())
+        m_stallTimer.start();
     if (t == QLatin1String("ready")) {
         isReady = true;
         m_pageFailed = false;
         m_readyTimer.stop();
         m_reloadsForPending = 0;
+        watchForStall();
         if (pendingVideoID) {
             const QString id = *pendingVideoID;
+            const double start = pendingStartSeconds;
             pendingVideoID.reset();
-            load(id, pendingAutoplay);
+            pendingStartSeconds = 0;
+            load(id, pendingAutoplay, start);
         }
         if (onReady)
             onReady();
