@@ -78,16 +78,29 @@ YouTubeBridge::YouTubeBridge(ScriptHost *host, QObject *parent)
     // the engine: only the page's own silence gives it away.
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(kStallTimeoutMs);
-    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
-        if (!isReady || !m_playbackExpected)
-            return;
-        log::write(QStringLiteral("[YouTubeBridge] The player page stopped answering"));
-        pageFailed();
-        // A hung page may go on spinning in its renderer: replace it even when nothing is
-        // asked of the page now.
-        if (m_pageFailed)
-            reloadPage();
-    });
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] { pageStuck(QStringLiteral("stopped answering")); });
+    m_bufferingTimer.setSingleShot(true);
+    m_bufferingTimer.setInterval(kBufferingTimeoutMs);
+    connect(&m_bufferingTimer, &QTimer::timeout, this, [this] { pageStuck(QStringLiteral("kept buffering")); });
+}
+
+void YouTubeBridge::pageStuck(const QString &why)
+{
+    if (!isReady || !m_playbackExpected)
+        return;
+    log::write(QStringLiteral("[YouTubeBridge] The player page %1").arg(why));
+    pageFailed();
+    // A hung page may go on spinning in its renderer: replace it even when nothing is asked
+    // of the page now.
+    if (m_pageFailed)
+        reloadPage();
+}
+
+void YouTubeBridge::setBufferingTimeout(int ms)
+{
+    m_bufferingTimer.setInterval(ms);
+    if (m_bufferingTimer.isActive())
+        m_bufferingTimer.start();
 }
 
 YouTubeBridge::~YouTubeBridge() = default;
@@ -121,10 +134,17 @@ void YouTubeBridge::setPlaybackExpected(bool expected)
 
 void YouTubeBridge::watchForStall()
 {
-    if (isReady && m_playbackExpected)
+    const bool watch = isReady && m_playbackExpected;
+    if (watch)
         m_stallTimer.start();
     else
         m_stallTimer.stop();
+    if (watch && m_buffering) {
+        if (!m_bufferingTimer.isActive())
+            m_bufferingTimer.start();
+    } else {
+        m_bufferingTimer.stop();
+    }
 }
 
 void YouTubeBridge::load(const QString &videoId, bool autoplay, double startSeconds)
@@ -158,7 +178,8 @@ void YouTubeBridge::dropPending()
 void YouTubeBridge::pageFailed()
 {
     const bool wasReady = std::exchange(isReady, false);
-    m_stallTimer.stop();
+    m_buffering = false;
+    watchForStall();
     if (m_pageFailed)
         return;
     m_pageFailed = true;
@@ -262,8 +283,12 @@ void YouTubeBridge::handleMessage(const QVariant &body)
         if (onReady)
             onReady();
     } else if (t == QLatin1String("state")) {
+        const int state = integerOr(map, "v", -1);
+        m_buffering = state == 3;
+        if (isReady)
+            watchForStall();
         if (onStateChange)
-            onStateChange(integerOr(map, "v", -1));
+            onStateChange(state);
     } else if (t == QLatin1String("time")) {
         if (onTime)
             onTime(numberOr(map, "c", 0), numberOr(map, "d", 0));

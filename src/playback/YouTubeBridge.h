@@ -65,6 +65,10 @@ public:
     // player) and counts as lost.
     static constexpr int kStallTimeoutMs = 8000;
     void setStallTimeout(int ms);
+    // A player that says it is buffering for this long while it should be playing is stuck
+    // (its stream stalled for good); it too counts as lost, so the song is loaded afresh.
+    static constexpr int kBufferingTimeoutMs = 30000;
+    void setBufferingTimeout(int ms);
     // Whether the page should be playing now: only then is its silence taken as a hang.
     void setPlaybackExpected(bool expected);
 
@@ -74,12 +78,16 @@ private:
     // Reloads for the pending id while attempts are left; otherwise gives the id up.
     void retryPending();
     void reloadPage();
-    // Runs the stall watch while a ready page is expected to play; restarts it.
+    // Runs the stall watch while a ready page is expected to play; restarts it. The buffering
+    // watch runs only while the player also says it is buffering, and is not restarted.
     void watchForStall();
+    void pageStuck(const QString &why);
 
     ScriptHost *m_host;
     QTimer m_readyTimer;
     QTimer m_stallTimer;
+    QTimer m_bufferingTimer;
+    bool m_buffering = false;
     bool m_playbackExpected = false;
     bool m_pageFailed = false;
     int m_reloadsForPending = 0;

@@ -262,6 +262,36 @@ TEST_F(BridgeTest, SilenceCountsOnlyWhilePlaybackIsExpected)
     ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
 }
 
+TEST_F(BridgeTest, BufferingThatNeverEndsWhilePlayingCountsAsLost)
+{
+    int lost = 0;
+    bridge.onPageLost = [&] { ++lost; };
+    bridge.setBufferingTimeout(150);
+    host->postReady();
+    const auto alive = [&](int ms) {
+        for (int t = 0; t < ms; t += 30) {
+            host->postTime(5, 200);
+            QTest::qWait(30);
+        }
+    };
+
+    // Buffering while paused, and buffering that ends, are fine.
+    host->postState(3);
+    alive(300);
+    bridge.setPlaybackExpected(true);
+    alive(90);
+    host->postState(1);
+    alive(300);
+    EXPECT_EQ(lost, 0);
+
+    // Buffering on and on while playing, though the page keeps reporting, is not.
+    host->postState(3);
+    alive(90);
+    EXPECT_EQ(lost, 0);
+    ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
+    EXPECT_EQ(host->reloads, 1); // the stuck page is replaced
+}
+
 TEST_F(BridgeTest, APendingIdKeepsItsStartUntilDroppedOrLoaded)
 {
     bridge.load("aaaaaaaaaaa", false, 12.25);
