@@ -77,8 +77,18 @@ YouTubeBridge::YouTubeBridge(ScriptHost *host, QObject *parent)
     // A renderer that hangs, or a player that throws and falls silent, is never reported by
     // the engine: only the page's own silence gives it away.
     m_stallTimer.setSingleShot(true);
-    m_stallTimer.setInterval(kStallTimeoutMs);
-    connect(&m_stallTimer, &QTimer::timeout, this, [this] { pageStuck(QStringLiteral("stopped answering")); });
+    m_stallTimer.setInterval(kStallTimeoutMs / 2);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        if (m_probed) {
+            pageStuck(QStringLiteral("stopped answering"));
+            return;
+        }
+        // Quiet so far: ask the player for its time before taking the page for hung.
+        m_probed = true;
+        m_stallTimer.start();
+        evaluate(QStringLiteral("if (player && player.getCurrentTime) post({ t: 'time', c: num(player.getCurrentTime()), "
+                                "d: num(player.getDuration && player.getDuration()) })"));
+    });
     m_bufferingTimer.setSingleShot(true);
     m_bufferingTimer.setInterval(kBufferingTimeoutMs);
     connect(&m_bufferingTimer, &QTimer::timeout, this, [this] { pageStuck(QStringLiteral("kept buffering")); });
@@ -119,7 +129,7 @@ void YouTubeBridge::evaluate(const QString &script)
 
 void YouTubeBridge::setStallTimeout(int ms)
 {
-    m_stallTimer.setInterval(ms);
+    m_stallTimer.setInterval(ms / 2);
     if (m_stallTimer.isActive())
         m_stallTimer.start();
 }
@@ -135,6 +145,7 @@ void YouTubeBridge::setPlaybackExpected(bool expected)
 void YouTubeBridge::watchForStall()
 {
     const bool watch = isReady && m_playbackExpected;
+    m_probed = false;
     if (watch)
         m_stallTimer.start();
     else
@@ -265,8 +276,10 @@ void YouTubeBridge::handleMessage(const QVariant &body)
         return;
     const QString t = type.toString();
     // Any word from a ready page shows it is alive.
-    if (isReady && m_stallTimer.isActive())
+    if (isReady && m_stallTimer.isActive()) {
+        m_probed = false;
         m_stallTimer.start();
+    }
     if (t == QLatin1String("ready")) {
         isReady = true;
         m_pageFailed = false;

@@ -60,9 +60,9 @@ public:
     static constexpr int kReadyTimeoutMs = 15000;
     void setReadyTimeout(int ms);
 
-    // While playback is expected, a ready page posts a time report every half second; one
-    // that posts nothing for this long has hung (its script stuck or thrown out of its
-    // player) and counts as lost.
+    // While playback is expected, a ready page posts a time report every half second. One
+    // quiet for half this long is asked for a report; one that still says nothing has hung
+    // (its script stuck, or its player thrown out of order) and counts as lost.
     static constexpr int kStallTimeoutMs = 8000;
     void setStallTimeout(int ms);
     // A player that says it is buffering for this long while it should be playing is stuck
@@ -89,6 +89,7 @@ private:
     QTimer m_bufferingTimer;
     bool m_buffering = false;
     bool m_playbackExpected = false;
+    bool m_probed = false;
     bool m_pageFailed = false;
     int m_reloadsForPending = 0;
 };

@@ -258,8 +258,14 @@ TEST_F(BridgeTest, SilenceCountsOnlyWhilePlaybackIsExpected)
     }
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(host->reloads, 0);
-    // Going quiet while playing is a hang.
+    // Going quiet while playing: the player is asked for its time, and an answer will do.
+    const auto probes = [&] { return host->scripts.filter("player.getCurrentTime()").size(); };
+    ASSERT_TRUE(waitUntil([&] { return probes() == 1; }));
+    host->postTime(11, 200);
+    EXPECT_EQ(lost, 0);
+    // No answer is a hang.
     ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
+    EXPECT_EQ(probes(), 2);
 }
 
 TEST_F(BridgeTest, BufferingThatNeverEndsWhilePlayingCountsAsLost)

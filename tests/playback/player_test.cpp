@@ -532,6 +532,8 @@ protected:
         player().bridge()->setStallTimeout(30);
         ASSERT_TRUE(waitUntil([&] { return rig.page->reloads > before; }));
         player().bridge()->setStallTimeout(YouTubeBridge::kStallTimeoutMs);
+        // The unanswered requests for a time report.
+        rig.page->scripts.removeIf([](const QString &script) { return script.contains("getCurrentTime"); });
     }
     PlayerRig rig;
 };
