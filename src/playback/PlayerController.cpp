@@ -59,6 +59,11 @@ QString scriptNumber(double x)
     return text;
 }
 
+// A song whose page is lost this many times without playing on for kSteadyPlaySeconds in
+// between is left paused: a page that dies every time it plays is not reloaded without end.
+constexpr int kMaxPageLosses = 3;
+constexpr double kSteadyPlaySeconds = 30;
+
 // The page takes an integer volume; the bridge clamps it to 0...100.
 int truncatedVolume(double volume)
 {
@@ -129,7 +134,12 @@ PlayerController::PlayerController(PlayerOptions options, QObject *parent)
         if (self)
             self->handlePageFailed();
     };
+    m_bridge->onPageLost = [self] {
+        if (self)
+            self->handlePageLost();
+    };
     m_bridge->setReadyTimeout(options.pageReadyTimeoutMs);
+    m_bridge->setStallTimeout(options.pageStallTimeoutMs);
     // A volume chosen before the page could take it would otherwise be lost.
     m_bridge->onReady = [self] {
         if (self && self->m_volumeAssigned)
@@ -181,6 +191,7 @@ void PlayerController::setPlaying(bool playing)
         return;
     m_isPlaying = playing;
     emit isPlayingChanged();
+    watchPage();
 }
 
 void PlayerController::setBuffering(bool buffering)
@@ -303,6 +314,14 @@ void PlayerController::evaluate(const QString &script)
     m_bridge->evaluate(script);
 }
 
+void PlayerController::seekPage(double seconds)
+{
+    evaluate(QStringLiteral("seekVid(%1)").arg(scriptNumber(seconds)));
+    // A page being (re)loaded drops the script: the video starts where the listener chose.
+    if (m_bridge->pendingVideoID && !m_pageHoldsOldVideo)
+        m_bridge->pendingStartSeconds = seconds;
+}
+
 void PlayerController::haptic(Haptic kind)
 {
     if (haptics) {
@@ -376,9 +395,16 @@ void PlayerController::resolveCurrent(bool pausePage)
     m_candidates.clear();
     m_candidateIndex = 0;
     m_pageHoldsOldVideo = true;
+    // An id still waiting for a page (one being reloaded) is the previous song's: it must not
+    // start once the page is up.
+    m_bridge->dropPending();
+    m_pageLosses = 0;
+    m_resuming = false;
+    m_pageGone = false;
     setPlaying(true);
     setBuffering(true);
     setResolveFailed(false);
+    watchPage();
 }
 
 void PlayerController::requestCandidates()
@@ -401,10 +427,63 @@ void PlayerController::retryFailed()
 
 void PlayerController::handlePageFailed()
 {
+    if (m_resuming) {
+        leaveForLostPage();
+        return;
+    }
     // The page could not be brought up for this song's video; nothing will sound. The page
     // is the video site's player, so this says nothing about the song.
     if (m_current && !m_pageHoldsOldVideo)
         enterFailedState(true);
+}
+
+void PlayerController::handlePageLost()
+{
+    // Only a page that held the current song's video matters here: a song still resolving or
+    // failed gets a fresh page with its next load anyway.
+    if (!m_current || m_pageHoldsOldVideo || m_resolveFailed || m_pageGone || m_candidateIndex >= m_candidates.size())
+        return;
+    log::write(QStringLiteral("[PlayerController] The player page was lost at %1 s").arg(m_currentTime, 0, 'f', 1));
+    if (!m_isPlaying) {
+        // Nothing claims to play; play brings the page back.
+        m_resuming = false;
+        m_pageGone = true;
+        setBuffering(false);
+        watchPage();
+        return;
+    }
+    if (++m_pageLosses > kMaxPageLosses) {
+        leaveForLostPage();
+        return;
+    }
+    m_lostAt = m_currentTime;
+    resumeOnFreshPage();
+}
+
+void PlayerController::resumeOnFreshPage()
+{
+    m_resuming = true;
+    if (m_isPlaying)
+        setBuffering(true);
+    // The bridge has no ready page now: the id waits for a fresh one, which it asks for.
+    m_bridge->load(m_candidates.at(m_candidateIndex), m_isPlaying, m_currentTime);
+    watchPage();
+}
+
+void PlayerController::leaveForLostPage()
+{
+    log::write(QStringLiteral("[PlayerController] The player page could not be brought back; paused"));
+    m_resuming = false;
+    m_pageGone = true;
+    m_bridge->dropPending();
+    setBuffering(false);
+    setPlaying(false);
+    updateNowPlaying();
+}
+
+void PlayerController::watchPage()
+{
+    m_bridge->setPlaybackExpected(m_isPlaying && !m_pageHoldsOldVideo && !m_pageGone && !m_candidates.isEmpty());
 }
 
 void PlayerController::applyCandidates(const QString &songId, quint64 serial, const VideoResolver::Candidates &found)
@@ -419,6 +498,7 @@ void PlayerController::applyCandidates(const QString &songId, quint64 serial, co
         m_pageHoldsOldVideo = false;
         // A pause taken while resolving holds: the video is cued and waits for play.
         m_bridge->load(list.first(), m_isPlaying);
+        watchPage();
         return;
     }
     enterFailedState(found.unreachable);
@@ -441,8 +521,12 @@ void PlayerController::enterFailedState(bool unreachable)
 
 void PlayerController::handleState(int state)
 {
-    if (m_pageHoldsOldVideo)
+    // A page given up on holds nothing of this song (a fresh one may already be up, idle).
+    if (m_pageHoldsOldVideo || m_pageGone)
         return;
+    // A reloaded page that plays, pauses or holds the cued video is at the resume position.
+    if (m_resuming && (state == 1 || state == 2 || state == 5))
+        m_resuming = false;
     switch (state) {
     case 0:
         handleEnded();
@@ -481,8 +565,10 @@ void PlayerController::handleEnded()
 
 void PlayerController::handleTime(double current, double duration)
 {
-    if (m_pageHoldsOldVideo || m_isScrubbing || !std::isfinite(current))
+    if (m_pageHoldsOldVideo || m_resuming || m_pageGone || m_isScrubbing || !std::isfinite(current))
         return;
+    if (m_pageLosses > 0 && current >= m_lostAt + kSteadyPlaySeconds)
+        m_pageLosses = 0;
     setCurrentTime(current);
     if (duration > 0 && duration != m_duration && std::isfinite(duration)) {
         setDuration(duration);
@@ -523,7 +609,7 @@ void PlayerController::next(bool automatic)
         return;
     }
     if (!automatic) {
-        evaluate(QStringLiteral("seekVid(0.0)"));
+        seekPage(0);
         setCurrentTime(0);
         updateNowPlaying(0.0);
         return;
@@ -553,7 +639,7 @@ void PlayerController::previous()
 
 void PlayerController::restart()
 {
-    evaluate(QStringLiteral("seekVid(0.0)"));
+    seekPage(0);
     setCurrentTime(0);
     updateNowPlaying(0.0);
     if (!m_isPlaying)
@@ -567,6 +653,15 @@ void PlayerController::togglePlayPause()
     haptic(Haptic::medium);
     if (!m_isPlaying && m_resolveFailed) {
         retryFailed();
+        return;
+    }
+    if (!m_isPlaying && m_pageGone) {
+        // The page was lost: bring it back and go on from where the song stopped.
+        m_pageGone = false;
+        m_pageLosses = 0;
+        setPlaying(true);
+        resumeOnFreshPage();
+        updateNowPlaying();
         return;
     }
     if (m_isPlaying)
@@ -610,7 +705,7 @@ void PlayerController::seek(double seconds)
         return;
     }
     setCurrentTime(seconds);
-    evaluate(QStringLiteral("seekVid(%1)").arg(scriptNumber(seconds)));
+    seekPage(seconds);
     setIsScrubbing(false);
     updateNowPlaying(seconds);
 }
@@ -623,7 +718,7 @@ void PlayerController::endScrub()
 void PlayerController::changePlaybackPosition(double seconds)
 {
     setCurrentTime(seconds);
-    evaluate(QStringLiteral("seekVid(%1)").arg(scriptNumber(seconds)));
+    seekPage(seconds);
     updateNowPlaying(seconds);
 }
 

@@ -34,6 +34,8 @@ struct PlayerOptions {
     QString mprisServiceName = QStringLiteral("org.mpris.MediaPlayer2.sorvane");
     // How long the page may take to report ready before its load counts as failed.
     int pageReadyTimeoutMs = 15000;
+    // How long a page that should be playing may stay silent before it counts as hung.
+    int pageStallTimeoutMs = 8000;
 };
 
 // "m:ss" from seconds: whole seconds, no hours field, negatives as 0.
@@ -188,6 +190,13 @@ private:
     // Play on a song that failed: resolve it again rather than claim to play nothing.
     void retryFailed();
     void handlePageFailed();
+    // The page that held the current song's video is gone: load it again where it stopped.
+    void handlePageLost();
+    void resumeOnFreshPage();
+    // Reloading did not bring the song back: stop claiming to play until the listener asks.
+    void leaveForLostPage();
+    // Tells the bridge whether the page should be playing, so that its silence means a hang.
+    void watchPage();
     void applyCandidates(const QString &songId, quint64 serial, const VideoResolver::Candidates &found);
     void tryNextCandidate();
     void handleEnded();
@@ -195,6 +204,8 @@ private:
     void enterFailedState(bool unreachable = false);
     void changePlaybackPosition(double seconds);
     void evaluate(const QString &script);
+    // seekVid on the page, or the start of a video still waiting for it.
+    void seekPage(double seconds);
     void haptic(Haptic kind);
     void fetchArtwork(const Song &song);
     void applyArtwork(const QString &songId, const QUrl &source, const QUrl &fileUrl);
@@ -238,6 +249,15 @@ private:
     // True from a play until the new song's first id goes to the page: whatever the page
     // reports meanwhile is about the previous video.
     bool m_pageHoldsOldVideo = false;
+    // Recovery from a lost page. Losses of the current song's page since it last played on
+    // for a while; after too many it is left paused rather than reloaded without end.
+    int m_pageLosses = 0;
+    double m_lostAt = 0;
+    // Set from a reload for a lost page until the new page says it plays (or holds the cued
+    // video): time reports before then are of a player not yet at the resume position.
+    bool m_resuming = false;
+    // The page was given up for the current song: play loads it again and resumes.
+    bool m_pageGone = false;
     double m_progress = 0;
     qint64 m_remainingWhole = 0;
     // The artwork saved for the song now current, kept so a refresh does not fetch it again.

@@ -1,6 +1,7 @@
 #include "playback/YouTubeBridge.h"
 
 #include "platform/endpoints/Endpoints.h"
+#include "platform/log/Log.h"
 #include "platform/web/WebEngineScriptHost.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <utility>
 
 // The page lives in this library's resources; a static library needs them pulled in by name.
 static void initPlayerPageResource() { Q_INIT_RESOURCE(player_page); }
@@ -72,6 +74,43 @@ YouTubeBridge::YouTubeBridge(ScriptHost *host, QObject *parent)
             pageFailed();
     });
     m_readyTimer.start();
+    // A renderer that hangs, or a player that throws and falls silent, is never reported by
+    // the engine: only the page's own silence gives it away.
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setInterval(kStallTimeoutMs / 2);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        if (m_probed) {
+            pageStuck(QStringLiteral("stopped answering"));
+            return;
+        }
+        // Quiet so far: ask the player for its time before taking the page for hung.
+        m_probed = true;
+        m_stallTimer.start();
+        evaluate(QStringLiteral("if (player && player.getCurrentTime) post({ t: 'time', c: num(player.getCurrentTime()), "
+                                "d: num(player.getDuration && player.getDuration()) })"));
+    });
+    m_bufferingTimer.setSingleShot(true);
+    m_bufferingTimer.setInterval(kBufferingTimeoutMs);
+    connect(&m_bufferingTimer, &QTimer::timeout, this, [this] { pageStuck(QStringLiteral("kept buffering")); });
+}
+
+void YouTubeBridge::pageStuck(const QString &why)
+{
+    if (!isReady || !m_playbackExpected)
+        return;
+    log::write(QStringLiteral("[YouTubeBridge] The player page %1").arg(why));
+    pageFailed();
+    // A hung page may go on spinning in its renderer: replace it even when nothing is asked
+    // of the page now.
+    if (m_pageFailed)
+        reloadPage();
+}
+
+void YouTubeBridge::setBufferingTimeout(int ms)
+{
+    m_bufferingTimer.setInterval(ms);
+    if (m_bufferingTimer.isActive())
+        m_bufferingTimer.start();
 }
 
 YouTubeBridge::~YouTubeBridge() = default;
@@ -88,47 +127,98 @@ void YouTubeBridge::evaluate(const QString &script)
     m_host->runScript(script);
 }
 
-void YouTubeBridge::load(const QString &videoId, bool autoplay)
+void YouTubeBridge::setStallTimeout(int ms)
 {
+    m_stallTimer.setInterval(ms / 2);
+    if (m_stallTimer.isActive())
+        m_stallTimer.start();
+}
+
+void YouTubeBridge::setPlaybackExpected(bool expected)
+{
+    if (m_playbackExpected == expected)
+        return;
+    m_playbackExpected = expected;
+    watchForStall();
+}
+
+void YouTubeBridge::watchForStall()
+{
+    const bool watch = isReady && m_playbackExpected;
+    m_probed = false;
+    if (watch)
+        m_stallTimer.start();
+    else
+        m_stallTimer.stop();
+    if (watch && m_buffering) {
+        if (!m_bufferingTimer.isActive())
+            m_bufferingTimer.start();
+    } else {
+        m_bufferingTimer.stop();
+    }
+}
+
+void YouTubeBridge::load(const QString &videoId, bool autoplay, double startSeconds)
+{
+    if (!std::isfinite(startSeconds) || startSeconds < 0)
+        startSeconds = 0;
     if (isReady) {
-        evaluate(QStringLiteral("%1(%2)").arg(autoplay ? QLatin1String("loadVid") : QLatin1String("cueVid"),
-                                              scriptString(videoId)));
+        QString args = scriptString(videoId);
+        if (startSeconds > 0)
+            args += QLatin1Char(',') + QString::number(startSeconds, 'f', 3);
+        evaluate(QStringLiteral("%1(%2)").arg(autoplay ? QLatin1String("loadVid") : QLatin1String("cueVid"), args));
         return;
     }
     if (pendingVideoID != videoId)
         m_reloadsForPending = 0;
     pendingVideoID = videoId;
     pendingAutoplay = autoplay;
+    pendingStartSeconds = startSeconds;
     // A page that failed never becomes ready by itself.
     if (m_pageFailed)
         retryPending();
 }
 
+void YouTubeBridge::dropPending()
+{
+    pendingVideoID.reset();
+    pendingStartSeconds = 0;
+    m_reloadsForPending = 0;
+}
+
 void YouTubeBridge::pageFailed()
 {
-    isReady = false;
+    const bool wasReady = std::exchange(isReady, false);
+    m_buffering = false;
+    watchForStall();
     if (m_pageFailed)
         return;
     m_pageFailed = true;
     m_readyTimer.stop();
     if (pendingVideoID)
         retryPending();
+    else if (wasReady && onPageLost)
+        onPageLost();
 }
 
 void YouTubeBridge::retryPending()
 {
     if (m_reloadsForPending < kMaxReloads) {
         ++m_reloadsForPending;
-        m_pageFailed = false;
-        m_host->reload();
-        m_readyTimer.start();
+        reloadPage();
         return;
     }
     // Out of attempts: the song cannot be heard. A later load (a retry) starts afresh.
-    pendingVideoID.reset();
-    m_reloadsForPending = 0;
+    dropPending();
     if (onPageFailed)
         onPageFailed();
+}
+
+void YouTubeBridge::reloadPage()
+{
+    m_pageFailed = false;
+    m_host->reload();
+    m_readyTimer.start();
 }
 
 void YouTubeBridge::setVolume(int volume)
@@ -185,21 +275,33 @@ void YouTubeBridge::handleMessage(const QVariant &body)
     if (type.typeId() != QMetaType::QString)
         return;
     const QString t = type.toString();
+    // Any word from a ready page shows it is alive.
+    if (isReady && m_stallTimer.isActive()) {
+        m_probed = false;
+        m_stallTimer.start();
+    }
     if (t == QLatin1String("ready")) {
         isReady = true;
         m_pageFailed = false;
         m_readyTimer.stop();
         m_reloadsForPending = 0;
+        watchForStall();
         if (pendingVideoID) {
             const QString id = *pendingVideoID;
+            const double start = pendingStartSeconds;
             pendingVideoID.reset();
-            load(id, pendingAutoplay);
+            pendingStartSeconds = 0;
+            load(id, pendingAutoplay, start);
         }
         if (onReady)
             onReady();
     } else if (t == QLatin1String("state")) {
+        const int state = integerOr(map, "v", -1);
+        m_buffering = state == 3;
+        if (isReady)
+            watchForStall();
         if (onStateChange)
-            onStateChange(integerOr(map, "v", -1));
+            onStateChange(state);
     } else if (t == QLatin1String("time")) {
         if (onTime)
             onTime(numberOr(map, "c", 0), numberOr(map, "d", 0));

@@ -30,15 +30,23 @@ public:
     std::function<void(int code)> onError;
     // The page kept failing while an id was pending and the reloads are spent: the id is dropped.
     std::function<void()> onPageFailed;
+    // A page that had reported ready is gone (its renderer died, a script failed, or it stopped
+    // answering while playback was expected) and nothing was pending: whoever knows what it
+    // was playing decides whether to load it again.
+    std::function<void()> onPageLost;
 
     bool isReady = false;
     std::optional<QString> pendingVideoID;
     // Whether the pending id starts playing once loaded, or is only cued to wait for play.
     bool pendingAutoplay = true;
+    // Where the pending id starts, in seconds.
+    double pendingStartSeconds = 0;
 
-    // Loads and starts a video (or, without autoplay, cues it at its start), or keeps it
+    // Loads and starts a video (or, without autoplay, cues it) at `startSeconds`, or keeps it
     // pending until the player is ready.
-    void load(const QString &videoId, bool autoplay = true);
+    void load(const QString &videoId, bool autoplay = true, double startSeconds = 0);
+    // Forgets a pending id (it belongs to a song no longer wanted).
+    void dropPending();
     // Clamped to 0...100.
     void setVolume(int volume);
     // Fire-and-forget script on the page.
@@ -52,14 +60,36 @@ public:
     static constexpr int kReadyTimeoutMs = 15000;
     void setReadyTimeout(int ms);
 
+    // While playback is expected, a ready page posts a time report every half second. One
+    // quiet for half this long is asked for a report; one that still says nothing has hung
+    // (its script stuck, or its player thrown out of order) and counts as lost.
+    static constexpr int kStallTimeoutMs = 8000;
+    void setStallTimeout(int ms);
+    // A player that says it is buffering for this long while it should be playing is stuck
+    // (its stream stalled for good); it too counts as lost, so the song is loaded afresh.
+    static constexpr int kBufferingTimeoutMs = 30000;
+    void setBufferingTimeout(int ms);
+    // Whether the page should be playing now: only then is its silence taken as a hang.
+    void setPlaybackExpected(bool expected);
+
 private:
     // The page failed to load, threw before ready, died, or never reported ready.
     void pageFailed();
     // Reloads for the pending id while attempts are left; otherwise gives the id up.
     void retryPending();
+    void reloadPage();
+    // Runs the stall watch while a ready page is expected to play; restarts it. The buffering
+    // watch runs only while the player also says it is buffering, and is not restarted.
+    void watchForStall();
+    void pageStuck(const QString &why);
 
     ScriptHost *m_host;
     QTimer m_readyTimer;
+    QTimer m_stallTimer;
+    QTimer m_bufferingTimer;
+    bool m_buffering = false;
+    bool m_playbackExpected = false;
+    bool m_probed = false;
     bool m_pageFailed = false;
     int m_reloadsForPending = 0;
 };

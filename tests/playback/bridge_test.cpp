@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <cmath>
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -208,6 +210,106 @@ TEST_F(BridgeTest, PageLostAfterReadyKeepsIdsPendingUntilReadyAgain)
     host->finishLoad(true);
     host->postReady();
     EXPECT_EQ(host->scripts, QStringList{R"(loadVid("aaaaaaaaaaa"))"});
+}
+
+TEST_F(BridgeTest, AReadyPageThatDiesOrFallsSilentWhilePlayingIsReportedLost)
+{
+    enum class Way { died, silent };
+    for (const Way way : {Way::died, Way::silent}) {
+        SCOPED_TRACE(way == Way::died ? "died" : "silent");
+        auto *page = new FakeScriptHost;
+        YouTubeBridge b(page);
+        int lost = 0;
+        b.onPageLost = [&] { ++lost; };
+        b.setStallTimeout(50);
+        b.setPlaybackExpected(true);
+        page->postReady();
+        if (way == Way::died)
+            page->finishLoad(false);
+        ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
+        EXPECT_FALSE(b.isReady);
+        // Nobody asked for the page again: a dead one waits for the next load, a hung one is
+        // replaced at once so that it stops spinning.
+        EXPECT_EQ(page->reloads, way == Way::died ? 0 : 1);
+
+        // The next load goes to a fresh page and starts where it is told.
+        b.load("aaaaaaaaaaa", true, 42.5);
+        page->finishLoad(true);
+        page->postReady();
+        EXPECT_EQ(page->lastScript(), R"(loadVid("aaaaaaaaaaa",42.500))");
+        EXPECT_EQ(lost, 1);
+    }
+}
+
+TEST_F(BridgeTest, SilenceCountsOnlyWhilePlaybackIsExpected)
+{
+    int lost = 0;
+    bridge.onPageLost = [&] { ++lost; };
+    bridge.setStallTimeout(100);
+    host->postReady();
+
+    // Paused: a quiet page is fine.
+    QTest::qWait(250);
+    // Playing: a page that keeps reporting is alive.
+    bridge.setPlaybackExpected(true);
+    for (int i = 0; i < 10; ++i) {
+        host->postTime(i, 200);
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(host->reloads, 0);
+    // Going quiet while playing: the player is asked for its time, and an answer will do.
+    const auto probes = [&] { return host->scripts.filter("player.getCurrentTime()").size(); };
+    ASSERT_TRUE(waitUntil([&] { return probes() == 1; }));
+    host->postTime(11, 200);
+    EXPECT_EQ(lost, 0);
+    // No answer is a hang.
+    ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
+    EXPECT_EQ(probes(), 2);
+}
+
+TEST_F(BridgeTest, BufferingThatNeverEndsWhilePlayingCountsAsLost)
+{
+    int lost = 0;
+    bridge.onPageLost = [&] { ++lost; };
+    bridge.setBufferingTimeout(150);
+    host->postReady();
+    const auto alive = [&](int ms) {
+        for (int t = 0; t < ms; t += 30) {
+            host->postTime(5, 200);
+            QTest::qWait(30);
+        }
+    };
+
+    // Buffering while paused, and buffering that ends, are fine.
+    host->postState(3);
+    alive(300);
+    bridge.setPlaybackExpected(true);
+    alive(90);
+    host->postState(1);
+    alive(300);
+    EXPECT_EQ(lost, 0);
+
+    // Buffering on and on while playing, though the page keeps reporting, is not.
+    host->postState(3);
+    alive(90);
+    EXPECT_EQ(lost, 0);
+    ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
+    EXPECT_EQ(host->reloads, 1); // the stuck page is replaced
+}
+
+TEST_F(BridgeTest, APendingIdKeepsItsStartUntilDroppedOrLoaded)
+{
+    bridge.load("aaaaaaaaaaa", false, 12.25);
+    bridge.dropPending();
+    EXPECT_FALSE(bridge.pendingVideoID.has_value());
+    bridge.load("bbbbbbbbbbb", true, 7);
+    host->postReady();
+    // A start of 0 (or nonsense) sends no start at all.
+    bridge.load("ccccccccccc", false, 0);
+    bridge.load("ddddddddddd", true, std::nan(""));
+    EXPECT_EQ(host->scripts, (QStringList{R"(loadVid("bbbbbbbbbbb",7.000))", R"(cueVid("ccccccccccc"))",
+                                          R"(loadVid("ddddddddddd"))"}));
 }
 
 TEST(PlayerPage, AddressesEnterThePageOnlyAsStringLiterals)

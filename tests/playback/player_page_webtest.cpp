@@ -307,6 +307,30 @@ TEST_F(PlayerPageTest, RendererThatDiedCountsAsAFailedPageAndIsReloaded)
     EXPECT_EQ(calls(), QJsonArray({QJsonArray{"load", "dQw4w9WgXcQ"}}));
 }
 
+TEST_F(PlayerPageTest, AQuietPageIsAskedForItsTimeAndLostOnlyWhenItCannotSay)
+{
+    makeBridge();
+    int lost = 0;
+    bridge->onPageLost = [&] { ++lost; };
+    bridge->load("dQw4w9WgXcQ");
+    ASSERT_TRUE(waitUntil([&] { return states == QList<int>{3, 1}; }, kWait));
+
+    // The page's own reports stop; asked, it still answers for its player.
+    inPage("(function () { for (var i = 1; i < 10000; ++i) clearInterval(i); return true; })()");
+    times.clear();
+    QTest::qWait(1200);
+    ASSERT_TRUE(times.isEmpty());
+    bridge->setStallTimeout(400);
+    bridge->setPlaybackExpected(true);
+    ASSERT_TRUE(waitUntil([&] { return times.size() >= 3; }, kWait));
+    EXPECT_EQ(lost, 0);
+
+    // A player that throws cannot answer: the page is lost.
+    inPage("(function () { player.getCurrentTime = function () { throw new Error('broken'); }; return true; })()");
+    ASSERT_TRUE(waitUntil([&] { return lost == 1; }, kWait));
+    EXPECT_FALSE(bridge->isReady);
+}
+
 TEST_F(PlayerPageTest, RemountingTheHostLeavesThePageAndPlaybackAlone)
 {
     makeBridge();

@@ -513,6 +513,166 @@ TEST_F(PlayerTest, PlayPausesTheOldVideoAndIgnoresItsReportsUntilTheNewIdIsSent)
     EXPECT_EQ(player().duration(), 210);
 }
 
+// ---- a player page that dies or hangs while a song plays ----------------------------------------
+
+enum class Lost { rendererDied, fellSilent };
+
+class LostPageTest : public ::testing::TestWithParam<Lost> {
+protected:
+    void SetUp() override { rig.page->ready(); }
+    PlayerController &player() { return *rig.player; }
+    // The page goes the way the parameter says, and the bridge notices.
+    void losePage()
+    {
+        if (GetParam() == Lost::rendererDied) {
+            emit rig.page->loadFinished(false);
+            return;
+        }
+        const int before = rig.page->reloads;
+        player().bridge()->setStallTimeout(30);
+        ASSERT_TRUE(waitUntil([&] { return rig.page->reloads > before; }));
+        player().bridge()->setStallTimeout(YouTubeBridge::kStallTimeoutMs);
+        // The unanswered requests for a time report.
+        rig.page->scripts.removeIf([](const QString &script) { return script.contains("getCurrentTime"); });
+    }
+    PlayerRig rig;
+};
+
+TEST_P(LostPageTest, TheSongGoesOnWhereItStoppedOnAFreshPage)
+{
+    rig.playLoaded(testSong("a"));
+    rig.page->time(42.5, 200);
+    rig.takeScripts();
+
+    losePage();
+    EXPECT_EQ(rig.page->reloads, 1);
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_TRUE(player().isBuffering());
+    EXPECT_EQ(player().currentTime(), 42.5);
+
+    rig.page->ready();
+    EXPECT_EQ(rig.takeScripts(), QStringList{R"(loadVid("v-a",42.500))"});
+    // Until the new player plays, its reports are not of the resume position.
+    rig.page->time(0, 0);
+    rig.page->state(3);
+    EXPECT_EQ(player().currentTime(), 42.5);
+    rig.page->state(1);
+    EXPECT_FALSE(player().isBuffering());
+    EXPECT_EQ(player().mpris()->playbackStatus(), "Playing");
+    rig.page->time(43, 200);
+    EXPECT_EQ(player().currentTime(), 43);
+}
+
+enum class CannotResume { reloadsFail, diesOnEveryReload, lostWhilePaused };
+
+// Whatever keeps the song from coming back, the player stops claiming to play; play then
+// brings the page back and the song goes on from where the listener left it.
+TEST_F(PlayerTest, ASongWhosePageCannotBeBroughtBackIsPausedAndPlayResumesIt)
+{
+    for (const CannotResume why : {CannotResume::reloadsFail, CannotResume::diesOnEveryReload, CannotResume::lostWhilePaused}) {
+        SCOPED_TRACE(int(why));
+        PlayerRig r;
+        r.page->ready();
+        PlayerController &p = *r.player;
+        r.playLoaded(testSong("a"));
+        r.page->time(42.5, 200);
+        switch (why) {
+        case CannotResume::reloadsFail:
+            emit r.page->loadFinished(false);
+            for (int i = 0; i < YouTubeBridge::kMaxReloads; ++i)
+                emit r.page->loadFinished(false);
+            break;
+        case CannotResume::diesOnEveryReload:
+            // Each reload comes up and starts, then dies before it gets anywhere.
+            for (int i = 0; i < 3; ++i) {
+                emit r.page->loadFinished(false);
+                r.page->ready();
+                r.page->state(1);
+            }
+            emit r.page->loadFinished(false);
+            break;
+        case CannotResume::lostWhilePaused:
+            p.togglePlayPause();
+            r.page->state(2);
+            emit r.page->loadFinished(false);
+            break;
+        }
+        EXPECT_FALSE(p.isPlaying());
+        EXPECT_FALSE(p.isBuffering());
+        EXPECT_FALSE(p.resolveFailed());
+        EXPECT_EQ(p.mpris()->playbackStatus(), "Paused");
+        const int reloads = r.page->reloads;
+        EXPECT_LE(reloads, 4);
+        // A page that comes up meanwhile holds nothing of the song: its reports change nothing.
+        r.page->time(0, 0);
+        r.page->state(1);
+        EXPECT_EQ(p.currentTime(), 42.5);
+        EXPECT_FALSE(p.isPlaying());
+
+        // The listener moves the song meanwhile, then plays.
+        p.seek(50);
+        r.takeScripts();
+        p.togglePlayPause();
+        EXPECT_TRUE(p.isPlaying());
+        EXPECT_TRUE(p.isBuffering());
+        EXPECT_EQ(p.mpris()->playbackStatus(), "Playing");
+        EXPECT_EQ(r.page->reloads, reloads + 1);
+        r.page->ready();
+        EXPECT_EQ(r.takeScripts(), QStringList{R"(loadVid("v-a",50.000))"});
+        r.page->state(1);
+        EXPECT_TRUE(p.isPlaying());
+        EXPECT_FALSE(p.isBuffering());
+    }
+}
+
+TEST_P(LostPageTest, WhatTheListenerDoesWhileThePageReloadsHolds)
+{
+    enum class Does { next, pause, seek };
+    for (const Does does : {Does::next, Does::pause, Does::seek}) {
+        SCOPED_TRACE(int(does));
+        PlayerRig r;
+        r.page->ready();
+        PlayerController &p = *r.player;
+        r.playLoaded(testSong("a"), QList<Song>{testSong("a"), testSong("b")});
+        r.page->time(30, 200);
+        if (GetParam() == Lost::rendererDied) {
+            emit r.page->loadFinished(false);
+        } else {
+            p.bridge()->setStallTimeout(30);
+            ASSERT_TRUE(waitUntil([&] { return r.page->reloads == 1; }));
+        }
+        r.takeScripts();
+
+        switch (does) {
+        case Does::next:
+            // The lost song must not start on the fresh page: only the new one plays.
+            p.next();
+            r.page->ready();
+            EXPECT_TRUE(r.takeScripts().filter("v-a").isEmpty());
+            r.resolver.answerLast({"v-b"});
+            EXPECT_EQ(r.takeScripts(), QStringList{R"(loadVid("v-b"))"});
+            break;
+        case Does::pause:
+            p.togglePlayPause();
+            r.takeScripts();
+            r.page->ready();
+            EXPECT_EQ(r.takeScripts(), QStringList{R"(cueVid("v-a",30.000))"});
+            r.page->state(5);
+            EXPECT_FALSE(p.isPlaying());
+            EXPECT_FALSE(p.isBuffering());
+            break;
+        case Does::seek:
+            p.seek(80);
+            r.page->ready();
+            EXPECT_EQ(r.takeScripts().constLast(), R"(loadVid("v-a",80.000))");
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DiedOrHung, LostPageTest, ::testing::Values(Lost::rendererDied, Lost::fellSilent),
+                         [](const auto &info) { return info.param == Lost::rendererDied ? "RendererDied" : "FellSilent"; });
+
 // ---- scrubbing and seeking -----------------------------------------------------------------------------
 
 TEST_F(PlayerTest, ScrubbingHoldsTimeReportsUntilSeekEndScrubOrPlay)

@@ -485,6 +485,35 @@ TEST_F(StandinTest, PlayerScriptCarriesEachSongsLength)
     EXPECT_TRUE(script.body.contains("onYouTubeIframeAPIReady"));
 }
 
+TEST_F(StandinTest, PlayerFaultReachesTheScriptServedFromThenOn)
+{
+    const auto faultIn = [&] {
+        const http::Response script = get("/iframe_api");
+        // A reloaded page must not be given a cached copy from before the switch.
+        EXPECT_EQ(script.header("Cache-Control"), "no-store");
+        const qsizetype at = script.body.indexOf("var PAGE_FAULT = ");
+        return script.body.mid(at + 17, script.body.indexOf(';', at) - at - 17);
+    };
+    EXPECT_EQ(faultIn(), "null");
+
+    QString error;
+    ASSERT_TRUE(services.playerFault().set("hang", &error)) << error.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(faultIn()).object(), (QJsonObject{{"kind", "hang"}, {"afterMs", 3000}}));
+    const http::Response set = send("POST", "/standin/player-fault", {{"fault", "throw:250"}});
+    ASSERT_EQ(set.status, 200);
+    EXPECT_EQ(object(set).value("player").toString(), "throw:250");
+    EXPECT_EQ(QJsonDocument::fromJson(faultIn()).object(), (QJsonObject{{"kind", "throw"}, {"afterMs", 250}}));
+
+    // Anything else is refused and changes nothing.
+    for (const char *bad : {"hang:x", "hang:-1", "freeze", "none:5", ""})
+        EXPECT_FALSE(services.playerFault().set(bad, &error)) << bad;
+    EXPECT_EQ(send("POST", "/standin/player-fault", {{"fault", "hang"}, {"kind", "hang"}}).status, 400);
+    EXPECT_EQ(object(get("/standin/player-fault")).value("player").toString(), "throw:250");
+
+    ASSERT_TRUE(services.playerFault().set("none", &error));
+    EXPECT_EQ(faultIn(), "null");
+}
+
 TEST_F(StandinTest, EndpointsFileIsReadByTheApp)
 {
     const QString path = test::tempRoot() + "/endpoints.json";

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace sorvane::standin {
 namespace {
@@ -186,6 +187,54 @@ test::FakeResponse StandinFaults::answer(const QString &service, const std::func
     default: break;
     }
     return response;
+}
+
+bool StandinPlayerFault::set(const QString &text, QString *error)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype colon = trimmed.indexOf(u':');
+    const QString name = colon < 0 ? trimmed : trimmed.left(colon);
+    Kind kind = Kind::None;
+    if (name == QLatin1String("hang"))
+        kind = Kind::Hang;
+    else if (name == QLatin1String("throw"))
+        kind = Kind::Throw;
+    else if (name != QLatin1String("none") || colon >= 0) {
+        if (error)
+            *error = QStringLiteral("bad player fault \"%1\": faults are none, hang[:MS], throw[:MS]").arg(text);
+        return false;
+    }
+    int afterMs = kDefaultAfterMs;
+    if (colon >= 0) {
+        bool ok = false;
+        afterMs = trimmed.mid(colon + 1).toInt(&ok);
+        if (!ok || afterMs < 0 || afterMs > 600000) {
+            if (error)
+                *error = QStringLiteral("bad player fault \"%1\": MS is a time of playing in milliseconds, up to 600000").arg(text);
+            return false;
+        }
+    }
+    m_kind = kind;
+    m_afterMs = afterMs;
+    return true;
+}
+
+QString StandinPlayerFault::toText() const
+{
+    switch (m_kind) {
+    case Kind::Hang: return QStringLiteral("hang:%1").arg(m_afterMs);
+    case Kind::Throw: return QStringLiteral("throw:%1").arg(m_afterMs);
+    case Kind::None: break;
+    }
+    return QStringLiteral("none");
+}
+
+QByteArray StandinPlayerFault::scriptValue() const
+{
+    if (m_kind == Kind::None)
+        return "null";
+    const QJsonObject value{{"kind", m_kind == Kind::Hang ? "hang" : "throw"}, {"afterMs", m_afterMs}};
+    return QJsonDocument(value).toJson(QJsonDocument::Compact);
 }
 
 } // namespace sorvane::standin

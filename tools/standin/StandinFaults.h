@@ -55,4 +55,27 @@ private:
     QHash<QString, Fault> m_faults;
 };
 
+// A switch of its own for the player script the video site serves: once a video has played
+// for a while, the page hangs for good (its script spins, the renderer stops answering) or
+// its player throws and falls silent. Pages loaded while it is on get it; pages loaded once
+// it is off play normally.
+class StandinPlayerFault {
+public:
+    enum class Kind { None, Hang, Throw };
+    static constexpr int kDefaultAfterMs = 3000;
+
+    // "none", "hang[:MS]" or "throw[:MS]", MS of playing before it strikes. False, with the
+    // reason, for anything else.
+    bool set(const QString &text, QString *error);
+    Kind kind() const { return m_kind; }
+    int afterMs() const { return m_afterMs; }
+    QString toText() const;
+    // The setting the served script reads: null, or {"kind": ..., "afterMs": ...}.
+    QByteArray scriptValue() const;
+
+private:
+    Kind m_kind = Kind::None;
+    int m_afterMs = kDefaultAfterMs;
+};
+
 } // namespace sorvane::standin

@@ -161,6 +161,20 @@ void StandinServices::installRoutes()
         return reply(200, m_faults.toJson());
     });
 
+    serve("GET", "/standin/player-fault", [this](const RecordedRequest &) {
+        return reply(200, QJsonObject{{"player", m_playerFault.toText()}});
+    });
+    serve("POST", "/standin/player-fault", [this](const RecordedRequest &r) {
+        StandinPlayerFault fault = m_playerFault;
+        for (const auto &[key, value] : formQuery(r.rawQuery())) {
+            QString error = QStringLiteral("expected fault=KIND");
+            if (key != QLatin1String("fault") || !fault.set(value, &error))
+                return reply(400, QJsonObject{{"error", error}});
+        }
+        m_playerFault = fault;
+        return reply(200, QJsonObject{{"player", m_playerFault.toText()}});
+    });
+
     // Catalogue.
     serve("GET", "/search", [this](const RecordedRequest &r) {
         return reply(200, m_catalogue.search(baseUrl(), formQuery(r.rawQuery())));
@@ -326,7 +340,12 @@ FakeResponse StandinServices::resultsPage(const RecordedRequest &request) const
 
 FakeResponse StandinServices::playerScript() const
 {
-    return page("text/javascript; charset=utf-8", m_playerScript);
+    QByteArray script = m_playerScript;
+    script.replace("/*PAGE_FAULT*/null", m_playerFault.scriptValue());
+    FakeResponse r = page("text/javascript; charset=utf-8", script);
+    // A reloaded page must fetch it again, to see the fault switch as it is now.
+    r.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+    return r;
 }
 
 } // namespace sorvane::standin

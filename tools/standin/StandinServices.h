@@ -54,6 +54,8 @@ public:
     StandinFaults &faults() { return m_faults; }
     // Carries out a revocation switched on for the backend (faults() only records it).
     void applyRevocation();
+    // The served player script's fault; also GET/POST /standin/player-fault?fault=KIND.
+    StandinPlayerFault &playerFault() { return m_playerFault; }
     StandinGoogle &google() { return m_google; }
     const StandinCatalogue &catalogue() const { return m_catalogue; }
 
@@ -71,6 +73,7 @@ private:
     StandinCatalogue m_catalogue;
     StandinBackend m_backend;
     StandinFaults m_faults;
+    StandinPlayerFault m_playerFault;
     StandinGoogle m_google;
     QHash<QString, QByteArray> m_artwork;   // "id/size" -> PNG
     QByteArray m_playerScript;

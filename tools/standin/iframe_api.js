@@ -6,6 +6,10 @@
   if (window.YT && window.YT.Player) return;
 
   var DURATIONS = /*VIDEO_DURATIONS*/{};
+  // The server's player fault switch: null, or {kind: 'hang' | 'throw', afterMs}. Once a video
+  // has played for afterMs, 'hang' spins the page's script for good (the renderer stops
+  // answering) and 'throw' breaks the player: it falls silent and every call throws.
+  var PAGE_FAULT = /*PAGE_FAULT*/null;
   var DEFAULT_DURATION = 30;
   var START_DELAY_MS = 150;     // time spent "buffering" after a load
   var TONE_LEVEL = 0.05;        // gain at volume 100: quiet
@@ -53,6 +57,8 @@
     this._generation = 0;    // bumped by every load, so a stale start does nothing
     this._endTimer = null;
     this._tone = null;
+    this._broken = false;
+    this._faultArmed = false;
     var self = this;
     setTimeout(function () { self._fire('onReady'); }, 50);
   }
@@ -127,8 +133,32 @@
     this._stopTone();
   };
 
+  Player.prototype._armFault = function () {
+    if (!PAGE_FAULT || this._faultArmed) return;
+    this._faultArmed = true;
+    var self = this;
+    setTimeout(function () {
+      if (PAGE_FAULT.kind === 'hang') {
+        for (;;) { /* never returns */ }
+      }
+      self._clearEndTimer();
+      self._stopTone();
+      self._broken = true;
+      throw new Error('stand-in player fault: the player broke while playing');
+    }, PAGE_FAULT.afterMs);
+  };
+
+  // Every call on a broken player throws, as a player whose script failed would.
+  function guarded(method) {
+    return function () {
+      if (this._broken) throw new Error('stand-in player fault: the player is broken');
+      return method.apply(this, arguments);
+    };
+  }
+
   Player.prototype._play = function () {
     var self = this;
+    this._armFault();
     this._clearEndTimer();
     if (this._position >= this._duration) {
       this._end();
@@ -177,6 +207,31 @@
     setTimeout(function () {
       if (generation === self._generation && self._state === State.BUFFERING) self._play();
     }, START_DELAY_MS);
+  };
+
+  // Without autoplay: the video waits at its start for playVideo.
+  Player.prototype.cueVideoById = function (idOrOptions, startSeconds) {
+    var id = idOrOptions;
+    var start = startSeconds;
+    if (idOrOptions && typeof idOrOptions === 'object') {
+      id = idOrOptions.videoId;
+      start = idOrOptions.startSeconds;
+    }
+    this._halt();
+    ++this._generation;
+    this._videoId = String(id);
+    this._position = 0;
+    if (!ID_FORM.test(this._videoId)) {
+      var self = this;
+      var generation = this._generation;
+      this._duration = 0;
+      setTimeout(function () { if (generation === self._generation) self._fire('onError', 2); }, 0);
+      return;
+    }
+    this._duration = Object.prototype.hasOwnProperty.call(DURATIONS, this._videoId)
+      ? DURATIONS[this._videoId] : DEFAULT_DURATION;
+    this._position = Math.max(0, Math.min(Number(start) || 0, this._duration));
+    this._setState(State.CUED);
   };
 
   Player.prototype.playVideo = function () {
@@ -233,6 +288,11 @@
   Player.prototype.getDuration = function () { return this._duration; };
   Player.prototype.getPlayerState = function () { return this._state; };
   Player.prototype.getVideoData = function () { return { video_id: this._videoId || '' }; };
+
+  ['loadVideoById', 'cueVideoById', 'playVideo', 'pauseVideo', 'stopVideo', 'seekTo', 'setVolume',
+   'getCurrentTime', 'getDuration', 'getPlayerState'].forEach(function (name) {
+    Player.prototype[name] = guarded(Player.prototype[name]);
+  });
 
   Player.prototype.destroy = function () {
     this._halt();

@@ -30,7 +30,12 @@ int main(int argc, char **argv)
                        "down, reset, slow[:MS], truncated, garbage, wrong-types.")
             .arg(sorvane::standin::StandinFaults::services().join(QStringLiteral(", "))),
         QStringLiteral("SERVICE=KIND"));
-    parser.addOptions({portOption, endpointsOption, quietOption, faultOption});
+    const QCommandLineOption playerFaultOption(
+        QStringLiteral("player-fault"),
+        QStringLiteral("Make the served player page fail once a video has played for MS milliseconds (default 3000): "
+                       "hang[:MS] spins its script for good, throw[:MS] breaks its player; none is the default."),
+        QStringLiteral("KIND"));
+    parser.addOptions({portOption, endpointsOption, quietOption, faultOption, playerFaultOption});
     parser.process(app);
 
     bool portOk = false;
@@ -44,6 +49,13 @@ int main(int argc, char **argv)
     for (const QString &fault : parser.values(faultOption)) {
         QString error;
         if (!services.faults().set(fault, &error)) {
+            std::fprintf(stderr, "sorvane-standin: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    if (parser.isSet(playerFaultOption)) {
+        QString error;
+        if (!services.playerFault().set(parser.value(playerFaultOption), &error)) {
             std::fprintf(stderr, "sorvane-standin: %s\n", qPrintable(error));
             return 2;
         }

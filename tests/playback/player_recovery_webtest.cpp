@@ -1,0 +1,158 @@
+// The app's player page in the web engine, against the stand-in's player, losing its page
+// while a song plays: a killed renderer, a page that hangs, a player that throws.
+#include "StandinServices.h"
+
+#include "playback/Mpris.h"
+#include "playback/PlayerController.h"
+#include "playback/YouTubeBridge.h"
+#include "platform/web/WebEngineScriptHost.h"
+
+#include "PlayerTestPage.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QWebEnginePage>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+
+using sorvane::standin::StandinServices;
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+constexpr int kWait = 20000; // the web engine is slow to start on a loaded machine
+// A song the stand-in knows, 203 s long.
+const QString kVideo = QStringLiteral("SV-09300001");
+
+// Whether a process is still there and not just waiting to be reaped.
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && text.mid(end + 2, 1) != "Z";
+}
+
+class PlayerRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override { pointEndpointsAt(services.baseUrl()); }
+
+    void makePlayer(int stallMs = YouTubeBridge::kStallTimeoutMs)
+    {
+        PlayerOptions options;
+        options.resolver = resolver.function();
+        options.mprisServiceName = QString();
+        options.pageStallTimeoutMs = stallMs;
+        player = std::make_unique<PlayerController>(options);
+        // Every position the listener is shown, to catch a jump back to the start.
+        QObject::connect(player.get(), &PlayerController::currentTimeChanged, [this] { shown << player->currentTime(); });
+    }
+
+    qint64 rendererPid() const
+    {
+        auto *host = qobject_cast<WebEngineScriptHost *>(player->bridge()->webView());
+        return host && host->page() ? host->page()->renderProcessPid() : 0;
+    }
+
+    // Started, sounding and past `seconds`.
+    bool playingPast(double seconds) const
+    {
+        return player->isPlaying() && !player->isBuffering() && player->currentTime() > seconds;
+    }
+
+    void playSong()
+    {
+        player->play(testSong("a", 203));
+        resolver.answerLast({kVideo});
+    }
+
+    StandinServices services;
+    PlayerTestResolver resolver;
+    std::unique_ptr<PlayerController> player;
+    QList<double> shown;
+};
+
+TEST_F(PlayerRecoveryTest, AKilledRendererIsReplacedAndTheSongGoesOnFromItsPosition)
+{
+    makePlayer();
+    playSong();
+    ASSERT_TRUE(waitUntil([&] { return playingPast(2.0); }, kWait));
+    const qint64 renderer = rendererPid();
+    ASSERT_GT(renderer, 0);
+
+    const double before = player->currentTime();
+    shown.clear();
+    ::kill(pid_t(renderer), SIGKILL);
+
+    ASSERT_TRUE(waitUntil([&] { return rendererPid() > 0 && rendererPid() != renderer && playingPast(before + 1.0); }, kWait))
+        << player->isPlaying() << player->isBuffering() << player->currentTime();
+    // Resumed where it was, never shown back at the start.
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before);
+    EXPECT_LT(player->currentTime(), before + 15);
+    EXPECT_EQ(player->mpris()->playbackStatus(), "Playing");
+}
+
+TEST_F(PlayerRecoveryTest, AHungPageIsReplacedAndTheSongGoesOn)
+{
+    QString error;
+    ASSERT_TRUE(services.playerFault().set("hang:1500", &error)) << error.toStdString();
+    makePlayer(2000);
+    playSong();
+    ASSERT_TRUE(waitUntil([&] { return playingPast(0.4); }, kWait));
+    const qint64 renderer = rendererPid();
+    // Only the page loaded now hangs; the one that replaces it is whole.
+    ASSERT_TRUE(services.playerFault().set("none", &error));
+    const double before = player->currentTime();
+    shown.clear();
+
+    ASSERT_TRUE(waitUntil([&] { return rendererPid() != renderer && playingPast(1.6); }, kWait))
+        << player->isPlaying() << player->isBuffering() << player->currentTime();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before);
+    // The spinning renderer does not stay behind.
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(renderer); }, kWait));
+}
+
+TEST_F(PlayerRecoveryTest, APlayerThatKeepsBreakingLeavesThePlayerPausedUntilPlay)
+{
+    QString error;
+    ASSERT_TRUE(services.playerFault().set("throw:300", &error)) << error.toStdString();
+    makePlayer(1500);
+    playSong();
+    ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && !player->isBuffering(); }, kWait));
+
+    // Each fresh page breaks again: after a few the player stops saying it plays.
+    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying(); }, 3 * kWait));
+    ASSERT_TRUE(services.playerFault().set("none", &error));
+    const double stoppedAt = player->currentTime();
+    shown.clear();
+    EXPECT_FALSE(player->isBuffering());
+    EXPECT_FALSE(player->resolveFailed());
+    EXPECT_EQ(player->mpris()->playbackStatus(), "Paused");
+    // And stays so: no endless reloads, and the idle page that replaced the broken one moves
+    // nothing.
+    QTest::qWait(2000);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->currentTime(), stoppedAt);
+    EXPECT_LE(services.server().requestsTo("/iframe_api").size(), 1 + 4);
+
+    // Play brings the song back where it stopped.
+    player->togglePlayPause();
+    EXPECT_TRUE(player->isPlaying());
+    ASSERT_TRUE(waitUntil([&] { return playingPast(stoppedAt + 1.0); }, kWait))
+        << player->isPlaying() << player->isBuffering() << player->currentTime();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), stoppedAt);
+    EXPECT_EQ(player->mpris()->playbackStatus(), "Playing");
+}
+
+} // namespace
