@@ -11,9 +11,10 @@ Rectangle {
     readonly property bool shown: target !== null && target.activeFocus
 
     anchors.fill: parent
-    anchors.margins: -3
+    // A clear gap between the control's own edge and the ring, so the two never read as one.
+    anchors.margins: -5
     // Small controls are capsules or circles; big ones (tiles, rows) have soft corners.
-    radius: parent && parent.height <= 60 ? height / 2 : 14
+    radius: parent && parent.height <= 60 ? height / 2 : 16
     color: "transparent"
     border.width: 2
     border.color: SorvanePalette.accent

@@ -367,6 +367,8 @@ Item {
                 text: "Couldn't find a playable source for this song"
                 textFormat: Text.PlainText
                 font: Typography.caption
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: SorvanePalette.accent
                 wrapMode: Text.Wrap
             }
@@ -429,6 +431,7 @@ Item {
 
     Menu {
         id: menu
+        readonly property Item keyboardFocus: PopupFocus { popup: menu; opener: menuButton }
         property var entries: []
 
         implicitWidth: 270
@@ -498,6 +501,8 @@ Item {
         objectName: "sleepTimerSheet"
         open: root.showSleepTimer
         medium: true
+        // Opened from the "..." menu, whose entries are gone once it closes.
+        returnTo: menuButton
         onClosed: root.showSleepTimer = false
         content: Component { SleepTimerSheet { player: root.player } }
     }

@@ -73,6 +73,9 @@ Item {
     Item {
         id: tabArea
         anchors.fill: parent
+        // Under the settled now-playing cover nothing of the tabs is shown: no Tab stop and no
+        // screen-reader node for what the listener cannot see.
+        visible: !nowPlayingCover.covering
 
         Repeater {
             id: tabRoots
@@ -83,8 +86,8 @@ Item {
                 anchors.fill: parent
                 visible: index === root.tab
                 // A hidden tab keeps no keyboard focus, so typing never lands in it.
-                focus: visible
-                active: visible || item !== null
+                focus: index === root.tab
+                active: index === root.tab || item !== null
                 sourceComponent: modelData
             }
         }

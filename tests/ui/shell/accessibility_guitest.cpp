@@ -403,6 +403,71 @@ TEST_F(Accessibility, MainViewKeys)
     ASSERT_TRUE(waitUntil([&] { return !main->property("showNowPlaying").toBool(); }));
 }
 
+// The sleep timer from the keyboard alone: each menu and sheet starts on its first control and
+// hands the keyboard back to what opened it; under the open cover nothing takes a Tab.
+TEST_F(Accessibility, SleepTimerByKeysAndNothingUnderTheCover)
+{
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    QQuickItem *main = rig.mainTabView();
+    ASSERT_TRUE(main);
+    rig.playLoaded(testSong("s1", 200), QList<Song>{testSong("s1", 200), testSong("s2", 180)});
+    ASSERT_TRUE(rig.miniPlayerAtRest());
+
+    QQuickItem *mini = main->property("miniPlayer").value<QQuickItem *>();
+    for (int i = 0; i < 80 && focused() != mini; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), mini);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return main->property("showNowPlaying").toBool(); }));
+    QQuickItem *cover = rig.find("closeButton");
+    ASSERT_TRUE(cover);
+    while (cover && !cover->inherits("QQuickLoader"))
+        cover = cover->parentItem();
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(waitUntil([&] { return focused() && rig.find("closeButton")->isAncestorOf(focused()) || focused() == rig.find("closeButton"); }))
+        << "now playing opens on its first control";
+
+    // Round and round the cover's controls, both ways: never a control beneath it.
+    QQuickItem *tabArea = main->property("chromeBackdrop").value<QQuickItem *>();
+    ASSERT_TRUE(tabArea);
+    ASSERT_TRUE(waitUntil([&] { return !tabArea->isVisible(); })) << "what the settled cover hides is not shown";
+    for (int i = 0; i < 60; ++i) {
+        key(i < 40 ? Qt::Key_Tab : Qt::Key_Backtab, i < 40 ? Qt::NoModifier : Qt::ShiftModifier);
+        ASSERT_TRUE(focused() && cover->isAncestorOf(focused())) << "press " << i << " left the cover for "
+                                                                 << (focused() ? describe(focused()).toStdString() : "nothing");
+    }
+
+    ASSERT_TRUE(tabTo("menuButton"));
+    QQuickItem *menuButton = focused();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return focused() && focused()->inherits("QQuickMenuItem"); })) << "the menu opens on its first entry";
+    for (int i = 0; i < 4 && !focused()->property("text").toString().startsWith("Sleep timer"); ++i)
+        key(Qt::Key_Down);
+    ASSERT_TRUE(focused()->property("text").toString().startsWith("Sleep timer"));
+    key(Qt::Key_Return);
+
+    QQuickItem *sheet = rig.find("sleepTimerSheet");
+    ASSERT_TRUE(sheet && waitUntil([&] { return sheet->property("open").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return focused() && sheet->isAncestorOf(focused()) && focused()->activeFocusOnTab(); }))
+        << "the sheet opens on its first control";
+    ASSERT_TRUE(tabTo("option15", 20));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("open").toBool(); })) << "choosing closes the sheet";
+    EXPECT_TRUE(rig.player().sleepTimerLabel().has_value()) << "the timer runs";
+    EXPECT_TRUE(waitUntil([&] { return focused() == menuButton; })) << "the keyboard is back on \"...\"";
+
+    // Escape closes the sheet and the menu as well, back on "..." each time.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return focused() && focused()->inherits("QQuickMenuItem"); }));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return focused() == menuButton; })) << "Escape out of the menu";
+
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !main->property("showNowPlaying").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return focused() == mini; })) << "closing the cover goes back to the mini player";
+}
+
 // The ring is drawn in the accent round the control a key moved focus to, and not before.
 TEST_F(Accessibility, FocusRingShowsInTheAccent)
 {
@@ -413,24 +478,32 @@ TEST_F(Accessibility, FocusRingShowsInTheAccent)
     QQuickItem *tab = rig.find("tabRadio");
     ASSERT_TRUE(tab);
     const QRectF box = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
-    // The ring's top edge, 2 points above the tab, along its middle half.
+    // The ring's top edge, 4 points above the tab (a gap of 3 points), along its middle half.
     const auto ringPixels = [&](const QImage &image) {
         const qreal dpr = image.devicePixelRatio();
         int accent = 0;
         for (int x = int(box.left() + box.width() / 4); x < int(box.right() - box.width() / 4); ++x) {
-            const QColor c = image.pixelColor(QPoint(int(x * dpr), int((box.top() - 2) * dpr)));
+            const QColor c = image.pixelColor(QPoint(int(x * dpr), int((box.top() - 4) * dpr)));
             accent += std::abs(c.red() - Palette::accent().red()) < 24 && std::abs(c.green() - Palette::accent().green()) < 24
                       && std::abs(c.blue() - Palette::accent().blue()) < 24;
         }
         return accent;
     };
     EXPECT_EQ(ringPixels(window()->grabWindow()), 0) << "a tap shows no ring";
+    const auto gapPixels = [&](const QImage &image) {
+        const qreal dpr = image.devicePixelRatio();
+        int accent = 0;
+        for (int x = int(box.left() + box.width() / 4); x < int(box.right() - box.width() / 4); ++x)
+            accent += image.pixelColor(QPoint(int(x * dpr), int((box.top() - 1) * dpr))) == Palette::accent();
+        return accent;
+    };
 
     ASSERT_TRUE(tabTo("tabRadio", 300));
     QTest::qWait(100);
     const QImage shot = window()->grabWindow();
     shot.save(QDir(artifactsDir()).absoluteFilePath(QStringLiteral("focus-ring.png")));
     EXPECT_GE(ringPixels(shot), int(box.width() / 4)) << "the focused tab has an accent ring";
+    EXPECT_EQ(gapPixels(shot), 0) << "the ring stands clear of the tab's edge";
 }
 
 } // namespace
