@@ -40,6 +40,8 @@ Rectangle {
             text: "Search"
             textFormat: Text.PlainText
             font: Typography.sized(34, Font.Medium)
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             color: SorvanePalette.textPrimary
         }
 
@@ -139,6 +141,8 @@ Rectangle {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font: Typography.body
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 color: SorvanePalette.textSecondary
                             }
                         }
@@ -163,13 +167,23 @@ Rectangle {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font: Typography.body
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 color: SorvanePalette.textSecondary
                             }
                             SecondaryButton {
+                                id: retryButton
                                 objectName: "searchRetry"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 title: "Try again"
-                                action: function() { search.retry() }
+                                // The button goes away with the failure: the keyboard
+                                // moves to the field rather than into nothing.
+                                action: function() {
+                                    const hadKeyboard = retryButton.activeFocus
+                                    search.retry()
+                                    if (hadKeyboard)
+                                        field.input.forceActiveFocus(Qt.TabFocusReason)
+                                }
                             }
                         }
 

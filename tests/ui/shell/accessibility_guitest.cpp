@@ -468,6 +468,46 @@ TEST_F(Accessibility, SleepTimerByKeysAndNothingUnderTheCover)
     EXPECT_TRUE(waitUntil([&] { return focused() == mini; })) << "closing the cover goes back to the mini player";
 }
 
+// Controls that go away when used, and pushed screens: the keyboard never ends up on nothing.
+// "Try again" hands it to the search field; a pushed screen takes it, and Escape or Alt+Left
+// goes back with it to the tile that opened the screen.
+TEST_F(Accessibility, KeyboardSurvivesRetryAndPushedScreens)
+{
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    QQuickItem *main = rig.mainTabView();
+    ASSERT_TRUE(main);
+
+    // The catalogue is unreachable here, so any search fails.
+    key(Qt::Key_F, Qt::ControlModifier);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = rig.find("searchField")) && field->property("isFocused").toBool(); }));
+    typeText("moon");
+    QQuickItem *retry = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (retry = rig.find("searchRetry")) && retry->isVisible(); }));
+    ASSERT_TRUE(tabTo("searchRetry"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return field->property("isFocused").toBool(); })) << "\"Try again\" hands the keyboard to the field";
+
+    rig.tapCenter(rig.find("tabHome"));
+    ASSERT_TRUE(waitUntil([&] { return main->property("tab").toInt() == 0; }));
+    QQuickItem *stack = main->property("tabRoot").value<QQuickItem *>();
+    ASSERT_TRUE(stack);
+    for (const auto &[k, mods] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_Left, Qt::AltModifier}}) {
+        ASSERT_TRUE(tabTo("mixesRow", 200));
+        QQuickItem *tile = focused();
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 2; }));
+        QQuickItem *page = stack->property("currentItem").value<QQuickItem *>();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(waitUntil([&] { return focused() && page->isAncestorOf(focused()) && focused()->activeFocusOnTab(); }))
+            << "the pushed screen takes the keyboard on a control";
+        key(k, mods);
+        ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 1; })) << "back with key " << k;
+        EXPECT_TRUE(waitUntil([&] { return focused() == tile; })) << "back on the tile that opened it";
+    }
+}
+
 // The ring is drawn in the accent round the control a key moved focus to, and not before.
 TEST_F(Accessibility, FocusRingShowsInTheAccent)
 {
