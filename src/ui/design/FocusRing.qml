@@ -3,12 +3,13 @@ import Sorvane.Design
 
 // The keyboard focus mark: an accent outline round its parent while `target` (the parent
 // itself, or the parent's input) holds active focus.
-// Pointer taps never move focus, so pointer users never see it. When the target sits in a
+// Pointer taps never move focus, and the ring waits for the keyboard to be in use (a sheet
+// opened by a tap still puts focus on its first control), so pointer users never see it. When the target sits in a
 // scrolling view, the view scrolls to bring it into sight.
 Rectangle {
     id: ring
     property Item target: parent
-    readonly property bool shown: target !== null && target.activeFocus
+    readonly property bool shown: target !== null && target.activeFocus && KeyboardUse.active
 
     anchors.fill: parent
     // A clear gap between the control's own edge and the ring, so the two never read as one.

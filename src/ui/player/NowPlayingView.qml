@@ -17,6 +17,9 @@ Item {
     readonly property alias model: np
     readonly property alias menu: menu
     readonly property bool hasSong: !!player && player.current.isValid
+    // Where a short notice ("Link copied") may sit without covering a control: under the top
+    // bar, over the artwork. The controls fill the rest of a small window.
+    readonly property real noticeTop: topBar.y + topBar.height + 20
 
     signal closeRequested()
 
@@ -114,6 +117,7 @@ Item {
             spacing: 26
 
             RowLayout {
+                id: topBar
                 Layout.fillWidth: true
                 Layout.leftMargin: -12
                 Layout.rightMargin: -12

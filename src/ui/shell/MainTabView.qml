@@ -22,6 +22,8 @@ Item {
     // The bottom chrome's height as laid out: the tab bar, and the mini player with its gap
     // while a song is current.
     readonly property real chromeHeight: tabBar.height + (hasSong ? miniPlayer.height + chrome.spacing : 0)
+    // Over now playing, short notices sit at this height from the top rather than at the bottom.
+    readonly property real noticeTop: showNowPlaying && nowPlayingCover.content ? nowPlayingCover.content.noticeTop : 0
 
     function selectTab(tab) { root.tab = tab }
 

@@ -544,6 +544,13 @@ TEST_F(Accessibility, FocusRingShowsInTheAccent)
     shot.save(QDir(artifactsDir()).absoluteFilePath(QStringLiteral("focus-ring.png")));
     EXPECT_GE(ringPixels(shot), int(box.width() / 4)) << "the focused tab has an accent ring";
     EXPECT_EQ(gapPixels(shot), 0) << "the ring stands clear of the tab's edge";
+
+    // The keyboard stays on the tab, but a pointer press puts the ring away: focus that opening a
+    // sheet moves by itself is not marked for someone using the pointer.
+    rig.tapCenter(tab);
+    QTest::qWait(100);
+    EXPECT_EQ(focused(), tab);
+    EXPECT_EQ(ringPixels(window()->grabWindow()), 0) << "no ring after a pointer press";
 }
 
 } // namespace
