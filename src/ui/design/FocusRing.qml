@@ -24,11 +24,14 @@ Rectangle {
     z: 1000
     Accessible.ignored: true
 
+    // Every scrolling view round the target scrolls it into sight, the nearest first: a chip
+    // in a sideways row inside a scrolled page needs both.
     function revealTarget() {
         for (let p = target.parent; p; p = p.parent) {
             if (p.contentY === undefined || p.contentHeight === undefined || p.flicking === undefined)
                 continue
-            const top = target.mapToItem(p.contentItem, 0, 0).y
+            const at = target.mapToItem(p.contentItem, 0, 0)
+            const top = at.y
             const bottom = top + target.height
             const low = p.originY
             const high = Math.max(low, p.originY + p.contentHeight - p.height)
@@ -36,7 +39,14 @@ Rectangle {
                 p.contentY = Math.max(low, top - 8)
             else if (bottom > p.contentY + p.height)
                 p.contentY = Math.min(high, bottom - p.height + 8)
-            return
+            const left = at.x
+            const right = left + target.width
+            const start = p.originX
+            const end = Math.max(start, p.originX + p.contentWidth - p.width)
+            if (left < p.contentX)
+                p.contentX = Math.max(start, left - 8)
+            else if (right > p.contentX + p.width)
+                p.contentX = Math.min(end, right - p.width + 8)
         }
     }
     onShownChanged: if (shown) revealTarget()

@@ -508,6 +508,25 @@ TEST_F(Accessibility, KeyboardSurvivesRetryAndPushedScreens)
     }
 }
 
+// A control the keyboard reaches is scrolled into sight, also in a sideways row inside a page:
+// the last library filter, cut by the window's edge, comes fully into view.
+TEST_F(Accessibility, FocusedControlsScrollIntoSight)
+{
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    rig.tapCenter(rig.find("tabLibrary"));
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chip = rig.find("chip-Downloaded")) != nullptr; }));
+    const auto sceneRight = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+    QQuickItem *row = chip->parentItem();
+    while (row && !row->inherits("QQuickFlickable"))
+        row = row->parentItem();
+    ASSERT_TRUE(row);
+    ASSERT_GT(sceneRight(chip), sceneRight(row)) << "the last filter starts cut off";
+    ASSERT_TRUE(tabTo("chip-Downloaded"));
+    EXPECT_TRUE(waitUntil([&] { return sceneRight(chip) <= sceneRight(row); })) << "the focused filter is in full view";
+}
+
 // The ring is drawn in the accent round the control a key moved focus to, and not before.
 TEST_F(Accessibility, FocusRingShowsInTheAccent)
 {
