@@ -109,6 +109,9 @@ Item {
         }
 
         ColumnLayout {
+            // Under a settled full-height sheet the controls are out of sight: no Tab stop and
+            // no screen-reader node until it closes.
+            visible: !queueSheet.covering && !lyricsSheet.covering
             anchors.fill: parent
             anchors.leftMargin: 24
             anchors.rightMargin: 24

@@ -17,6 +17,8 @@ Item {
     readonly property Item contentItem: loader.item
     readonly property real panelHeight: medium ? Math.round(height * 0.5) : height - topGap
     readonly property real topGap: 10
+    // Open at full height and still: what lies beneath is covered.
+    readonly property bool covering: open && !medium && Math.abs(panel.y - (height - panelHeight)) < 0.5
     property real dragY: 0
 
     signal closed()

@@ -438,6 +438,16 @@ TEST_F(Accessibility, SleepTimerByKeysAndNothingUnderTheCover)
                                                                  << (focused() ? describe(focused()).toStdString() : "nothing");
     }
 
+    // A full-height sheet over now playing covers its controls in the same way.
+    ASSERT_TRUE(tabTo("queueButton"));
+    QQuickItem *queueButton = focused();
+    key(Qt::Key_Return);
+    QQuickItem *queueSheet = rig.find("queueSheet");
+    ASSERT_TRUE(queueSheet && waitUntil([&] { return queueSheet->property("covering").toBool(); }));
+    EXPECT_FALSE(queueButton->isVisible()) << "the controls under the settled queue are not shown";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return focused() == queueButton; }));
+
     ASSERT_TRUE(tabTo("menuButton"));
     QQuickItem *menuButton = focused();
     key(Qt::Key_Return);
