@@ -5,14 +5,18 @@ Run inside a private session bus on an X display (Qt serves AT-SPI only on a win
 platform, not offscreen), e.g.:
     xvfb-run -a dbus-run-session -- /usr/bin/python3 screen_reader_atspi.py APP STANDIN
 Starts the accessibility bus, the stand-in services and the app with accessibility always on,
-then, through AT-SPI only: activates "Get started", signs up, finds the search field, types a
-query and plays a song by activating its row.
+then, through AT-SPI only: activates "Get started", signs up, reads each main screen's title as
+a heading, finds the search field, types a query and plays a song by activating its row, reads
+the catalogue outage message as text, and opens now playing over the tabs: nothing it covers
+is reported showing.
 """
+import json
 import os
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 import pyatspi
 
@@ -73,6 +77,26 @@ def enabled(node):
 
 def named(name, role):
     return lambda n: n.name == name and n.getRole() == role and enabled(n)
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def heading(title=None):
+    return lambda n: n.getRole() == pyatspi.ROLE_HEADING and showing(n) and (title is None or n.name == title)
+
+
+def static_text(text):
+    return lambda n: n.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC) and showing(n) and n.name == text
+
+
+def standin_faults(endpoints, query):
+    """Switches the stand-in's faults through its control address."""
+    with open(endpoints) as f:
+        urls = [v for v in json.load(f).values() if isinstance(v, str) and v.startswith("http://127.0.0.1:")]
+    base = "/".join(urls[0].split("/")[:3])
+    urllib.request.urlopen(urllib.request.Request(base + "/standin/faults?" + query, method="POST"), timeout=10).read()
 
 
 def press(node):
@@ -144,17 +168,46 @@ def main():
         press(wait_for('"Create account"', named("Create account", pyatspi.ROLE_PUSH_BUTTON)))
         press(wait_for('"Continue"', named("Continue", pyatspi.ROLE_PUSH_BUTTON)))
 
+        # Each main screen, read from the top, starts with its title as a heading.
+        for tab, title in (("Home", None), ("Library", "Library"), ("Radio", "Radio"), ("Profile", "Night Owl"),
+                           ("Search", "Search")):
+            page_tab = wait_for("the %s tab" % tab, named(tab, pyatspi.ROLE_PAGE_TAB))
+            press(page_tab)
+            wait_for("the %s tab selected" % tab, lambda n: n == page_tab and n.getState().contains(pyatspi.STATE_SELECTED))
+            wait_for("the %s screen's title as a heading" % tab, heading(title))
+        wait_for("a section heading of Search", heading("Browse all"))
+
         # The main view: the Search tab, its field by name, and a song row by its title.
-        search_tab = wait_for("the Search tab", named("Search", pyatspi.ROLE_PAGE_TAB))
-        press(search_tab)
-        wait_for("the Search tab selected", lambda n: n == search_tab and n.getState().contains(pyatspi.STATE_SELECTED))
+        search_tab = page_tab
         type_into(wait_for("the search field", named("Artists, songs, albums", pyatspi.ROLE_TEXT)), "Cardboard")
         row = wait_for("the song row", lambda n: n.name == "Cardboard Moon" and n.getRole() == pyatspi.ROLE_PUSH_BUTTON
                        and enabled(n) and n.description != "")
         press(row)
         # Playing it brings up the mini player, a second button with the song's title.
-        wait_for("the mini player", lambda n: n.name == "Cardboard Moon" and n != row
-                 and n.getRole() == pyatspi.ROLE_PUSH_BUTTON and enabled(n))
+        mini = wait_for("the mini player", lambda n: n.name == "Cardboard Moon" and n != row
+                        and n.getRole() == pyatspi.ROLE_PUSH_BUTTON and enabled(n))
+
+        # The catalogue down: the failure is read as text, its button as a button.
+        standin_faults(endpoints, "catalogue=down")
+        type_into(wait_for("the search field", named("Artists, songs, albums", pyatspi.ROLE_TEXT)), "s")
+        wait_for("the outage message as text", static_text("Couldn't reach the catalogue"))
+        wait_for('"Try again"', named("Try again", pyatspi.ROLE_PUSH_BUTTON))
+        standin_faults(endpoints, "all=none")
+
+        # Now playing covers the tabs: nothing beneath is reported showing once it has settled.
+        press(mini)
+        wait_for("now playing", named("More", pyatspi.ROLE_PUSH_BUTTON))
+        covered = None
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline:
+            covered = [n for n in nodes(app_root()) if n is not None and showing(n) and (
+                n.getRole() == pyatspi.ROLE_PAGE_TAB or n.name in ("Artists, songs, albums", "Try again")
+                or (n.getRole() == pyatspi.ROLE_HEADING and n.name == "Search"))]
+            if not covered:
+                break
+            time.sleep(0.25)
+        if covered:
+            fail("covered by now playing but reported showing: %s" % [(n.getRoleName(), n.name) for n in covered])
         print("PASS", flush=True)
     finally:
         for process in reversed(started):

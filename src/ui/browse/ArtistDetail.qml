@@ -81,6 +81,8 @@ Item {
                             text: detail.artist.name
                             textFormat: Text.PlainText
                             font: Typography.serif(36)
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                             color: SorvanePalette.textPrimary
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap

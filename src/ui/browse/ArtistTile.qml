@@ -28,14 +28,26 @@ Column {
     }
 
     Text {
+        id: name
+        objectName: "artistTileName"
         width: parent.width
         text: root.artist ? root.artist.name : ""
         textFormat: Text.PlainText
         font: Typography.sized(12, Font.Normal)
         color: SorvanePalette.textSecondary
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        // Lines break between words only: a word too wide for the tile is shortened with an
+        // ellipsis on one line rather than split across two.
+        readonly property bool wordTooWide: {
+            const words = text.split(/\s+/)
+            for (let i = 0; i < words.length; ++i)
+                if (metrics.advanceWidth(words[i]) > width)
+                    return true
+            return false
+        }
+        wrapMode: wordTooWide ? Text.NoWrap : Text.WordWrap
         maximumLineCount: 2
         elide: Text.ElideRight
+        FontMetrics { id: metrics; font: name.font }
     }
 }

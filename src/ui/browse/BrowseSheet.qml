@@ -42,7 +42,9 @@ Item {
         y: root.open ? root.topGap + dragOffset : root.height
         onYChanged: if (!root.open && y >= root.height) root.presented = false
         Keys.onEscapePressed: root.dismissed()
-        KeyboardHandoff { active: root.open }
+        Keys.onTabPressed: handoff.step(true)
+        Keys.onBacktabPressed: handoff.step(false)
+        KeyboardHandoff { id: handoff; active: root.open }
         Behavior on y {
             enabled: !grab.active
             SpringAnimation { spring: Motion.chrome.spring; damping: Motion.chrome.damping; epsilon: 0.25 }

@@ -58,6 +58,8 @@ Item {
                 text: root.title
                 textFormat: Text.PlainText
                 font: Typography.serif(38)
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: SorvanePalette.textPrimary
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -77,7 +79,7 @@ Item {
                     Accessible.focusable: true
                     Accessible.onPressAction: root.editableTitleTap()
 
-                    FocusRing { radius: 8 }
+                    FocusRing { radius: 10 }
                 }
             }
 

@@ -67,10 +67,12 @@ Rectangle {
                         text: home.greeting
                         textFormat: Text.PlainText
                         font: Typography.serif(34)
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         color: SorvanePalette.textPrimary
                         wrapMode: Text.Wrap
                     }
-                    MicroLabel { text: home.dateLine }
+                    MicroLabel { heading: false; text: home.dateLine }
                 }
 
                 Rectangle {

@@ -61,6 +61,8 @@ Column {
         textFormat: Text.PlainText
         font: Typography.sized(15, Font.Normal)
         color: SorvanePalette.textPrimary
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
         elide: Text.ElideRight
     }
 

@@ -7,6 +7,7 @@ import Sorvane.Design
 // track rows' menu.
 Menu {
     id: menu
+    readonly property Item keyboardFocus: PopupFocus { popup: menu }
     property var entries: []
 
     implicitWidth: 250

@@ -132,6 +132,7 @@ Item {
 
     Dialog {
         id: renameDialog
+        readonly property Item keyboardFocus: PopupFocus { popup: renameDialog }
         objectName: "renameDialog"
         anchors.centerIn: parent
         width: Math.min(parent.width - 60, 300)

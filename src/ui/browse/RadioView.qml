@@ -46,6 +46,8 @@ Rectangle {
                     text: "Radio"
                     textFormat: Text.PlainText
                     font: Typography.sized(34, Font.Medium)
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     color: SorvanePalette.textPrimary
                 }
                 Text {

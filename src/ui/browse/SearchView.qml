@@ -40,6 +40,8 @@ Rectangle {
             text: "Search"
             textFormat: Text.PlainText
             font: Typography.sized(34, Font.Medium)
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             color: SorvanePalette.textPrimary
         }
 
@@ -139,6 +141,8 @@ Rectangle {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font: Typography.body
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 color: SorvanePalette.textSecondary
                             }
                         }
@@ -150,6 +154,9 @@ Rectangle {
                             text: search.failedText
                             buttonName: "searchRetry"
                             retry: function() { search.retry() }
+                            // The button goes away with the failure: the keyboard moves to the
+                            // field rather than into nothing.
+                            focusAfterRetry: field.input
                         }
 
                         Column {

@@ -3,17 +3,19 @@ import Sorvane.Design
 
 // The keyboard focus mark: an accent outline round its parent while `target` (the parent
 // itself, or the parent's input) holds active focus.
-// Pointer taps never move focus, so pointer users never see it. When the target sits in a
+// Pointer taps never move focus, and the ring waits for the keyboard to be in use (a sheet
+// opened by a tap still puts focus on its first control), so pointer users never see it. When the target sits in a
 // scrolling view, the view scrolls to bring it into sight.
 Rectangle {
     id: ring
     property Item target: parent
-    readonly property bool shown: target !== null && target.activeFocus
+    readonly property bool shown: target !== null && target.activeFocus && KeyboardUse.active
 
     anchors.fill: parent
-    anchors.margins: -3
+    // A clear gap between the control's own edge and the ring, so the two never read as one.
+    anchors.margins: -5
     // Small controls are capsules or circles; big ones (tiles, rows) have soft corners.
-    radius: parent && parent.height <= 60 ? height / 2 : 14
+    radius: parent && parent.height <= 60 ? height / 2 : 16
     color: "transparent"
     border.width: 2
     border.color: SorvanePalette.accent
@@ -22,11 +24,14 @@ Rectangle {
     z: 1000
     Accessible.ignored: true
 
+    // Every scrolling view round the target scrolls it into sight, the nearest first: a chip
+    // in a sideways row inside a scrolled page needs both.
     function revealTarget() {
         for (let p = target.parent; p; p = p.parent) {
             if (p.contentY === undefined || p.contentHeight === undefined || p.flicking === undefined)
                 continue
-            const top = target.mapToItem(p.contentItem, 0, 0).y
+            const at = target.mapToItem(p.contentItem, 0, 0)
+            const top = at.y
             const bottom = top + target.height
             const low = p.originY
             const high = Math.max(low, p.originY + p.contentHeight - p.height)
@@ -34,7 +39,14 @@ Rectangle {
                 p.contentY = Math.max(low, top - 8)
             else if (bottom > p.contentY + p.height)
                 p.contentY = Math.min(high, bottom - p.height + 8)
-            return
+            const left = at.x
+            const right = left + target.width
+            const start = p.originX
+            const end = Math.max(start, p.originX + p.contentWidth - p.width)
+            if (left < p.contentX)
+                p.contentX = Math.max(start, left - 8)
+            else if (right > p.contentX + p.width)
+                p.contentX = Math.min(end, right - p.width + 8)
         }
     }
     onShownChanged: if (shown) revealTarget()

@@ -10,6 +10,8 @@ Column {
     property string systemName: "wifi.exclamationmark"
     property var retry: null
     property bool busy: false
+    // Where the keyboard goes when "Try again" had it: the button leaves with the failure.
+    property Item focusAfterRetry: null
     // The button's name, for tests and screen readers' trees.
     property alias buttonName: button.objectName
 
@@ -31,6 +33,8 @@ Column {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Typography.body
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: SorvanePalette.textSecondary
     }
     SecondaryButton {
@@ -38,7 +42,13 @@ Column {
         visible: !root.busy
         anchors.horizontalCenter: parent.horizontalCenter
         title: "Try again"
-        action: function() { if (typeof root.retry === "function") root.retry() }
+        action: function() {
+            const hadKeyboard = button.activeFocus
+            if (typeof root.retry === "function")
+                root.retry()
+            if (hadKeyboard && root.focusAfterRetry)
+                root.focusAfterRetry.forceActiveFocus(Qt.TabFocusReason)
+        }
     }
     Item {
         visible: root.busy

@@ -16,6 +16,8 @@ RowLayout {
         text: root.title
         textFormat: Text.PlainText
         font: Typography.title
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         color: SorvanePalette.textPrimary
     }
 

@@ -9,6 +9,9 @@ Item {
     objectName: "shareConfirmation"
     // Space kept free at the bottom (the floating chrome).
     property real bottomInset: 0
+    // When above 0, the notice sits this far from the top instead (over a full-screen player,
+    // whose controls reach down to the bottom edge).
+    property real topInset: 0
     property int showMs: 1800
     readonly property bool shown: hideTimer.running
 
@@ -27,7 +30,8 @@ Item {
         id: capsule
         objectName: "shareConfirmationCapsule"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: parent.height - root.bottomInset - height - 16 + (root.shown ? 0 : 12)
+        y: root.topInset > 0 ? root.topInset + (root.shown ? 0 : -12)
+                             : parent.height - root.bottomInset - height - 16 + (root.shown ? 0 : 12)
         width: row.implicitWidth + 36
         height: 44
         radius: height / 2

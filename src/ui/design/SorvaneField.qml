@@ -35,7 +35,7 @@ Item {
         }
     }
 
-    FocusRing { target: input; radius: 15 }
+    FocusRing { target: input; radius: 17 }
 
     RowLayout {
         anchors.fill: parent

@@ -173,6 +173,7 @@ TrackRowBase {
 
     Menu {
         id: menu
+        readonly property Item keyboardFocus: PopupFocus { popup: menu }
         property var entries: []
 
         implicitWidth: 250

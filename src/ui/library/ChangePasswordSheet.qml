@@ -41,6 +41,8 @@ LibrarySheet {
                 text: "Change password"
                 textFormat: Text.PlainText
                 font: Typography.title
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: SorvanePalette.textPrimary
             }
             Item { Layout.fillWidth: true }

@@ -191,7 +191,7 @@ LibrarySheet {
                     Layout.fillWidth: true
                     spacing: 8
 
-                    MicroLabel { text: "Bio" }
+                    MicroLabel { heading: false; text: "Bio" }
 
                     SmoothRect {
                         Layout.fillWidth: true

@@ -9,6 +9,7 @@ import Sorvane.Design
 // closes the alert after its action. Escape acts as the cancel button.
 Popup {
     id: alert
+    readonly property Item keyboardFocus: PopupFocus { popup: alert }
     property string title
     property string message
     property bool hasField: false

@@ -38,6 +38,8 @@ Item {
             text: root.title
             textFormat: Text.PlainText
             font: Typography.body
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             color: SorvanePalette.textSecondary
         }
         Text {
@@ -46,6 +48,8 @@ Item {
             text: root.message
             textFormat: Text.PlainText
             font: Typography.caption
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: SorvanePalette.textTertiary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

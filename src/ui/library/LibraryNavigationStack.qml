@@ -53,6 +53,10 @@ StackView {
 
     background: Rectangle { color: SorvanePalette.background }
 
+    // Escape or Alt+Left from a pushed screen goes back; the pushed screen takes the keyboard.
+    Keys.onPressed: (event) => { event.accepted = stackFocus.handleKey(event) }
+    StackFocus { id: stackFocus; stack: stack }
+
     Component {
         id: detailView
         DetailView {}

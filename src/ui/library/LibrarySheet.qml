@@ -8,6 +8,7 @@ import Sorvane.Design
 // Dragging the grabber down closes it, dragging up moves to the larger height.
 Popup {
     id: sheet
+    readonly property Item keyboardFocus: PopupFocus { popup: sheet }
     property var detents: ["large"]
     property string detent: detents[0]
     property color pageColor: SorvanePalette.card

@@ -6,6 +6,7 @@ import Sorvane.Design
 // The library's sort picker: a menu titled "Sort" listing the choices, the current one ticked.
 Menu {
     id: menu
+    readonly property Item keyboardFocus: PopupFocus { popup: menu }
     property var choices: []
     property string current
     signal chosen(string choice)

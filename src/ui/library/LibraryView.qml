@@ -90,6 +90,8 @@ Item {
                     text: "Library"
                     textFormat: Text.PlainText
                     font: Typography.sized(34, Font.Medium)
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     color: SorvanePalette.textPrimary
                 }
                 Item { Layout.fillWidth: true }

@@ -120,6 +120,8 @@ Item {
                         text: root.user.name !== undefined ? root.user.name : ""
                         textFormat: Text.PlainText
                         font: Typography.title
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         color: SorvanePalette.textPrimary
                         elide: Text.ElideRight
                     }
@@ -183,6 +185,7 @@ Item {
                             }
                             MicroLabel {
                                 anchors.horizontalCenter: parent.horizontalCenter
+                                heading: false
                                 text: parent.modelData.label
                             }
                         }

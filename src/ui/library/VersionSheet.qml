@@ -35,6 +35,8 @@ LibrarySheet {
                     text: "About this version"
                     textFormat: Text.PlainText
                     font: Typography.title
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     color: SorvanePalette.textPrimary
                 }
                 Item { Layout.fillWidth: true }

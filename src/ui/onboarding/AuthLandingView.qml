@@ -101,7 +101,7 @@ Rectangle {
                 Layout.bottomMargin: 8
                 spacing: 14
                 Hairline { Layout.fillWidth: true }
-                MicroLabel { text: "or" }
+                MicroLabel { heading: false; text: "or" }
                 Hairline { Layout.fillWidth: true }
             }
 

@@ -129,7 +129,7 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                MicroLabel { text: "Bio \u00b7 optional" }
+                MicroLabel { heading: false; text: "Bio \u00b7 optional" }
                 SmoothRect {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 100

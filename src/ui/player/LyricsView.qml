@@ -154,7 +154,7 @@ Item {
                         Accessible.focusable: true
                         Accessible.onPressAction: lyrics.seek(line.index)
 
-                        FocusRing { radius: 8 }
+                        FocusRing { radius: 10 }
                     }
                 }
             }

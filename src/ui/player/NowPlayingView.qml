@@ -17,6 +17,9 @@ Item {
     readonly property alias model: np
     readonly property alias menu: menu
     readonly property bool hasSong: !!player && player.current.isValid
+    // Where a short notice ("Link copied") may sit without covering a control: under the top
+    // bar, over the artwork. The controls fill the rest of a small window.
+    readonly property real noticeTop: topBar.y + topBar.height + 20
 
     signal closeRequested()
 
@@ -106,6 +109,9 @@ Item {
         }
 
         ColumnLayout {
+            // Under a settled full-height sheet the controls are out of sight: no Tab stop and
+            // no screen-reader node until it closes.
+            visible: !queueSheet.covering && !lyricsSheet.covering
             anchors.fill: parent
             anchors.leftMargin: 24
             anchors.rightMargin: 24
@@ -114,6 +120,7 @@ Item {
             spacing: 26
 
             RowLayout {
+                id: topBar
                 Layout.fillWidth: true
                 Layout.leftMargin: -12
                 Layout.rightMargin: -12
@@ -368,6 +375,8 @@ Item {
                                                                       : "Couldn't find a playable source for this song"
                 textFormat: Text.PlainText
                 font: Typography.caption
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: SorvanePalette.accent
                 wrapMode: Text.Wrap
             }
@@ -430,6 +439,7 @@ Item {
 
     Menu {
         id: menu
+        readonly property Item keyboardFocus: PopupFocus { popup: menu; opener: menuButton }
         property var entries: []
 
         implicitWidth: 270
@@ -501,6 +511,8 @@ Item {
         objectName: "sleepTimerSheet"
         open: root.showSleepTimer
         medium: true
+        // Opened from the "..." menu, whose entries are gone once it closes.
+        returnTo: menuButton
         onClosed: root.showSleepTimer = false
         content: Component { SleepTimerSheet { player: root.player } }
     }

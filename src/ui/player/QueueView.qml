@@ -54,6 +54,8 @@ Item {
             text: "Queue"
             textFormat: Text.PlainText
             font: Typography.title
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             color: SorvanePalette.textPrimary
         }
 

@@ -12,9 +12,13 @@ Item {
     property bool open: false
     property bool medium: false
     property Component content
+    // Where the keyboard goes when the sheet closes, if not back to what had it before.
+    property Item returnTo: null
     readonly property Item contentItem: loader.item
     readonly property real panelHeight: medium ? Math.round(height * 0.5) : height - topGap
     readonly property real topGap: 10
+    // Open at full height and still: what lies beneath is covered.
+    readonly property bool covering: open && !medium && Math.abs(panel.y - (height - panelHeight)) < 0.5
     property real dragY: 0
 
     signal closed()
@@ -50,7 +54,9 @@ Item {
         clip: true
 
         Keys.onEscapePressed: root.close()
-        KeyboardHandoff { active: root.open }
+        Keys.onTabPressed: handoff.step(true)
+        Keys.onBacktabPressed: handoff.step(false)
+        KeyboardHandoff { id: handoff; active: root.open; returnTo: root.returnTo }
 
         Behavior on y {
             enabled: root.dragY === 0

@@ -48,6 +48,8 @@ Item {
                 text: "Sleep timer"
                 textFormat: Text.PlainText
                 font: Typography.title
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: SorvanePalette.textPrimary
             }
             Item { Layout.fillWidth: true }

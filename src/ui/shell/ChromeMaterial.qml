@@ -5,8 +5,11 @@ import Sorvane.Design
 // The translucent "ultra-thin" fill of the floating chrome: a live blur of what lies behind,
 // under a thin tint of the theme's surface, clipped to the rounded shape. `backdrop` is the
 // item drawn behind the chrome and `backdropOrigin` this fill's top-left corner in its
-// coordinates. Where effects are not drawn (the software renderer) or no backdrop is given,
-// the tint alone is drawn, a little denser, and the page shows through it.
+// coordinates. What shows through never brings the backdrop nearer the chrome's text colours
+// than the plain page does: the blurred content is clamped to the page side (no lighter than the
+// surface in the dark themes, no darker than the page in the light one), so the labels keep
+// their designed contrast over bright artwork. Where effects are not drawn (the software
+// renderer) or no backdrop is given, the tint is drawn opaque, as it looks over the plain page.
 Item {
     id: root
     property real radius: 24
@@ -21,9 +24,12 @@ Item {
     readonly property real blurRadius: 40
     readonly property real pad: blurRadius
 
-    readonly property color tint: ThemeManager.isLight
+    readonly property color veil: ThemeManager.isLight
         ? Qt.rgba(1, 1, 1, blurred ? 0.55 : 0.72)
         : Qt.rgba(SorvanePalette.surface.r, SorvanePalette.surface.g, SorvanePalette.surface.b, blurred ? 0.6 : 0.78)
+    readonly property color tint: blurred ? veil : Qt.tint(SorvanePalette.background, veil)
+    // The limit the blurred content is held to, and which way.
+    readonly property color clampColor: ThemeManager.isLight ? SorvanePalette.background : SorvanePalette.surface
 
     // The blur's shaders are built after the window has shown a frame, not on the way to the
     // first one; until then the denser tint stands in.
@@ -83,9 +89,24 @@ Item {
                 }
             }
 
+            Rectangle {
+                id: limit
+                anchors.fill: parent
+                visible: false
+                color: root.clampColor
+            }
+            Blend {
+                id: clamped
+                anchors.fill: parent
+                visible: false
+                source: frosted
+                foregroundSource: limit
+                mode: ThemeManager.isLight ? "lighten" : "darken"
+            }
+
             OpacityMask {
                 anchors.fill: parent
-                source: frosted
+                source: clamped
                 maskSource: shape
             }
         }

@@ -22,6 +22,8 @@ Item {
     // The bottom chrome's height as laid out: the tab bar, and the mini player with its gap
     // while a song is current.
     readonly property real chromeHeight: tabBar.height + (hasSong ? miniPlayer.height + chrome.spacing : 0)
+    // Over now playing, short notices sit at this height from the top rather than at the bottom.
+    readonly property real noticeTop: showNowPlaying && nowPlayingCover.content ? nowPlayingCover.content.noticeTop : 0
 
     function selectTab(tab) { root.tab = tab }
 
@@ -73,6 +75,9 @@ Item {
     Item {
         id: tabArea
         anchors.fill: parent
+        // Under the settled now-playing cover nothing of the tabs is shown: no Tab stop and no
+        // screen-reader node for what the listener cannot see.
+        visible: !nowPlayingCover.covering
 
         Repeater {
             id: tabRoots
@@ -83,8 +88,8 @@ Item {
                 anchors.fill: parent
                 visible: index === root.tab
                 // A hidden tab keeps no keyboard focus, so typing never lands in it.
-                focus: visible
-                active: visible || item !== null
+                focus: index === root.tab
+                active: index === root.tab || item !== null
                 sourceComponent: modelData
             }
         }

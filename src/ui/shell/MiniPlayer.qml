@@ -31,7 +31,7 @@ Item {
     Accessible.focusable: true
     Accessible.onPressAction: expand()
 
-    FocusRing { radius: 27 }
+    FocusRing { radius: 29 }
 
     MiniPlayerScrub {
         id: scrub

@@ -18,7 +18,7 @@ Item {
     visible: loader.active
     z: 10
 
-    KeyboardHandoff { active: root.open; target: loader }
+    KeyboardHandoff { id: handoff; active: root.open; target: loader }
 
     Loader {
         id: loader
@@ -26,6 +26,9 @@ Item {
         height: root.height
         active: root.open || slide.running
         Keys.onEscapePressed: root.dismissed()
+        // Tab stays on the cover's controls; what it covers is out of reach until it closes.
+        Keys.onTabPressed: handoff.step(true)
+        Keys.onBacktabPressed: handoff.step(false)
         y: root.open ? 0 : root.height
         Behavior on y {
             NumberAnimation {

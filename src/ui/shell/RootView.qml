@@ -79,6 +79,7 @@ Item {
     ShareConfirmation {
         bottomInset: stack.currentItem && stack.currentItem.chromeHeight !== undefined
                      ? stack.currentItem.chromeHeight : 0
+        topInset: stack.currentItem && stack.currentItem.noticeTop !== undefined ? stack.currentItem.noticeTop : 0
     }
 
     Component { id: onboarding; OnboardingFlow { objectName: "onboardingFlow"; appState: AppState } }

@@ -57,7 +57,17 @@ Item {
             width: root.itemWidth
             height: row.height
             radius: height / 2
-            color: Qt.rgba(SorvanePalette.accentDeep.r, SorvanePalette.accentDeep.g, SorvanePalette.accentDeep.b, 0.38)
+            // Opaque, so what scrolls beneath never weakens the selected label: in the dark
+            // themes the deep accent as it looks at 0.38 over the surface; in the light theme the
+            // accent reaches 3:1 only on near-white, so the bubble is the card white, outlined
+            // in a faint accent to keep its shape.
+            color: ThemeManager.isLight
+                   ? SorvanePalette.card
+                   : Qt.tint(SorvanePalette.surface, Qt.rgba(SorvanePalette.accentDeep.r, SorvanePalette.accentDeep.g,
+                                                            SorvanePalette.accentDeep.b, 0.38))
+            borderColor: ThemeManager.isLight ? Qt.rgba(SorvanePalette.accent.r, SorvanePalette.accent.g,
+                                                        SorvanePalette.accent.b, 0.35) : "transparent"
+            borderWidth: ThemeManager.isLight ? 1 : 0
             Behavior on x {
                 SpringAnimation { spring: Motion.tabSwitch.spring; damping: Motion.tabSwitch.damping; epsilon: 0.25 }
             }

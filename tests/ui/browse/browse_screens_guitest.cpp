@@ -512,4 +512,42 @@ TEST(BrowseScreens, RadioSaysAStationCouldNotStart)
     h.click(visibleItem(view, "station-Folk"));
     ASSERT_TRUE(waitUntil([&] { return f.rig.player->currentSong().has_value(); }));
     EXPECT_FALSE(visibleItem(view, "stationFailed"));
+
+// Names under tiles break between words only, and take the two lines they are given: a name
+// of two words wraps onto a second line, a single word too wide for the tile is shortened on
+// one line rather than split, and a mix title that fits in two lines is not cut to one.
+TEST(BrowseScreens, TileNamesBreakBetweenWordsAndUseTwoLines)
+{
+    BrowseFixture f;
+    BrowseQmlHarness h(f);
+    QQuickItem *root = h.load("import QtQuick\nimport Sorvane.Browse\n"
+                              "Column {\n"
+                              "  ArtistTile { objectName: 'twoWords'; artist: ({ id: 'a1', name: 'Porchlight Static' }) }\n"
+                              "  ArtistTile { objectName: 'longWord'; artist: ({ id: 'a2', name: 'Kaleidoscopically' }) }\n"
+                              "  ArtistTile { objectName: 'short'; artist: ({ id: 'a3', name: 'Moth' }) }\n"
+                              "  MixCard { objectName: 'mix'; mix: ({ title: 'Because you played Porchlight', subtitle: 'Mix', numeral: '03' }) }\n"
+                              "}\n");
+    ASSERT_TRUE(root);
+    h.settle(50);
+    const auto nameOf = [&](const char *tile, const QString &text) -> QQuickItem * {
+        for (QQuickItem *item : h.items([&](QQuickItem *i) { return i->inherits("QQuickText") && i->property("text").toString() == text; }))
+            for (QQuickItem *up = item; up; up = up->parentItem())
+                if (up->objectName() == QLatin1String(tile))
+                    return item;
+        return nullptr;
+    };
+    struct Case {
+        const char *tile;
+        const char *text;
+        int lines;
+        bool shortened;
+    };
+    for (const Case &c : {Case{"twoWords", "Porchlight Static", 2, false}, Case{"longWord", "Kaleidoscopically", 1, true},
+                          Case{"short", "Moth", 1, false}, Case{"mix", "Because you played Porchlight", 2, false}}) {
+        QQuickItem *text = nameOf(c.tile, QString::fromLatin1(c.text));
+        ASSERT_TRUE(text) << c.tile;
+        EXPECT_EQ(text->property("lineCount").toInt(), c.lines) << c.tile;
+        EXPECT_EQ(text->property("truncated").toBool(), c.shortened) << c.tile;
+    }
+    h.saveShot(QStringLiteral("browse-tile-names"));
 }

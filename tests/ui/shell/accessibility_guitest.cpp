@@ -403,6 +403,140 @@ TEST_F(Accessibility, MainViewKeys)
     ASSERT_TRUE(waitUntil([&] { return !main->property("showNowPlaying").toBool(); }));
 }
 
+// The sleep timer from the keyboard alone: each menu and sheet starts on its first control and
+// hands the keyboard back to what opened it; under the open cover nothing takes a Tab.
+TEST_F(Accessibility, SleepTimerByKeysAndNothingUnderTheCover)
+{
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    QQuickItem *main = rig.mainTabView();
+    ASSERT_TRUE(main);
+    rig.playLoaded(testSong("s1", 200), QList<Song>{testSong("s1", 200), testSong("s2", 180)});
+    ASSERT_TRUE(rig.miniPlayerAtRest());
+
+    QQuickItem *mini = main->property("miniPlayer").value<QQuickItem *>();
+    for (int i = 0; i < 80 && focused() != mini; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), mini);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return main->property("showNowPlaying").toBool(); }));
+    QQuickItem *cover = rig.find("closeButton");
+    ASSERT_TRUE(cover);
+    while (cover && !cover->inherits("QQuickLoader"))
+        cover = cover->parentItem();
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(waitUntil([&] { return focused() && rig.find("closeButton")->isAncestorOf(focused()) || focused() == rig.find("closeButton"); }))
+        << "now playing opens on its first control";
+
+    // Round and round the cover's controls, both ways: never a control beneath it.
+    QQuickItem *tabArea = main->property("chromeBackdrop").value<QQuickItem *>();
+    ASSERT_TRUE(tabArea);
+    ASSERT_TRUE(waitUntil([&] { return !tabArea->isVisible(); })) << "what the settled cover hides is not shown";
+    for (int i = 0; i < 60; ++i) {
+        key(i < 40 ? Qt::Key_Tab : Qt::Key_Backtab, i < 40 ? Qt::NoModifier : Qt::ShiftModifier);
+        ASSERT_TRUE(focused() && cover->isAncestorOf(focused())) << "press " << i << " left the cover for "
+                                                                 << (focused() ? describe(focused()).toStdString() : "nothing");
+    }
+
+    // A full-height sheet over now playing covers its controls in the same way.
+    ASSERT_TRUE(tabTo("queueButton"));
+    QQuickItem *queueButton = focused();
+    key(Qt::Key_Return);
+    QQuickItem *queueSheet = rig.find("queueSheet");
+    ASSERT_TRUE(queueSheet && waitUntil([&] { return queueSheet->property("covering").toBool(); }));
+    EXPECT_FALSE(queueButton->isVisible()) << "the controls under the settled queue are not shown";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return focused() == queueButton; }));
+
+    ASSERT_TRUE(tabTo("menuButton"));
+    QQuickItem *menuButton = focused();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return focused() && focused()->inherits("QQuickMenuItem"); })) << "the menu opens on its first entry";
+    for (int i = 0; i < 4 && !focused()->property("text").toString().startsWith("Sleep timer"); ++i)
+        key(Qt::Key_Down);
+    ASSERT_TRUE(focused()->property("text").toString().startsWith("Sleep timer"));
+    key(Qt::Key_Return);
+
+    QQuickItem *sheet = rig.find("sleepTimerSheet");
+    ASSERT_TRUE(sheet && waitUntil([&] { return sheet->property("open").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return focused() && sheet->isAncestorOf(focused()) && focused()->activeFocusOnTab(); }))
+        << "the sheet opens on its first control";
+    ASSERT_TRUE(tabTo("option15", 20));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("open").toBool(); })) << "choosing closes the sheet";
+    EXPECT_TRUE(rig.player().sleepTimerLabel().has_value()) << "the timer runs";
+    EXPECT_TRUE(waitUntil([&] { return focused() == menuButton; })) << "the keyboard is back on \"...\"";
+
+    // Escape closes the sheet and the menu as well, back on "..." each time.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return focused() && focused()->inherits("QQuickMenuItem"); }));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return focused() == menuButton; })) << "Escape out of the menu";
+
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !main->property("showNowPlaying").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return focused() == mini; })) << "closing the cover goes back to the mini player";
+}
+
+// Controls that go away when used, and pushed screens: the keyboard never ends up on nothing.
+// "Try again" hands it to the search field; a pushed screen takes it, and Escape or Alt+Left
+// goes back with it to the tile that opened the screen.
+TEST_F(Accessibility, KeyboardSurvivesRetryAndPushedScreens)
+{
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    QQuickItem *main = rig.mainTabView();
+    ASSERT_TRUE(main);
+
+    // The catalogue is unreachable here, so any search fails.
+    key(Qt::Key_F, Qt::ControlModifier);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = rig.find("searchField")) && field->property("isFocused").toBool(); }));
+    typeText("moon");
+    QQuickItem *retry = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (retry = rig.find("searchRetry")) && retry->isVisible(); }));
+    ASSERT_TRUE(tabTo("searchRetry"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return field->property("isFocused").toBool(); })) << "\"Try again\" hands the keyboard to the field";
+
+    rig.tapCenter(rig.find("tabHome"));
+    ASSERT_TRUE(waitUntil([&] { return main->property("tab").toInt() == 0; }));
+    QQuickItem *stack = main->property("tabRoot").value<QQuickItem *>();
+    ASSERT_TRUE(stack);
+    for (const auto &[k, mods] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_Left, Qt::AltModifier}}) {
+        ASSERT_TRUE(tabTo("mixesRow", 200));
+        QQuickItem *tile = focused();
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 2; }));
+        QQuickItem *page = stack->property("currentItem").value<QQuickItem *>();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(waitUntil([&] { return focused() && page->isAncestorOf(focused()) && focused()->activeFocusOnTab(); }))
+            << "the pushed screen takes the keyboard on a control";
+        key(k, mods);
+        ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 1; })) << "back with key " << k;
+        EXPECT_TRUE(waitUntil([&] { return focused() == tile; })) << "back on the tile that opened it";
+    }
+}
+
+// A control the keyboard reaches is scrolled into sight, also in a sideways row inside a page:
+// the last library filter, cut by the window's edge, comes fully into view.
+TEST_F(Accessibility, FocusedControlsScrollIntoSight)
+{
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    rig.tapCenter(rig.find("tabLibrary"));
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chip = rig.find("chip-Downloaded")) != nullptr; }));
+    const auto sceneRight = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+    QQuickItem *row = chip->parentItem();
+    while (row && !row->inherits("QQuickFlickable"))
+        row = row->parentItem();
+    ASSERT_TRUE(row);
+    ASSERT_GT(sceneRight(chip), sceneRight(row)) << "the last filter starts cut off";
+    ASSERT_TRUE(tabTo("chip-Downloaded"));
+    EXPECT_TRUE(waitUntil([&] { return sceneRight(chip) <= sceneRight(row); })) << "the focused filter is in full view";
+}
+
 // The ring is drawn in the accent round the control a key moved focus to, and not before.
 TEST_F(Accessibility, FocusRingShowsInTheAccent)
 {
@@ -413,24 +547,39 @@ TEST_F(Accessibility, FocusRingShowsInTheAccent)
     QQuickItem *tab = rig.find("tabRadio");
     ASSERT_TRUE(tab);
     const QRectF box = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
-    // The ring's top edge, 2 points above the tab, along its middle half.
+    // The ring's top edge, 4 points above the tab (a gap of 3 points), along its middle half.
     const auto ringPixels = [&](const QImage &image) {
         const qreal dpr = image.devicePixelRatio();
         int accent = 0;
         for (int x = int(box.left() + box.width() / 4); x < int(box.right() - box.width() / 4); ++x) {
-            const QColor c = image.pixelColor(QPoint(int(x * dpr), int((box.top() - 2) * dpr)));
+            const QColor c = image.pixelColor(QPoint(int(x * dpr), int((box.top() - 4) * dpr)));
             accent += std::abs(c.red() - Palette::accent().red()) < 24 && std::abs(c.green() - Palette::accent().green()) < 24
                       && std::abs(c.blue() - Palette::accent().blue()) < 24;
         }
         return accent;
     };
     EXPECT_EQ(ringPixels(window()->grabWindow()), 0) << "a tap shows no ring";
+    const auto gapPixels = [&](const QImage &image) {
+        const qreal dpr = image.devicePixelRatio();
+        int accent = 0;
+        for (int x = int(box.left() + box.width() / 4); x < int(box.right() - box.width() / 4); ++x)
+            accent += image.pixelColor(QPoint(int(x * dpr), int((box.top() - 1) * dpr))) == Palette::accent();
+        return accent;
+    };
 
     ASSERT_TRUE(tabTo("tabRadio", 300));
     QTest::qWait(100);
     const QImage shot = window()->grabWindow();
     shot.save(QDir(artifactsDir()).absoluteFilePath(QStringLiteral("focus-ring.png")));
     EXPECT_GE(ringPixels(shot), int(box.width() / 4)) << "the focused tab has an accent ring";
+    EXPECT_EQ(gapPixels(shot), 0) << "the ring stands clear of the tab's edge";
+
+    // The keyboard stays on the tab, but a pointer press puts the ring away: focus that opening a
+    // sheet moves by itself is not marked for someone using the pointer.
+    rig.tapCenter(tab);
+    QTest::qWait(100);
+    EXPECT_EQ(focused(), tab);
+    EXPECT_EQ(ringPixels(window()->grabWindow()), 0) << "no ring after a pointer press";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "QmlHarness.h"
 #include "ShellTestRig.h"
 
+#include "Palette.h"
 #include "Theme.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,33 @@ QRect sceneRect(QQuickItem *item, const QRectF &local, qreal dpr)
     const QRectF r = item->mapRectToScene(local);
     return QRect(QPoint(qRound(r.left() * dpr), qRound(r.top() * dpr)),
                  QPoint(qRound(r.right() * dpr) - 1, qRound(r.bottom() * dpr) - 1));
+}
+
+// WCAG relative luminance and contrast ratio of two opaque colours.
+double luminance(const QColor &c)
+{
+    const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor &top, double alpha, const QColor &below)
+{
+    return QColor::fromRgbF(top.redF() * alpha + below.redF() * (1 - alpha), top.greenF() * alpha + below.greenF() * (1 - alpha),
+                            top.blueF() * alpha + below.blueF() * (1 - alpha));
+}
+
+QQuickItem *labelOf(QQuickItem *tab)
+{
+    for (QQuickItem *child : tab->childItems())
+        if (child->inherits("QQuickColumn"))
+            return child;
+    return nullptr;
 }
 
 } // namespace
@@ -104,12 +132,101 @@ TEST(ChromeMaterial, BlursWhatLiesBehindTheTabBarAndMiniPlayer)
         image.save(QStringLiteral("%1/material-%2-%3.png").arg(dir, name, gl ? "gl" : "software"));
 
         EXPECT_GT(localContrast(image, bare), 100) << "the stripes behind are sharp";
-        if (gl) {
-            EXPECT_LT(localContrast(image, underLabels), 3);
-            EXPECT_LT(localContrast(image, miniMiddle), 3);
-        } else {
-            // The tint-only fallback: dimmed, but the stripes cross the bar.
-            EXPECT_GT(localContrast(image, underLabels), 20);
+        // Blurred with GL; the fallback is drawn opaque, so the stripes never show through.
+        EXPECT_LT(localContrast(image, underLabels), 3);
+        EXPECT_LT(localContrast(image, miniMiddle), 3);
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
+// The tab labels over bright and dark artwork tiles scrolled beneath the bar, in each theme: the
+// selected label reaches 3:1 against its bubble, the others never fall below the contrast the
+// tertiary colour was chosen for on the plain chrome. Every label pixel is measured: where the
+// label draws (a frame with and one without the labels), against what lies behind it there.
+TEST(ChromeMaterial, TabLabelsStayLegibleOverContent)
+{
+    ShellTestRig rig;
+    ASSERT_TRUE(rig.window());
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    QQuickItem *main = rig.mainTabView();
+    ASSERT_TRUE(main);
+    const bool gl = rig.window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+
+    // The app's own artwork tiles (tinted placeholders) between white, black and bright colours.
+    QQmlComponent component(rig.engine.get());
+    component.setData("import QtQuick\nimport Sorvane.Design\n"
+                      "Grid { columns: 8; spacing: 6\n"
+                      "  Repeater { model: 160\n"
+                      "    Item { width: 52; height: 52\n"
+                      "      Artwork { anchors.fill: parent; key: 'tile' + index; visible: index % 3 === 0 }\n"
+                      "      Rectangle { anchors.fill: parent; visible: index % 3 !== 0\n"
+                      "        color: ['white', '#101010', '#ffe14d', '#7fd3ff', '#ff9ad5'][index % 5] } } } }",
+                      QUrl());
+    std::unique_ptr<QQuickItem> tiles(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(tiles) << component.errorString().toStdString();
+    QQuickItem *tabRoot = main->property("tabRoot").value<QQuickItem *>();
+    ASSERT_TRUE(tabRoot);
+    tiles->setParentItem(tabRoot);
+    tiles->setZ(1000);
+
+    QList<QQuickItem *> tabs, labels;
+    for (const char *name : {"tabHome", "tabSearch", "tabLibrary", "tabRadio", "tabProfile"}) {
+        tabs << ShellTestRig::findIn(main, QString::fromLatin1(name));
+        ASSERT_TRUE(tabs.last()) << name;
+        labels << labelOf(tabs.last());
+        ASSERT_TRUE(labels.last()) << name;
+    }
+    const qreal dpr = rig.window()->devicePixelRatio();
+
+    const std::pair<SorvaneTheme::Value, const char *> themes[] = {
+        {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
+    for (const auto &[theme, name] : themes) {
+        ThemeManager::shared().setCurrent(theme);
+        const Palette::ThemeColors colors = Palette::colorsFor(theme);
+        // The plain chrome the tertiary colour was chosen on: the surface in the dark themes,
+        // the white veil over the page in the light one.
+        const QColor plainChrome = theme == SorvaneTheme::Light ? over(Qt::white, 0.55, colors.background) : colors.surface;
+        const double designed = contrast(colors.textTertiary, plainChrome);
+        ASSERT_GE(designed, theme == SorvaneTheme::Light ? 2.5 : 3.1) << name;
+
+        for (const int offset : {-400, -437, -471}) {
+            SCOPED_TRACE(QStringLiteral("%1, tiles at %2").arg(QLatin1String(name)).arg(offset).toStdString());
+            tiles->setY(tabRoot->height() + offset);
+            QTest::qWait(gl ? 350 : 50);
+            const QImage with = rig.window()->grabWindow();
+            for (QQuickItem *label : labels)
+                label->setOpacity(0);
+            const QImage without = rig.window()->grabWindow();
+            for (QQuickItem *label : labels)
+                label->setOpacity(1);
+            ASSERT_FALSE(with.isNull() || without.isNull());
+            if (offset == -400)
+                with.save(QStringLiteral("%1/tab-labels-%2-%3.png").arg(artifactsDir(), QLatin1String(name), gl ? "gl" : "software"));
+
+            for (int i = 0; i < tabs.size(); ++i) {
+                const bool selected = i == 0;   // Home
+                const QColor ink = selected ? Palette::accent() : colors.textTertiary;
+                const QRectF box = labels[i]->mapRectToScene(QRectF(0, 0, labels[i]->width(), labels[i]->height()));
+                const QRect r = QRect(QPoint(qFloor(box.left() * dpr), qFloor(box.top() * dpr)),
+                                      QPoint(qCeil(box.right() * dpr), qCeil(box.bottom() * dpr)))
+                                    .intersected(with.rect());
+                double worst = 100;
+                int pixels = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+                        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30)
+                            continue;
+                        ++pixels;
+                        worst = std::min(worst, contrast(ink, b));
+                    }
+                ASSERT_GT(pixels, 20) << "label " << i << " draws";
+                if (selected)
+                    EXPECT_GE(worst, 3.0) << "the selected label against its bubble";
+                else
+                    EXPECT_GE(worst, designed - 0.02) << "label " << i << " (designed " << designed << ")";
+            }
         }
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);

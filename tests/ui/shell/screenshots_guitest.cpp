@@ -1,11 +1,13 @@
 // Pictures of the main tab view, with and without a current song, in each theme; written to
 // the build's artifacts folder for people to look at. Run under xvfb-run (QT_QPA_PLATFORM=xcb)
 // to get the shadows too.
+#include "QmlHarness.h"
 #include "ShellTestRig.h"
 
 #include "FakeHttpServer.h"
 #include "platform/endpoints/Endpoints.h"
 
+#include "ShareSheet.h"
 #include "Theme.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +110,57 @@ TEST(Screenshots, MainViewInEachTheme)
     const int tabBar = int(rig.mainTabView()->property("tabBar").value<QQuickItem *>()->height());
     EXPECT_GT(differingShare(shots["dark-0"], shots["dark-1"], h - tabBar - 74, h - tabBar - 10), 0.3);
     EXPECT_LT(differingShare(shots["dark-0"], shots["dark-1"], h - tabBar + 12, h - 20), 0.1);
+}
+
+// "Link copied" in the smallest window, over the main view and over now playing: it covers
+// none of the controls on show, in any theme.
+TEST(Screenshots, ShareNoticeCoversNoControlInTheSmallestWindow)
+{
+    ShellTestRig rig;
+    ASSERT_TRUE(rig.window());
+    rig.window()->resize(320, 560);
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    QQuickItem *main = rig.mainTabView();
+    ASSERT_TRUE(main);
+    rig.playLoaded(testSong("s1", 200));
+    ASSERT_TRUE(rig.miniPlayerAtRest());
+
+    QQuickItem *capsule = ShellTestRig::findIn(rig.window()->contentItem(), QStringLiteral("shareConfirmationCapsule"));
+    ASSERT_TRUE(capsule);
+    const auto sceneBox = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    // Controls on show under `from` whose box the notice overlaps.
+    const auto covered = [&](QQuickItem *from) {
+        QStringList out;
+        const QRectF notice = sceneBox(capsule);
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible() || item->opacity() == 0)
+                return;
+            if (item->activeFocusOnTab() && item->width() > 0 && sceneBox(item).intersects(notice))
+                out << item->objectName() + QStringLiteral(" ") + QString::fromLatin1(item->metaObject()->className());
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(from);
+        return out;
+    };
+
+    const std::pair<SorvaneTheme::Value, const char *> themes[] = {
+        {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
+    for (const bool nowPlaying : {false, true}) {
+        main->setProperty("showNowPlaying", nowPlaying);
+        if (nowPlaying)
+            ASSERT_TRUE(waitUntil([&] { return !main->property("chromeBackdrop").value<QQuickItem *>()->isVisible(); }));
+        for (const auto &[theme, name] : themes) {
+            SCOPED_TRACE(std::string(name) + (nowPlaying ? " now playing" : " main view"));
+            ThemeManager::shared().setCurrent(theme);
+            ShareSheet::shared().shareSong("s1", "Song", "Artist");
+            ASSERT_TRUE(waitUntil([&] { return capsule->opacity() == 1 && !capsule->property("y").isNull(); }));
+            QTest::qWait(300);   // the notice's short slide
+            EXPECT_EQ(covered(main), QStringList());
+            rig.window()->grabWindow().save(QStringLiteral("%1/share-notice-%2-%3.png")
+                                                .arg(artifactsDir(), QLatin1String(name), nowPlaying ? "now-playing" : "main"));
+        }
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
