@@ -512,6 +512,7 @@ TEST(BrowseScreens, RadioSaysAStationCouldNotStart)
     h.click(visibleItem(view, "station-Folk"));
     ASSERT_TRUE(waitUntil([&] { return f.rig.player->currentSong().has_value(); }));
     EXPECT_FALSE(visibleItem(view, "stationFailed"));
+}
 
 // Names under tiles break between words only, and take the two lines they are given: a name
 // of two words wraps onto a second line, a single word too wide for the tile is shortened on
