@@ -1,29 +1,31 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Sorvane.Design
+import Sorvane.Shell
 
 // The translucent "ultra-thin" fill of the floating chrome: a live blur of what lies behind,
 // under a thin tint of the theme's surface, clipped to the rounded shape. `backdrop` is the
 // item drawn behind the chrome and `backdropOrigin` this fill's top-left corner in its
-// coordinates. Where effects are not drawn (the software renderer) or no backdrop is given,
-// the tint alone is drawn, a little denser, and the page shows through it.
+// coordinates. Where the blur is not drawn (the software renderer, a software rasterizer) or
+// no backdrop is given, the tint alone is drawn, a little denser, and the page shows through.
 Item {
     id: root
     property real radius: 24
     property Item backdrop: null
     property point backdropOrigin: Qt.point(0, 0)
 
-    readonly property bool blurred: backdrop !== null && visible && windowShown
-                                    && GraphicsInfo.api !== GraphicsInfo.Software
-                                    && GraphicsInfo.api !== GraphicsInfo.Unknown
-    // Wide enough a blur that text behind turns into soft colour; the captured area reaches
-    // this far past the edges so the blur there is made of real content, not of emptiness.
+    // The live blur is drawn only where OpenGL runs in hardware: the software renderer draws
+    // no effects, and on a software rasterizer (llvmpipe) its layers cost more than they give.
+    readonly property bool blurred: backdrop !== null && visible && windowShown && renderer.hardwareOpenGL
     readonly property real blurRadius: 40
-    readonly property real pad: blurRadius
 
     readonly property color tint: ThemeManager.isLight
         ? Qt.rgba(1, 1, 1, blurred ? 0.55 : 0.72)
         : Qt.rgba(SorvanePalette.surface.r, SorvanePalette.surface.g, SorvanePalette.surface.b, blurred ? 0.6 : 0.78)
+
+    RendererProbe {
+        id: renderer
+        window: root.Window.window
+    }
 
     // The blur's shaders are built after the window has shown a frame, not on the way to the
     // first one; until then the denser tint stands in.
@@ -37,58 +39,13 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.blurred
-        sourceComponent: Item {
-            // The rounded shape as a mask; wrapped in a plain item so the effect takes it as a
-            // layer rather than as the painted item's own texture.
-            Item {
-                id: shape
-                anchors.fill: parent
-                visible: false
-                SmoothRect {
-                    anchors.fill: parent
-                    radius: root.radius
-                    color: "black"
-                }
-            }
-
-            Item {
-                id: frosted
-                anchors.fill: parent
-                visible: false
-
-                // The page colour first: the captured area may reach past the page's edges.
-                Rectangle {
-                    anchors.fill: parent
-                    color: SorvanePalette.background
-                }
-                ShaderEffectSource {
-                    id: behind
-                    x: -root.pad
-                    y: -root.pad
-                    width: parent.width + 2 * root.pad
-                    height: parent.height + 2 * root.pad
-                    sourceItem: root.backdrop
-                    sourceRect: Qt.rect(root.backdropOrigin.x - root.pad, root.backdropOrigin.y - root.pad,
-                                        width, height)
-                    live: true
-                    visible: false
-                }
-                FastBlur {
-                    x: -root.pad
-                    y: -root.pad
-                    width: behind.width
-                    height: behind.height
-                    source: behind
-                    radius: root.blurRadius
-                }
-            }
-
-            OpacityMask {
-                anchors.fill: parent
-                source: frosted
-                maskSource: shape
-            }
-        }
+        onActiveChanged: if (active && !item)
+            setSource(Qt.resolvedUrl("ChromeBlur.qml"), {
+                radius: Qt.binding(function() { return root.radius }),
+                backdrop: Qt.binding(function() { return root.backdrop }),
+                backdropOrigin: Qt.binding(function() { return root.backdropOrigin }),
+                blurRadius: Qt.binding(function() { return root.blurRadius })
+            })
     }
 
     SmoothRect {
