@@ -22,6 +22,7 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 
 using namespace sorvane;
@@ -161,7 +162,13 @@ int main(int argc, char *argv[])
     QMetaObject::invokeMethod(main, "selectTab", Q_ARG(QVariant, 0));
     QTest::qWait(5000);
     const auto after = treeMemory();
-    std::printf("pages opened %d\n", pagesOpened);
+    // What glibc still holds free, and what a trim now would give back: the share of the
+    // growth that is the allocator's and not the app's.
+    const size_t heldFree = mallinfo2().fordblks;
+    malloc_trim(0);
+    const auto trimmed = treeMemory();
+    std::printf("pages opened %d; malloc holds %zu KiB free, a trim then gives back %ld KiB\n", pagesOpened,
+                heldFree / 1024, after.first - trimmed.first);
     std::printf("home before %ld KiB (main %ld), after %ld KiB (main %ld), growth %ld KiB\n", before.first,
                 before.second, after.first, after.second, after.first - before.first);
     return 0;

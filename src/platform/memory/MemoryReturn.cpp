@@ -22,17 +22,27 @@ void trimSoon()
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 }
 
-IdleTrimmer::IdleTrimmer(std::chrono::milliseconds quiet, std::function<void()> trim, QObject *parent)
-    : QObject(parent), m_trim(std::move(trim))
+IdleTrimmer::IdleTrimmer(std::chrono::milliseconds quiet, std::function<void()> trim,
+                         std::chrono::milliseconds spacing, QObject *parent)
+    : QObject(parent), m_trim(std::move(trim)), m_quiet(quiet), m_spacing(spacing)
 {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(quiet);
-    connect(&m_timer, &QTimer::timeout, this, [this] { m_trim(); });
+    connect(&m_timer, &QTimer::timeout, this, &IdleTrimmer::fire);
 }
 
 void IdleTrimmer::nudge()
 {
-    m_timer.start();
+    m_timer.start(m_quiet);
+}
+
+void IdleTrimmer::fire()
+{
+    if (m_sinceTrim.isValid() && !m_sinceTrim.hasExpired(m_spacing.count())) {
+        m_timer.start(m_spacing - std::chrono::milliseconds(m_sinceTrim.elapsed()));
+        return;
+    }
+    m_sinceTrim.start();
+    m_trim();
 }
 
 bool IdleTrimmer::eventFilter(QObject *watched, QEvent *event)
@@ -43,6 +53,11 @@ bool IdleTrimmer::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchEnd:
     case QEvent::Wheel:
         nudge();
+        break;
+    case QEvent::DeferredDelete:
+        // Screens, pages and sheets leave through deleteLater.
+        if (watched->isQuickItemType())
+            nudge();
         break;
     default:
         break;
@@ -57,7 +72,13 @@ void returnFreedMemory(QQmlApplicationEngine *engine)
             QObject::connect(window, &QQuickWindow::frameSwapped, window,
                              [] { QTimer::singleShot(std::chrono::seconds(3), qApp, trimSoon); },
                              Qt::SingleShotConnection);
-    auto *idle = new IdleTrimmer(std::chrono::seconds(2), trimSoon, engine);
+    // At a pause the script engine collects what closed screens left and the types no screen
+    // uses any more are dropped, before the allocator's free pages go back.
+    auto *idle = new IdleTrimmer(std::chrono::seconds(2), [engine] {
+        engine->collectGarbage();
+        engine->trimComponentCache();
+        trimSoon();
+    }, std::chrono::seconds(10), engine);
     qApp->installEventFilter(idle);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QObject::connect(gui, &QGuiApplication::applicationStateChanged, idle, [idle](Qt::ApplicationState state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -24,15 +25,17 @@ inline constexpr int kArenas = 4;
 // walks every arena and may take milliseconds).
 void trimSoon();
 
-// Trims once the app has been quiet for a while after something happened: input (a screen
-// closed by a tap, Escape, a swipe) or an explicit nudge. The debounce keeps trims out of the
-// way of a listener browsing: one trim per pause, never one per event.
+// Trims once the app has been quiet for a while after something happened: input (a tap,
+// Escape, a swipe: what closes a screen), an item going away (a screen, a page, a sheet
+// destroyed) or an explicit nudge. The debounce keeps trims out of the way of a listener
+// browsing, one trim per pause, and trims are spaced by at least `spacing` so that something
+// that keeps going away every few seconds does not trim every few seconds.
 class IdleTrimmer final : public QObject {
     Q_OBJECT
 public:
     explicit IdleTrimmer(std::chrono::milliseconds quiet, std::function<void()> trim = trimSoon,
-                         QObject *parent = nullptr);
-    // Something may have freed memory (a screen closed): trim when things are quiet again.
+                         std::chrono::milliseconds spacing = std::chrono::seconds(10), QObject *parent = nullptr);
+    // Something may have freed memory: trim when things are quiet again.
     void nudge();
     bool pending() const { return m_timer.isActive(); }
 
@@ -40,8 +43,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fire();
+
     QTimer m_timer;
     std::function<void()> m_trim;
+    std::chrono::milliseconds m_quiet;
+    std::chrono::milliseconds m_spacing;
+    QElapsedTimer m_sinceTrim;
 };
 
 // Start-up and idle trimming for the app's window: a trim three seconds after the first frame
