@@ -36,7 +36,11 @@ LibrarySheet {
         function onFallbackChooserNeeded() {
             if (!sheet.fallbackPicker) {
                 const made = Qt.createComponent("FallbackPhotoPicker.qml")
-                sheet.fallbackPicker = made.createObject(sheet)
+                sheet.fallbackPicker = made.status === Component.Ready ? made.createObject(sheet) : null
+                if (!sheet.fallbackPicker) {
+                    console.warn("[EditProfile] no photo chooser:", made.errorString())
+                    return
+                }
                 sheet.fallbackPicker.currentFolder = Qt.binding(function() { return editor.picturesFolder })
                 sheet.fallbackPicker.accepted.connect(function() {
                     editor.pickPhoto(sheet.fallbackPicker.selectedFile)
