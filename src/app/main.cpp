@@ -5,6 +5,7 @@
 
 #include "platform/endpoints/Endpoints.h"
 #include "platform/lifecycle/QuitSignals.h"
+#include "platform/memory/MemoryReturn.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/urls/UrlDelivery.h"
 #include "platform/web/WebEngineScriptHost.h"
@@ -22,7 +23,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <malloc.h>
 #include <unistd.h>
 
 using namespace sorvane;
@@ -75,10 +75,11 @@ void startWebEngineAfterFirstFrame(QQmlApplicationEngine &engine)
 
 // Start-up decodes the stored library and builds the first screens through short-lived
 // allocations, much of them on worker threads whose malloc arenas keep the freed pages. Once the
-// window has drawn and the player page has started, those pages go back to the system.
+// window has drawn and the player page has started, those pages go back to the system, and so
+// do the pages a closed screen leaves, once the listener pauses.
 void returnStartUpMemoryWhenSettled(QQmlApplicationEngine &engine)
 {
-    onFirstFrame(engine, [] { QTimer::singleShot(3000, qApp, [] { malloc_trim(0); }); });
+    memory::returnFreedMemory(&engine);
 }
 
 // The single-instance socket. SORVANE_INSTANCE names a separate instance (letters, digits,
@@ -100,6 +101,8 @@ QString instanceName()
 
 int main(int argc, char *argv[])
 {
+    memory::boundArenas(); // before any thread starts
+
     // Read before anything needs a display: --help and --version answer anywhere.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

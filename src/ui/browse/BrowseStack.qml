@@ -4,7 +4,8 @@ import Sorvane.Design
 import Sorvane.Browse
 
 // A tab's navigation stack: its root screen at the bottom and one DetailView for every route
-// pushed on it. Screens reach it as their `navigator`: openRoute(route) and back().
+// pushed on it, made from its file when pushed (start-up compiles none of them). Screens
+// reach it as their `navigator`: openRoute(route) and back().
 StackView {
     id: stack
     property QtObject appState: null
@@ -12,7 +13,8 @@ StackView {
 
     function openRoute(route) {
         if (route && route.isValid)
-            stack.push(detailView, { route: route })
+            stack.push(Qt.resolvedUrl("DetailView.qml"),
+                       { route: route, appState: stack.appState, player: stack.player, navigator: stack })
     }
     function back() {
         if (stack.depth > 1)
@@ -24,13 +26,4 @@ StackView {
     // Escape or Alt+Left from a pushed screen goes back; the pushed screen takes the keyboard.
     Keys.onPressed: (event) => { event.accepted = stackFocus.handleKey(event) }
     StackFocus { id: stackFocus; stack: stack }
-
-    Component {
-        id: detailView
-        DetailView {
-            appState: stack.appState
-            player: stack.player
-            navigator: stack
-        }
-    }
 }

@@ -22,56 +22,37 @@ Rectangle {
 
     StackView.onActivating: appear()
     StackView.onDeactivating: disappear()
-    Component.onCompleted: if (standalone) appear()
+    Component.onCompleted: {
+        completed = true
+        load()
+        if (standalone)
+            appear()
+    }
+    onRouteChanged: if (completed) load()
+
+    // The screen is made from its file when first needed, so a tab's stack compiles only the
+    // kinds of page it opens.
+    property bool completed: false
+    function load() {
+        const files = { album: "AlbumDetail.qml", artist: "ArtistDetail.qml",
+                        playlist: "PlaylistDetail.qml", mix: "MixDetail.qml" }
+        const kind = root.route ? root.route.kindName : ""
+        if (!files[kind]) {
+            loader.source = ""
+            return
+        }
+        const properties = { appState: root.appState, player: root.player, navigator: root.navigator }
+        switch (kind) {
+        case "album": properties.album = root.route.album; break
+        case "artist": properties.artist = root.route.artist; break
+        case "playlist": properties.playlistId = root.route.playlistId; break
+        case "mix": properties.mix = root.route.mix; break
+        }
+        loader.setSource(Qt.resolvedUrl(files[kind]), properties)
+    }
 
     Loader {
         id: loader
         anchors.fill: parent
-        sourceComponent: {
-            switch (root.route ? root.route.kindName : "") {
-            case "album": return albumScreen
-            case "artist": return artistScreen
-            case "playlist": return playlistScreen
-            case "mix": return mixScreen
-            }
-            return null
-        }
-    }
-
-    Component {
-        id: albumScreen
-        AlbumDetail {
-            album: root.route.album
-            appState: root.appState
-            player: root.player
-            navigator: root.navigator
-        }
-    }
-    Component {
-        id: artistScreen
-        ArtistDetail {
-            artist: root.route.artist
-            appState: root.appState
-            player: root.player
-            navigator: root.navigator
-        }
-    }
-    Component {
-        id: playlistScreen
-        PlaylistDetail {
-            playlistId: root.route.playlistId
-            appState: root.appState
-            player: root.player
-            navigator: root.navigator
-        }
-    }
-    Component {
-        id: mixScreen
-        MixDetail {
-            mix: root.route.mix
-            appState: root.appState
-            player: root.player
-            navigator: root.navigator
-        }
     }
 }

@@ -4,8 +4,13 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGGeometryNode>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
+#include <QSGVertexColorMaterial>
 
 #include <cmath>
+#include <memory>
 
 namespace sorvane {
 namespace {
@@ -84,11 +89,139 @@ QPainterPath continuousRoundedRect(const QRectF &rect, qreal radius, int corners
 
 // ---- SmoothRect
 
-SmoothRect::SmoothRect(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+namespace {
+
+QColor premultiplied(const QColor &c, qreal coverage = 1)
 {
+    const qreal a = c.alphaF() * std::clamp<qreal>(coverage, 0, 1);
+    return QColor::fromRgbF(c.redF() * a, c.greenF() * a, c.blueF() * a, a);
+}
+
+// The outline of a shape flattened at device resolution, counter-clockwise or not, without
+// repeated points; with each point's outward miter direction (unit along the edges' normals).
+struct Contour {
+    QList<QPointF> points, miters;
+};
+
+Contour contourOf(const QPainterPath &path, qreal dpr)
+{
+    Contour out;
+    const QList<QPolygonF> polys = path.toSubpathPolygons(QTransform::fromScale(dpr, dpr));
+    if (polys.isEmpty())
+        return out;
+    for (const QPointF &p : polys.first()) {
+        const QPointF q = p / dpr;
+        if (out.points.isEmpty() || QLineF(out.points.last(), q).length() * dpr > 0.05)
+            out.points.append(q);
+    }
+    while (out.points.size() > 2 && QLineF(out.points.last(), out.points.first()).length() * dpr <= 0.05)
+        out.points.removeLast();
+    const qsizetype n = out.points.size();
+    if (n < 3) {
+        out.points.clear();
+        return out;
+    }
+    qreal area = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF &a = out.points[i], &b = out.points[(i + 1) % n];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    const qreal side = area > 0 ? 1 : -1;   // y points down: positive area turns clockwise
+    auto normal = [&](const QPointF &a, const QPointF &b) {
+        const QPointF d = b - a;
+        const qreal len = std::hypot(d.x(), d.y());
+        return len > 0 ? QPointF(-d.y(), d.x()) * (-side / len) : QPointF();
+    };
+    out.miters.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF before = normal(out.points[(i + n - 1) % n], out.points[i]);
+        const QPointF after = normal(out.points[i], out.points[(i + 1) % n]);
+        QPointF m = before + after;
+        const qreal len = std::hypot(m.x(), m.y());
+        m = len > 0 ? m / len : after;
+        const qreal cosHalf = std::max<qreal>(0.35, QPointF::dotProduct(m, after));
+        out.miters[i] = m / cosHalf;
+    }
+    return out;
+}
+
+// Rings of vertices along a contour, each ring at an inward offset (device pixels) with its
+// colour, joined ring to ring by triangles; `centre` closes the innermost ring into a fan.
+struct Ring {
+    qreal inset;
+    QColor color;
+};
+
+QSGGeometryNode *ringsNode(const Contour &contour, const QList<Ring> &rings, const QColor *centre, qreal dpr)
+{
+    const int n = int(contour.points.size());
+    const int ringCount = int(rings.size());
+    const int vertexCount = n * ringCount + (centre ? 1 : 0);
+    const int indexCount = 6 * n * (ringCount - 1) + (centre ? 3 * n : 0);
+    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), vertexCount, indexCount,
+                                     QSGGeometry::UnsignedIntType);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    auto *v = geometry->vertexDataAsColoredPoint2D();
+    for (int r = 0; r < ringCount; ++r) {
+        const QColor &c = rings[r].color;
+        for (int i = 0; i < n; ++i) {
+            const QPointF p = contour.points[i] - contour.miters[i] * (rings[r].inset / dpr);
+            v[r * n + i].set(float(p.x()), float(p.y()), uchar(c.red()), uchar(c.green()), uchar(c.blue()),
+                             uchar(c.alpha()));
+        }
+    }
+    quint32 *idx = geometry->indexDataAsUInt();
+    int k = 0;
+    for (int r = 0; r + 1 < ringCount; ++r)
+        for (int i = 0; i < n; ++i) {
+            const quint32 a = r * n + i, b = r * n + (i + 1) % n, c = (r + 1) * n + i, d = (r + 1) * n + (i + 1) % n;
+            idx[k++] = a; idx[k++] = b; idx[k++] = c;
+            idx[k++] = c; idx[k++] = b; idx[k++] = d;
+        }
+    if (centre) {
+        QPointF mid;
+        for (const QPointF &p : contour.points)
+            mid += p;
+        mid /= n;
+        const int last = (ringCount - 1) * n;
+        v[vertexCount - 1].set(float(mid.x()), float(mid.y()), uchar(centre->red()), uchar(centre->green()),
+                               uchar(centre->blue()), uchar(centre->alpha()));
+        for (int i = 0; i < n; ++i) {
+            idx[k++] = quint32(vertexCount - 1);
+            idx[k++] = quint32(last + i);
+            idx[k++] = quint32(last + (i + 1) % n);
+        }
+    }
+    auto *node = new QSGGeometryNode;
+    node->setGeometry(geometry);
+    node->setFlag(QSGNode::OwnsGeometry);
+    node->setMaterial(new QSGVertexColorMaterial);
+    node->setFlag(QSGNode::OwnsMaterial);
+    return node;
+}
+
+// The node the software renderer draws: the shape painted into an image.
+class PaintedShapeNode final : public QSGNode {
+public:
+    QSGImageNode *image = nullptr;   // a child, owned as children are
+    std::unique_ptr<QSGTexture> texture;
+};
+
+} // namespace
+
+SmoothRect::SmoothRect(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
     setAntialiasing(true);
     connect(this, &SmoothRect::shapeChanged, this, [this] { update(); });
+}
+
+void SmoothRect::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
 void SmoothRect::paint(QPainter *painter)
@@ -105,6 +238,64 @@ void SmoothRect::paint(QPainter *painter)
                                                   std::max<qreal>(0, m_radius - half), m_corners),
                             pen);
     }
+}
+
+QSGNode *SmoothRect::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    const QRectF box = boundingRect();
+    const bool fill = m_color.alpha() > 0;
+    const bool border = m_borderWidth > 0 && m_borderColor.alpha() > 0;
+    if (box.isEmpty() || (!fill && !border) || !window()) {
+        delete old;
+        return nullptr;
+    }
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        auto *node = static_cast<PaintedShapeNode *>(old);
+        if (!node) {
+            node = new PaintedShapeNode;
+            node->image = window()->createImageNode();
+            node->appendChildNode(node->image);
+        }
+        QImage image(QSize(qCeil(box.width() * dpr), qCeil(box.height() * dpr)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter);
+        painter.end();
+        std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(image));
+        node->image->setTexture(texture.get());
+        node->texture = std::move(texture);
+        node->image->setRect(QRectF(box.topLeft(), QSizeF(image.width() / dpr, image.height() / dpr)));
+        node->image->setFiltering(QSGTexture::Linear);
+        return node;
+    }
+
+    // Rebuilt whole: shapes change seldom and have a few hundred vertices.
+    delete old;
+    auto *node = new QSGNode;
+    const Contour outer = contourOf(continuousRoundedRect(box, m_radius, m_corners), dpr);
+    if (outer.points.isEmpty())
+        return node;
+    // A soft edge one device pixel wide, centred on the outline.
+    if (fill) {
+        const QColor c = premultiplied(m_color);
+        node->appendChildNode(ringsNode(outer, {{-0.5, QColor(0, 0, 0, 0)}, {0.5, c}}, &c, dpr));
+    }
+    if (border) {
+        const qreal w = std::min(m_borderWidth, std::min(box.width(), box.height()) / 2) * dpr;
+        const QColor none(0, 0, 0, 0);
+        if (w >= 1) {
+            const QColor c = premultiplied(m_borderColor);
+            node->appendChildNode(ringsNode(outer, {{-0.5, none}, {0.5, c}, {w - 0.5, c}, {w + 0.5, none}}, nullptr, dpr));
+        } else {
+            // Thinner than a pixel: one soft line whose coverage is the border's width.
+            const QColor c = premultiplied(m_borderColor, 2 * w / (w + 1));
+            node->appendChildNode(ringsNode(outer, {{-0.5, none}, {w / 2, c}, {w + 0.5, none}}, nullptr, dpr));
+        }
+    }
+    return node;
 }
 
 void SmoothRect::setColor(const QColor &c)

@@ -16,7 +16,10 @@ enum Corner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8, AllCor
 QPainterPath continuousRoundedRect(const QRectF &rect, qreal radius, int corners = AllCorners);
 
 // Fill and outline on a continuous rounded rectangle: cards, fields, tiles, placeholders.
-class SmoothRect : public QQuickPaintedItem {
+// Drawn as scene-graph geometry (vertex-coloured triangles with a one-pixel soft edge), so
+// no image or texture is kept per shape; the software renderer, which draws no geometry of
+// ours, gets the shape painted into an image instead.
+class SmoothRect : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY shapeChanged)
@@ -26,7 +29,8 @@ class SmoothRect : public QQuickPaintedItem {
     Q_PROPERTY(int corners READ corners WRITE setCorners NOTIFY shapeChanged)
 public:
     explicit SmoothRect(QQuickItem *parent = nullptr);
-    void paint(QPainter *painter) override;
+    // The shape through a painter, in item coordinates.
+    void paint(QPainter *painter);
 
     QColor color() const { return m_color; }
     void setColor(const QColor &c);
@@ -41,6 +45,10 @@ public:
 
 signals:
     void shapeChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     QColor m_color = Qt::transparent;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Sorvane.Design
 import Sorvane.Library
@@ -29,18 +28,26 @@ LibrarySheet {
     // The fields take the profile's values each time the content comes on screen.
     onAboutToShow: editor.prefill()
 
-    // The desktop's own chooser comes first; this dialog stands in where there is none.
-    FileDialog {
-        id: fallbackPicker
-        objectName: "fallbackPhotoPicker"
-        title: "Choose a photo"
-        currentFolder: editor.picturesFolder
-        nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.heic)"]
-        onAccepted: editor.pickPhoto(selectedFile)
-    }
+    // The desktop's own chooser comes first; this dialog stands in where there is none, made
+    // the first time it is needed.
+    property QtObject fallbackPicker: null
     Connections {
         target: editor
-        function onFallbackChooserNeeded() { fallbackPicker.open() }
+        function onFallbackChooserNeeded() {
+            if (!sheet.fallbackPicker) {
+                const made = Qt.createComponent("FallbackPhotoPicker.qml")
+                sheet.fallbackPicker = made.status === Component.Ready ? made.createObject(sheet) : null
+                if (!sheet.fallbackPicker) {
+                    console.warn("[EditProfile] no photo chooser:", made.errorString())
+                    return
+                }
+                sheet.fallbackPicker.currentFolder = Qt.binding(function() { return editor.picturesFolder })
+                sheet.fallbackPicker.accepted.connect(function() {
+                    editor.pickPhoto(sheet.fallbackPicker.selectedFile)
+                })
+            }
+            sheet.fallbackPicker.open()
+        }
     }
 
     // The top bar: "Cancel", the title, "Save".

@@ -1,8 +1,6 @@
 import QtQuick
 import Sorvane.App
-import Sorvane.Browse
 import Sorvane.Design
-import Sorvane.Library
 import Sorvane.Shell
 
 // The signed-in listener's screen: the selected tab's root, the floating bottom chrome (mini
@@ -69,9 +67,9 @@ Item {
     onChromeHeightChanged: PlayerController.chromeHeight = chromeHeight
     Component.onCompleted: PlayerController.chromeHeight = chromeHeight
 
-    // 1. The tab roots. Each is made the first time its tab is selected and then kept (only
-    //    the selected one shown), so every tab keeps its navigation stack and scroll position
-    //    while the app runs.
+    // 1. The tab roots. Each is made from its file the first time its tab is selected and
+    //    then kept (only the selected one shown), so every tab keeps its navigation stack and
+    //    scroll position while the app runs, and start-up compiles only the tab it draws.
     Item {
         id: tabArea
         anchors.fill: parent
@@ -81,24 +79,25 @@ Item {
 
         Repeater {
             id: tabRoots
-            model: [homeTab, searchTab, libraryTab, radioTab, profileTab]
+            model: ["../Browse/HomeTab.qml", "../Browse/SearchTab.qml", "../Library/LibraryTab.qml",
+                    "../Browse/RadioTab.qml", "../Library/ProfileTab.qml"]
             delegate: Loader {
-                required property var modelData
+                required property string modelData
                 required property int index
+                readonly property bool selected: index === root.tab
                 anchors.fill: parent
-                visible: index === root.tab
+                visible: selected
                 // A hidden tab keeps no keyboard focus, so typing never lands in it.
-                focus: index === root.tab
-                active: index === root.tab || item !== null
-                sourceComponent: modelData
+                focus: selected
+                function make() {
+                    if (selected && !item)
+                        setSource(Qt.resolvedUrl(modelData), { appState: AppState, player: PlayerController })
+                }
+                onSelectedChanged: make()
+                Component.onCompleted: make()
             }
         }
     }
-    Component { id: homeTab; HomeTab { appState: AppState; player: PlayerController } }
-    Component { id: searchTab; SearchTab { appState: AppState; player: PlayerController } }
-    Component { id: libraryTab; LibraryTab { appState: AppState; player: PlayerController } }
-    Component { id: radioTab; RadioTab { appState: AppState; player: PlayerController } }
-    Component { id: profileTab; ProfileTab { appState: AppState; player: PlayerController } }
 
     // 2. The bottom chrome, floating over the tab screens.
     Item {

@@ -1,7 +1,6 @@
 import QtQuick
 import Sorvane.App
 import Sorvane.Design
-import Sorvane.Player
 
 // The full-screen cover that presents the now-playing screen: it slides up over everything
 // while open and is dropped once closed, so each opening starts the screen afresh.
@@ -38,10 +37,12 @@ Item {
                 easing.bezierCurve: Motion.easeInOut
             }
         }
-        sourceComponent: NowPlayingView {
-            player: PlayerController
-            appState: AppState
-            onCloseRequested: root.dismissed()
-        }
+        // Made from its file when it opens, so start-up does not compile the player's screens.
+        onActiveChanged: if (active && !item)
+            setSource(Qt.resolvedUrl("../Player/NowPlayingView.qml"), { player: PlayerController, appState: AppState })
+    }
+    Connections {
+        target: loader.item
+        function onCloseRequested() { root.dismissed() }
     }
 }

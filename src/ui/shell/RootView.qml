@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Sorvane.App
 import Sorvane.Design
-import Sorvane.Onboarding
 import Sorvane.Shell
 
 // Shows exactly one top-level screen, chosen from the state, and cross-fades (0.25 s,
@@ -25,13 +24,15 @@ Item {
         onScreenChanged: root.show(true)
     }
 
-    function componentFor(screen) {
+    // Each screen is made from its file when it is switched to, so start-up compiles only the
+    // screen it shows.
+    function screenFor(screen) {
         switch (screen) {
-        case RootScreen.Onboarding: return onboarding
-        case RootScreen.VerifyEmail: return verifyEmail
-        case RootScreen.Auth: return auth
-        case RootScreen.ProfileSetup: return profileSetup
-        default: return mainTabs
+        case RootScreen.Onboarding: return { file: "../Onboarding/OnboardingFlow.qml", name: "onboardingFlow" }
+        case RootScreen.VerifyEmail: return { file: "../Onboarding/VerifyEmailView.qml", name: "verifyEmailView" }
+        case RootScreen.Auth: return { file: "../Onboarding/AuthFlow.qml", name: "authFlow" }
+        case RootScreen.ProfileSetup: return { file: "../Onboarding/ProfileSetupView.qml", name: "profileSetupView" }
+        default: return { file: "MainTabView.qml", name: "" }
         }
     }
 
@@ -41,7 +42,9 @@ Item {
         // The screen being left takes no more input while it fades out.
         if (stack.currentItem)
             stack.currentItem.enabled = false
-        stack.replace(null, componentFor(selector.screen), {},
+        const next = screenFor(selector.screen)
+        const properties = next.name ? { objectName: next.name, appState: AppState } : {}
+        stack.replace(null, Qt.resolvedUrl(next.file), properties,
                       animated ? StackView.Transition : StackView.Immediate)
     }
 
@@ -81,10 +84,4 @@ Item {
                      ? stack.currentItem.chromeHeight : 0
         topInset: stack.currentItem && stack.currentItem.noticeTop !== undefined ? stack.currentItem.noticeTop : 0
     }
-
-    Component { id: onboarding; OnboardingFlow { objectName: "onboardingFlow"; appState: AppState } }
-    Component { id: verifyEmail; VerifyEmailView { objectName: "verifyEmailView"; appState: AppState } }
-    Component { id: auth; AuthFlow { objectName: "authFlow"; appState: AppState } }
-    Component { id: profileSetup; ProfileSetupView { objectName: "profileSetupView"; appState: AppState } }
-    Component { id: mainTabs; MainTabView {} }
 }

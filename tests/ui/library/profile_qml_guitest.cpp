@@ -324,8 +324,7 @@ TEST_F(PhotoPickerTest, DesktopChooserAsksForImagesAndItsAnswerIsUsed)
     qml.settle(200);
     EXPECT_FALSE(qml.named("editError"));
     EXPECT_FALSE(qml.named("uploadSpinner"));
-    ASSERT_TRUE(fallbackDialog(qml));
-    EXPECT_FALSE(fallbackDialog(qml)->property("visible").toBool());
+    EXPECT_FALSE(fallbackDialog(qml)) << "the stand-in dialog is made only where the desktop has no chooser";
 
     // Chosen: the file goes to the upload (this one is not a picture).
     QFile junk(tempRoot() + "/not-a-photo.png");

@@ -1,11 +1,14 @@
-// The floating chrome's material over sharp content, in each theme. Under Xvfb with GL the
-// tab bar and mini player blur what lies behind them, so fine stripes behind turn into an even
-// colour; offscreen (software renderer) the tint alone is drawn and the stripes show through.
-// Pictures go to the build's artifacts folder.
+// The floating chrome's material over sharp content, in each theme. With OpenGL in hardware
+// the tab bar and mini player blur what lies behind them, so fine stripes behind turn into an
+// even colour; offscreen (software renderer) and on a software rasterizer (Xvfb's llvmpipe)
+// the tint alone is drawn, opaque, so the stripes never show through. Under Xvfb the tests run
+// both ways, the hardware verdict taken in place of the driver's. Pictures go to the build's
+// artifacts folder.
 #include "QmlHarness.h"
 #include "ShellTestRig.h"
 
 #include "Palette.h"
+#include "RendererProbe.h"
 #include "Theme.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +76,22 @@ QQuickItem *labelOf(QQuickItem *tab)
 
 } // namespace
 
+TEST(ChromeMaterial, RendererProbeTellsSoftwareRasterizers)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"", true},   // nothing read: no blur rather than a slow one
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+    };
+    for (const auto &[renderer, software] : cases)
+        EXPECT_EQ(isSoftwareRasterizer(renderer), software) << renderer;
+}
+
 TEST(ChromeMaterial, BlursWhatLiesBehindTheTabBarAndMiniPlayer)
 {
     ShellTestRig rig;
@@ -103,12 +122,10 @@ TEST(ChromeMaterial, BlursWhatLiesBehindTheTabBarAndMiniPlayer)
     stripes->setZ(1000);
     stripes->setSize(tabRoot->size());
 
-    const bool gl = rig.window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+    const bool gl = rig.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
     QQuickItem *tabBarMaterial = ShellTestRig::findIn(main, "tabBarMaterial");
     QQuickItem *miniMaterial = ShellTestRig::findIn(main, "miniPlayerMaterial");
     ASSERT_TRUE(tabBarMaterial && miniMaterial);
-    EXPECT_EQ(tabBarMaterial->property("blurred").toBool(), gl);
-    EXPECT_EQ(miniMaterial->property("blurred").toBool(), gl);
 
     // Samples with no glyph of the chrome's own: between the "Library" and "Radio" labels,
     // and the empty middle of the mini player; and one of the bare stripes above the chrome.
@@ -120,22 +137,43 @@ TEST(ChromeMaterial, BlursWhatLiesBehindTheTabBarAndMiniPlayer)
     const QRect miniMiddle = sceneRect(mini, QRectF(mini->width() * 0.55, 10, 24, 44), dpr);
     const QRect bare = sceneRect(mini, QRectF(0, -80, mini->width(), 40), dpr);
 
+    // The driver's verdict first (no test machine has OpenGL in hardware), then, with GL,
+    // hardware taken as given so the blur itself is drawn and judged.
+    std::vector<std::pair<bool, const char *>> passes = {{false, gl ? "llvmpipe" : "software"}};
+    if (gl)
+        passes.push_back({true, "gl"});
     const QString dir = artifactsDir();
-    const std::pair<SorvaneTheme::Value, const char *> themes[] = {
-        {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
-    for (const auto &[theme, name] : themes) {
-        SCOPED_TRACE(name);
-        ThemeManager::shared().setCurrent(theme);
-        QTest::qWait(350);
-        const QImage image = rig.window()->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        image.save(QStringLiteral("%1/material-%2-%3.png").arg(dir, name, gl ? "gl" : "software"));
+    for (const auto &[hardware, passName] : passes) {
+        SCOPED_TRACE(passName);
+        if (hardware)
+            RendererProbe::overrideHardwareOpenGL(true);
+        // The driver is asked after the first frame: its verdict must be in.
+        for (QQuickItem *material : {tabBarMaterial, miniMaterial}) {
+            auto *probe = material->findChild<RendererProbe *>();
+            ASSERT_TRUE(probe);
+            ASSERT_TRUE(waitUntil([probe] { return probe->known(); }));
+        }
+        EXPECT_EQ(tabBarMaterial->property("blurred").toBool(), hardware);
+        EXPECT_EQ(miniMaterial->property("blurred").toBool(), hardware);
 
-        EXPECT_GT(localContrast(image, bare), 100) << "the stripes behind are sharp";
-        // Blurred with GL; the fallback is drawn opaque, so the stripes never show through.
-        EXPECT_LT(localContrast(image, underLabels), 3);
-        EXPECT_LT(localContrast(image, miniMiddle), 3);
+        const std::pair<SorvaneTheme::Value, const char *> themes[] = {
+            {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
+        for (const auto &[theme, name] : themes) {
+            SCOPED_TRACE(name);
+            ThemeManager::shared().setCurrent(theme);
+            QTest::qWait(350);
+            const QImage image = rig.window()->grabWindow();
+            ASSERT_FALSE(image.isNull());
+            image.save(QStringLiteral("%1/material-%2-%3.png").arg(dir, name, passName));
+
+            EXPECT_GT(localContrast(image, bare), 100) << "the stripes behind are sharp";
+            // Blurred with hardware GL; the tint-only fallback is opaque, so the stripes never
+            // show through either way.
+            EXPECT_LT(localContrast(image, underLabels), 3);
+            EXPECT_LT(localContrast(image, miniMiddle), 3);
+        }
     }
+    RendererProbe::overrideHardwareOpenGL(std::nullopt);
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
 
@@ -152,6 +190,9 @@ TEST(ChromeMaterial, TabLabelsStayLegibleOverContent)
     QQuickItem *main = rig.mainTabView();
     ASSERT_TRUE(main);
     const bool gl = rig.window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+    // With GL the blur is judged (hardware taken as given); offscreen, the opaque tint.
+    if (gl)
+        RendererProbe::overrideHardwareOpenGL(true);
 
     // The app's own artwork tiles (tinted placeholders) between white, black and bright colours.
     QQmlComponent component(rig.engine.get());
@@ -229,5 +270,6 @@ TEST(ChromeMaterial, TabLabelsStayLegibleOverContent)
             }
         }
     }
+    RendererProbe::overrideHardwareOpenGL(std::nullopt);
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
