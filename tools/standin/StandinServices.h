@@ -54,6 +54,8 @@ public:
     StandinFaults &faults() { return m_faults; }
     StandinGoogle &google() { return m_google; }
     const StandinCatalogue &catalogue() const { return m_catalogue; }
+    // Every song (and its video) lasts this long, in seconds (at least 1).
+    void setSongSeconds(int seconds);
 
 private:
     using Handler = test::FakeHttpServer::Handler;
@@ -64,6 +66,7 @@ private:
     test::FakeResponse resultsPage(const test::RecordedRequest &request) const;
     test::FakeResponse playerScript() const;
     QByteArray artworkFor(qint64 albumId, int size);
+    void buildPlayerScript();
 
     test::FakeHttpServer *m_server;
     StandinCatalogue m_catalogue;

@@ -30,7 +30,10 @@ int main(int argc, char **argv)
                        "down, reset, slow[:MS], truncated, garbage, wrong-types.")
             .arg(sorvane::standin::StandinFaults::services().join(QStringLiteral(", "))),
         QStringLiteral("SERVICE=KIND"));
-    parser.addOptions({portOption, endpointsOption, quietOption, faultOption});
+    const QCommandLineOption songSecondsOption(QStringLiteral("song-seconds"),
+                                    QStringLiteral("Make every song last N seconds (long listening runs)."),
+                                    QStringLiteral("N"));
+    parser.addOptions({portOption, endpointsOption, quietOption, faultOption, songSecondsOption});
     parser.process(app);
 
     bool portOk = false;
@@ -41,6 +44,15 @@ int main(int argc, char **argv)
     }
 
     StandinServices services;
+    if (parser.isSet(songSecondsOption)) {
+        bool ok = false;
+        const int seconds = parser.value(songSecondsOption).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 3600) {
+            std::fprintf(stderr, "sorvane-standin: --song-seconds needs a number from 1 to 3600\n");
+            return 2;
+        }
+        services.setSongSeconds(seconds);
+    }
     for (const QString &fault : parser.values(faultOption)) {
         QString error;
         if (!services.faults().set(fault, &error)) {

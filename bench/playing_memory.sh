@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Memory over hours of listening, shortened: plays a long run of short songs against the local
+# stand-in services (under Xvfb, with a fresh signed-in profile) and samples the memory of the
+# app's own process and of its whole process tree (the web engine's helpers included). After a
+# warm-up of ten songs it prints the growth per minute of playing and per song (a least-squares
+# slope over the samples, and the plain difference first to last), with the app's threads and
+# open files at the start and the end of that stretch.
+# Usage: bench/playing_memory.sh [build-dir] [songs] [song-seconds]
+#   defaults: build, 70 songs of 10 s (a little over 12 minutes). Needs xvfb-run,
+#   dbus-run-session, playerctl. SORVANE_BENCH_SAMPLES=FILE keeps every sample as CSV.
+# Songs are started one by one through song links handed to the running app (as a second
+# launch does), each when the one before has ended, so every song is a full song change.
+set -euo pipefail
+build=$(readlink -f "${1:-build}")
+songs=${2:-70}
+seconds=${3:-10}
+warmup=10
+if [ -z "${SORVANE_PLAYMEM_INNER:-}" ]; then
+  export SORVANE_PLAYMEM_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$songs" "$seconds"
+fi
+export QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1
+work=$(mktemp -d)
+standin_pid="" app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Summed PSS (KiB) of a process and all its descendants; the process's own PSS.
+tree_pids() {
+  local pids=("$1") i=0
+  while [ $i -lt ${#pids[@]} ]; do
+    for c in $(cat /proc/"${pids[$i]}"/task/*/children 2>/dev/null); do pids+=("$c"); done
+    i=$((i + 1))
+  done
+  echo "${pids[@]}"
+}
+pss() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
+tree_pss() {
+  local total=0 v
+  for p in $(tree_pids "$1"); do v=$(pss "$p"); total=$((total + ${v:-0})); done
+  echo "$total"
+}
+threads() { awk '/^Threads:/ {print $2}' /proc/"$1"/status; }
+fds() { ls /proc/"$1"/fd | wc -l; }
+
+"$build/tools/standin/sorvane-standin" --quiet --song-seconds "$seconds" --endpoints-out "$work/endpoints.json" >/dev/null &
+standin_pid=$!
+for _ in $(seq 50); do [ -s "$work/endpoints.json" ] && break; sleep 0.1; done
+
+home=$work/home
+mkdir -p "$home"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
+export XDG_RUNTIME_DIR=$home/run SORVANE_INSTANCE=bench-playing SORVANE_ENDPOINTS=$work/endpoints.json
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+"$build/bench/seed_profile" signed-in
+
+# The catalogue's songs, played round and round.
+ids=(9300001 9300002 9300003 9300004 9300005 9300006 9300007 9300008 9300014 9300009 9300010 9300011 9300012 9300013)
+"$build/src/app/sorvane" "sorvane://song/${ids[0]}" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+status() { playerctl -p sorvane status 2>/dev/null || echo none; }
+samples=$work/samples.csv
+echo "seconds,playing_seconds,songs,main_kib,tree_kib,threads,fds" >"$samples"
+started=1 playing_ms=0 not_playing_since="" last_sample=0 begin=$(date +%s%N) last_tick=$begin
+while :; do
+  sleep 0.25
+  kill -0 "$app_pid" 2>/dev/null || { echo "the app quit:"; tail -20 "$work/app.log"; exit 1; }
+  now=$(date +%s%N)
+  st=$(status)
+  if [ "$st" = Playing ]; then
+    playing_ms=$((playing_ms + (now - last_tick) / 1000000))
+    not_playing_since=""
+  elif [ -z "$not_playing_since" ]; then
+    not_playing_since=$now
+  fi
+  last_tick=$now
+  elapsed=$(( (now - begin) / 1000000000 ))
+  if [ $((elapsed - last_sample)) -ge 5 ] || [ "$last_sample" = 0 ]; then
+    last_sample=$((elapsed > 0 ? elapsed : 1))
+    echo "$elapsed,$((playing_ms / 1000)),$started,$(pss "$app_pid"),$(tree_pss "$app_pid"),$(threads "$app_pid"),$(fds "$app_pid")" >>"$samples"
+  fi
+  # A song has ended (nothing is queued, so the player stops): start the next one.
+  if [ -n "$not_playing_since" ] && [ $(( (now - not_playing_since) / 1000000 )) -ge 700 ]; then
+    if [ $(( (now - not_playing_since) / 1000000000 )) -ge 30 ]; then
+      echo "nothing played for 30 s after song $started ($(status))"; exit 1
+    fi
+    if [ "$playing_ms" -gt 0 ] && [ -z "${handed:-}" ]; then
+      [ "$started" -ge "$songs" ] && break
+      "$build/src/app/sorvane" "sorvane://song/${ids[$((started % ${#ids[@]}))]}" >/dev/null 2>&1 || true
+      started=$((started + 1))
+      handed=1
+    fi
+  fi
+  [ "$st" = Playing ] && handed=""
+done
+[ -n "${SORVANE_BENCH_SAMPLES:-}" ] && cp "$samples" "$SORVANE_BENCH_SAMPLES"
+
+# Least-squares slope (KiB per unit of x) and first-to-last difference over the samples after
+# the warm-up, for columns main (4) and tree (5) against playing time (2) and songs (3).
+awk -F, -v warm="$warmup" '
+  NR > 1 && $3 > warm { n++; x[n] = $2 / 60; m[n] = $4 / 1024; t[n] = $5 / 1024; s[n] = $3; th[n] = $6; fd[n] = $7 }
+  END {
+    if (n < 3) { print "too few samples after the warm-up"; exit 1 }
+    for (i = 1; i <= n; i++) { sx += x[i]; sm += m[i]; st += t[i] }
+    mx = sx / n; mm = sm / n; mt = st / n
+    for (i = 1; i <= n; i++) { dx = x[i] - mx; vx += dx * dx; cm += dx * (m[i] - mm); ct += dx * (t[i] - mt) }
+    minutes = x[n] - x[1]; nsongs = s[n] - s[1]
+    printf "after %d warm-up songs: %.1f minutes of playing, %d songs\n", warm, minutes, nsongs
+    printf "%-6s %10s %10s %12s %12s %10s\n", "", "start MiB", "end MiB", "MiB/min fit", "MiB/min e2e", "MiB/song"
+    printf "%-6s %10.1f %10.1f %12.3f %12.3f %10.3f\n", "main", m[1], m[n], cm / vx, (m[n] - m[1]) / minutes, (m[n] - m[1]) / nsongs
+    printf "%-6s %10.1f %10.1f %12.3f %12.3f %10.3f\n", "tree", t[1], t[n], ct / vx, (t[n] - t[1]) / minutes, (t[n] - t[1]) / nsongs
+    printf "threads %d -> %d, open files %d -> %d\n", th[1], th[n], fd[1], fd[n]
+  }' "$samples"
