@@ -8,6 +8,8 @@
 # Usage: bench/playing_memory.sh [build-dir] [songs] [song-seconds]
 #   defaults: build, 70 songs of 10 s (a little over 12 minutes). Needs xvfb-run,
 #   dbus-run-session, playerctl. SORVANE_BENCH_SAMPLES=FILE keeps every sample as CSV.
+#   SORVANE_BENCH_SCREEN=now-playing (or lyrics) opens that screen once the first song plays,
+#   with a click on the mini player (and on "Lyrics"); needs xdotool.
 # Songs are started one by one through song links handed to the running app (as a second
 # launch does), each when the one before has ended, so every song is a full song change.
 set -euo pipefail
@@ -39,10 +41,14 @@ tree_pids() {
   done
   echo "${pids[@]}"
 }
+# A process's own memory (KiB): the proportional share of its anonymous and shared-memory pages
+# (heaps, the script engines' heaps, graphics buffers) and of its swap. The pages of libraries are
+# left out: their proportional share moves with whatever else runs the same libraries.
+own() { awk '/^(Pss_Anon|Pss_Shmem|SwapPss):/ {s += $2} END {print s + 0}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
 pss() { awk '/^Pss:/ {print $2}' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0; }
-tree_pss() {
+tree_sum() {
   local total=0 v
-  for p in $(tree_pids "$1"); do v=$(pss "$p"); total=$((total + ${v:-0})); done
+  for p in $(tree_pids "$2"); do v=$("$1" "$p"); total=$((total + ${v:-0})); done
   echo "$total"
 }
 threads() { awk '/^Threads:/ {print $2}' /proc/"$1"/status; }
@@ -65,8 +71,26 @@ ids=(9300001 9300002 9300003 9300004 9300005 9300006 9300007 9300008 9300014 930
 app_pid=$!
 
 status() { playerctl -p sorvane status 2>/dev/null || echo none; }
+# Clicks at a point given from the window's bottom-left corner (the window's default size).
+click_from_bottom() {
+  local win X Y WIDTH HEIGHT SCREEN
+  win=$(xdotool search --pid "$app_pid" --onlyvisible 2>/dev/null | head -1)
+  [ -n "$win" ] || { echo "no window to click"; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  sleep 2   # the mini player slides in
+  xdotool mousemove $((X + $1)) $((Y + HEIGHT - $2)) click 1
+  sleep 1.5
+}
+open_screen() {
+  case "${SORVANE_BENCH_SCREEN:-}" in
+    "") ;;
+    now-playing) click_from_bottom 200 120 ;;
+    lyrics) click_from_bottom 200 120; click_from_bottom 42 40 ;;
+    *) echo "SORVANE_BENCH_SCREEN: now-playing or lyrics"; exit 2 ;;
+  esac
+}
 samples=$work/samples.csv
-echo "seconds,playing_seconds,songs,main_kib,tree_kib,threads,fds" >"$samples"
+echo "seconds,playing_seconds,songs,main_kib,tree_kib,threads,fds,main_pss_kib,tree_pss_kib" >"$samples"
 started=1 playing_ms=0 not_playing_since="" last_sample=0 begin=$(date +%s%N) last_tick=$begin
 while :; do
   sleep 0.25
@@ -74,6 +98,7 @@ while :; do
   now=$(date +%s%N)
   st=$(status)
   if [ "$st" = Playing ]; then
+    [ -z "${opened:-}" ] && { opened=1; open_screen; now=$(date +%s%N); }
     playing_ms=$((playing_ms + (now - last_tick) / 1000000))
     not_playing_since=""
   elif [ -z "$not_playing_since" ]; then
@@ -83,7 +108,7 @@ while :; do
   elapsed=$(( (now - begin) / 1000000000 ))
   if [ $((elapsed - last_sample)) -ge 5 ] || [ "$last_sample" = 0 ]; then
     last_sample=$((elapsed > 0 ? elapsed : 1))
-    echo "$elapsed,$((playing_ms / 1000)),$started,$(pss "$app_pid"),$(tree_pss "$app_pid"),$(threads "$app_pid"),$(fds "$app_pid")" >>"$samples"
+    echo "$elapsed,$((playing_ms / 1000)),$started,$(own "$app_pid"),$(tree_sum own "$app_pid"),$(threads "$app_pid"),$(fds "$app_pid"),$(pss "$app_pid"),$(tree_sum pss "$app_pid")" >>"$samples"
   fi
   # A song has ended (nothing is queued, so the player stops): start the next one.
   if [ -n "$not_playing_since" ] && [ $(( (now - not_playing_since) / 1000000 )) -ge 700 ]; then
@@ -101,9 +126,12 @@ while :; do
 done
 [ -n "${SORVANE_BENCH_SAMPLES:-}" ] && cp "$samples" "$SORVANE_BENCH_SAMPLES"
 
-# Least-squares slope (KiB per unit of x) and first-to-last difference over the samples after
-# the warm-up, for columns main (4) and tree (5) against playing time (2) and songs (3).
-awk -F, -v warm="$warmup" '
+# Least-squares slope and first-to-last difference over the samples after the warm-up, for the
+# main process (column 4) and the tree (5) against playing time (2) and songs (3). Reported
+# after the first ten songs, and after the first round of the stand-in's songs: that round
+# fills what is kept per song and album (covers, lyrics, video ids), a second one adds nothing.
+for warm in "$warmup" $((${#ids[@]} + 1)); do
+awk -F, -v warm="$warm" '
   NR > 1 && $3 > warm { n++; x[n] = $2 / 60; m[n] = $4 / 1024; t[n] = $5 / 1024; s[n] = $3; th[n] = $6; fd[n] = $7 }
   END {
     if (n < 3) { print "too few samples after the warm-up"; exit 1 }
@@ -117,3 +145,4 @@ awk -F, -v warm="$warmup" '
     printf "%-6s %10.1f %10.1f %12.3f %12.3f %10.3f\n", "tree", t[1], t[n], ct / vx, (t[n] - t[1]) / minutes, (t[n] - t[1]) / nsongs
     printf "threads %d -> %d, open files %d -> %d\n", th[1], th[n], fd[1], fd[n]
   }' "$samples"
+done
