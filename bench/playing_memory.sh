@@ -6,7 +6,8 @@
 # slope over the samples, and the plain difference first to last), with the app's threads and
 # open files at the start and the end of that stretch.
 # Usage: bench/playing_memory.sh [build-dir] [songs] [song-seconds]
-#   defaults: build, 70 songs of 10 s (a little over 12 minutes). Needs xvfb-run,
+#   defaults: build, 76 songs of 10 s (about 14 minutes: 60 songs and 10 minutes after the
+#   warm-up). Needs xvfb-run,
 #   dbus-run-session, playerctl. SORVANE_BENCH_SAMPLES=FILE keeps every sample as CSV.
 #   SORVANE_BENCH_SCREEN=now-playing (or lyrics) opens that screen once the first song plays,
 #   with a click on the mini player (and on "Lyrics"); needs xdotool.
@@ -14,7 +15,7 @@
 # launch does), each when the one before has ended, so every song is a full song change.
 set -euo pipefail
 build=$(readlink -f "${1:-build}")
-songs=${2:-70}
+songs=${2:-76}
 seconds=${3:-10}
 warmup=10
 if [ -z "${SORVANE_PLAYMEM_INNER:-}" ]; then
