@@ -7,8 +7,8 @@
 # open files at the start and the end of that stretch.
 # Usage: bench/playing_memory.sh [build-dir] [songs] [song-seconds]
 #   defaults: build, 76 songs of 10 s (about 14 minutes: 60 songs and 10 minutes after the
-#   warm-up). Needs xvfb-run,
-#   dbus-run-session, playerctl. SORVANE_BENCH_SAMPLES=FILE keeps every sample as CSV.
+#   warm-up). Needs xvfb-run, dbus-run-session, playerctl. SORVANE_BENCH_SAMPLES=FILE keeps
+#   every sample as CSV.
 #   SORVANE_BENCH_SCREEN=now-playing (or lyrics) opens that screen once the first song plays,
 #   with a click on the mini player (and on "Lyrics"); needs xdotool.
 # Songs are started one by one through song links handed to the running app (as a second
