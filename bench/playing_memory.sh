@@ -127,8 +127,9 @@ while :; do
 done
 [ -n "${SORVANE_BENCH_SAMPLES:-}" ] && cp "$samples" "$SORVANE_BENCH_SAMPLES"
 
-# Least-squares slope and first-to-last difference over the samples after the warm-up, for the
-# main process (column 4) and the tree (5) against playing time (2) and songs (3). Reported
+# Least-squares slope, first-to-last difference and growth of the floor over the samples after
+# the warm-up, for the main process (column 4) and the tree (5) against playing time (2) and
+# songs (3). Reported
 # after the first ten songs, and after the first round of the stand-in's songs: that round
 # fills what is kept per song and album (covers, lyrics, video ids), a second one adds nothing.
 for warm in "$warmup" $((${#ids[@]} + 1)); do
@@ -141,9 +142,16 @@ awk -F, -v warm="$warm" '
     for (i = 1; i <= n; i++) { dx = x[i] - mx; vx += dx * dx; cm += dx * (m[i] - mm); ct += dx * (t[i] - mt) }
     minutes = x[n] - x[1]; nsongs = s[n] - s[1]
     printf "after %d warm-up songs: %.1f minutes of playing, %d songs\n", warm, minutes, nsongs
-    printf "%-6s %10s %10s %12s %12s %10s\n", "", "start MiB", "end MiB", "MiB/min fit", "MiB/min e2e", "MiB/song"
-    printf "%-6s %10.1f %10.1f %12.3f %12.3f %10.3f\n", "main", m[1], m[n], cm / vx, (m[n] - m[1]) / minutes, (m[n] - m[1]) / nsongs
-    printf "%-6s %10.1f %10.1f %12.3f %12.3f %10.3f\n", "tree", t[1], t[n], ct / vx, (t[n] - t[1]) / minutes, (t[n] - t[1]) / nsongs
+    # The floors: the lowest sample of the first and of the last third, and the playing time
+    # between the middles of the two. Collected script heaps and allocator arenas rise and
+    # fall by a MiB or two between collections; the floor is what stays.
+    k = int(n / 3); fm = lm = ft = lt = 1e18
+    for (i = 1; i <= k; i++) { if (m[i] < fm) fm = m[i]; if (t[i] < ft) ft = t[i] }
+    for (i = n - k + 1; i <= n; i++) { if (m[i] < lm) lm = m[i]; if (t[i] < lt) lt = t[i] }
+    span = (x[n - int(k / 2)] - x[1 + int(k / 2)]); songspan = s[n - int(k / 2)] - s[1 + int(k / 2)]
+    printf "%-6s %10s %10s %12s %12s %12s %12s\n", "", "start MiB", "end MiB", "MiB/min fit", "MiB/min e2e", "MiB/min floor", "MiB/song floor"
+    printf "%-6s %10.1f %10.1f %12.3f %12.3f %12.3f %12.3f\n", "main", m[1], m[n], cm / vx, (m[n] - m[1]) / minutes, (lm - fm) / span, (lm - fm) / songspan
+    printf "%-6s %10.1f %10.1f %12.3f %12.3f %12.3f %12.3f\n", "tree", t[1], t[n], ct / vx, (t[n] - t[1]) / minutes, (lt - ft) / span, (lt - ft) / songspan
     printf "threads %d -> %d, open files %d -> %d\n", th[1], th[n], fd[1], fd[n]
   }' "$samples"
 done
