@@ -33,7 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Summed PSS (KiB) of a process and all its descendants; the process's own PSS.
+# A process and all its descendants.
 tree_pids() {
   local pids=("$1") i=0
   while [ $i -lt ${#pids[@]} ]; do
