@@ -16,6 +16,7 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -23,6 +24,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace sorvane {
 
@@ -75,9 +80,22 @@ QString artworkFolder()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/now-playing");
 }
 
-// Checks that the bytes are an image and saves them; returns the file, or empty.
+// Hands back to the system the free pages of every thread's malloc arena. Once the first cover
+// is freed, glibc's adaptive threshold puts the next ones in the decoding pool thread's arena
+// instead of a mapping of their own, and a freed cover's pages stay in that arena: song after
+// song, the pool threads' arenas kept cover-sized holes resident.
+void releaseFreedPages()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Checks that the bytes are an image and saves them; returns the file, or empty. Runs on a
+// pool thread; the arenas are trimmed on the way out, after the decoded picture is gone.
 QString saveArtwork(const QByteArray &bytes, const QString &songId)
 {
+    const auto release = qScopeGuard(releaseFreedPages);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

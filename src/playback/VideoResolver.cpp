@@ -3,7 +3,7 @@
 #include "platform/endpoints/Endpoints.h"
 #include "platform/http/Http.h"
 
-#include <QHash>
+#include <QCache>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
@@ -13,10 +13,11 @@ namespace sorvane::VideoResolver {
 namespace {
 
 // Song id -> ids found for it. Only touched on the main thread (requests complete there),
-// so it needs no lock. Lives for the process; replays of a song cost no request.
-QHash<QString, QStringList> &cache()
+// so it needs no lock. Replays of a recent song cost no request; the songs least recently
+// asked for make way, so days of listening to ever new songs do not grow it without end.
+QCache<QString, QStringList> &cache()
 {
-    static QHash<QString, QStringList> c;
+    static QCache<QString, QStringList> c(kCachedSongs);
     return c;
 }
 
@@ -164,26 +165,27 @@ void scrapeCandidates(const Song &song, const QObject *owner, Done done)
 
 void candidates(const Song &song, const QObject *owner, Done done)
 {
-    const auto hit = cache().constFind(song.id);
-    if (hit != cache().constEnd()) {
+    if (const QStringList *hit = cache().object(song.id)) {
         finishLater(owner, std::move(done), *hit);
         return;
     }
     serverCandidates(song, owner, [song, owner, done = std::move(done)](const Candidates &fromServer) mutable {
         if (!fromServer.ids.isEmpty()) {
-            cache().insert(song.id, fromServer.ids);
+            cache().insert(song.id, new QStringList(fromServer.ids));
             done(fromServer);
             return;
         }
         scrapeCandidates(song, owner, [id = song.id, done = std::move(done)](const Candidates &scanned) {
             // An empty list is not kept: a moment offline must not leave the song unplayable.
             if (!scanned.ids.isEmpty())
-                cache().insert(id, scanned.ids);
+                cache().insert(id, new QStringList(scanned.ids));
             done(scanned);
         });
     });
 }
 
 void clearCache() { cache().clear(); }
+
+void setCacheLimit(int songs) { cache().setMaxCost(songs); }
 
 } // namespace sorvane::VideoResolver

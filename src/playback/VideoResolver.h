@@ -11,9 +11,12 @@
 namespace sorvane {
 
 // Turns a song into candidate video ids: the service's own server first, then the
-// results page. Non-empty lists found are kept for the life of the process; an empty one
-// is not, so a song that failed to resolve while offline resolves once back online.
+// results page. Non-empty lists found are kept for the most recently asked-for songs; an
+// empty one is not, so a song that failed to resolve while offline resolves once back online.
 namespace VideoResolver {
+
+// How many songs' lists are kept (far more than a listening history's replays reach).
+constexpr int kCachedSongs = 1000;
 
 // The ids found for a song. With none, `unreachable` tells "the video site could not be asked
 // or read" (no answer, a timeout, an error status, a page that is not a results page) from a
@@ -52,8 +55,9 @@ QStringList scanVideoIds(QStringView page);
 // True for exactly 11 characters of [A-Za-z0-9_-].
 bool isValidVideoId(const QString &id);
 
-// Tests only: forget every cached list.
+// Tests only: forget every cached list; keep at most this many songs' lists.
 void clearCache();
+void setCacheLimit(int songs);
 
 } // namespace VideoResolver
 } // namespace sorvane

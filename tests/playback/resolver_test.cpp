@@ -46,7 +46,11 @@ protected:
         pointEndpointsAt(server.baseUrl());
         VideoResolver::clearCache();
     }
-    void TearDown() override { VideoResolver::clearCache(); }
+    void TearDown() override
+    {
+        VideoResolver::clearCache();
+        VideoResolver::setCacheLimit(VideoResolver::kCachedSongs);
+    }
 
     void serverAnswers(const QByteArray &body) { server.route("GET", "/api/youtube/candidates", FakeHttpServer::json(body)); }
     void resultsAnswer(const QByteArray &body) { server.route("GET", "/results", FakeHttpServer::text(body)); }
@@ -150,6 +154,25 @@ TEST_F(ResolverTest, EmptyResultIsNotCached)
     resultsAnswer(page({"fffffffffff"}));
     EXPECT_EQ(resolve(song("9")), QStringList{"fffffffffff"});
     EXPECT_EQ(paths(), (QStringList{kCandidates, kResults}));
+}
+
+// A long run of ever new songs keeps only the most recently asked-for songs' lists: the
+// least recently asked-for song makes way, a replayed one is kept.
+TEST_F(ResolverTest, CacheKeepsOnlyTheMostRecentlyAskedForSongs)
+{
+    VideoResolver::setCacheLimit(2);
+    serverAnswers(R"(["aaaaaaaaaaa"])");
+    resolve(song("A"));
+    resolve(song("B"));
+    resolve(song("A")); // a hit: A is now the most recent
+    resolve(song("C")); // makes B go
+
+    server.clearRequests();
+    resolve(song("A"));
+    resolve(song("C"));
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(resolve(song("B")), QStringList{"aaaaaaaaaaa"});
+    EXPECT_EQ(paths(), QStringList{kCandidates});
 }
 
 TEST_F(ResolverTest, ResultsPageThatIsNotUtf8GivesNothing)

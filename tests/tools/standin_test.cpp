@@ -514,6 +514,19 @@ TEST_F(StandinTest, PlayerFaultReachesTheScriptServedFromThenOn)
     EXPECT_EQ(faultIn(), "null");
 }
 
+// Short songs for long listening runs: the catalogue, the lyrics look-up and the videos agree
+// on the new length, so the app still resolves and plays every song.
+TEST_F(StandinTest, SongLengthCanBeShortenedForEverySong)
+{
+    services.setSongSeconds(7);
+    const QJsonObject song = object(get("/search", {{"term", "tin roof"}, {"entity", "song"}})).value("results")[0].toObject();
+    EXPECT_EQ(song.value("trackTimeMillis").toInt(), 7000);
+    EXPECT_EQ(get("/api/get", {{"artist_name", "Orla Vennick"}, {"track_name", "Tin Roof Rain"}, {"duration", "7"}}).status, 200);
+    const http::Response script = get("/iframe_api");
+    EXPECT_TRUE(script.body.contains("\"SV-09300001\":7"));
+    EXPECT_FALSE(script.body.contains("203.412"));
+}
+
 TEST_F(StandinTest, EndpointsFileIsReadByTheApp)
 {
     const QString path = test::tempRoot() + "/endpoints.json";

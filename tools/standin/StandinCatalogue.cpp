@@ -202,6 +202,12 @@ QString StandinCatalogue::videoId(qint64 trackId)
     return QStringLiteral("SV-") + QString::number(trackId).rightJustified(8, QChar(u'0'));
 }
 
+void StandinCatalogue::setSongLength(int milliseconds)
+{
+    for (Track &t : m_tracks)
+        t.milliseconds = milliseconds;
+}
+
 QJsonObject StandinCatalogue::videoDurations() const
 {
     QJsonObject out;

@@ -50,6 +50,9 @@ public:
     const QList<Artist> &artists() const { return m_artists; }
     const QList<Album> &albums() const { return m_albums; }
     const QList<Track> &tracks() const { return m_tracks; }
+    // Gives every song the same length (long listening runs want short songs); the catalogue's
+    // answers and the videos' lengths agree, so the resolver still matches them.
+    void setSongLength(int milliseconds);
 
     const Artist *artist(qint64 id) const;
     const Album *album(qint64 id) const;

@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace sorvane::standin {
 namespace {
 
@@ -44,10 +46,7 @@ StandinServices::StandinServices(QObject *parent)
     , m_google(QString::fromLatin1(kGoogleClientId))
 {
     m_backend.setGoogleTokenCheck([this](const QString &idToken) { return m_google.emailOf(idToken); });
-    QFile script(QStringLiteral(":/standin/iframe_api.js"));
-    if (script.open(QIODevice::ReadOnly))
-        m_playerScript = script.readAll().replace("/*VIDEO_DURATIONS*/{}",
-                                                  QJsonDocument(m_catalogue.videoDurations()).toJson(QJsonDocument::Compact));
+    buildPlayerScript();
     // The covers every screen asks for first: the catalogue's size and the enlarged one.
     for (const auto &album : m_catalogue.albums())
         for (int size : {100, 600})
@@ -56,6 +55,20 @@ StandinServices::StandinServices(QObject *parent)
 }
 
 StandinServices::~StandinServices() = default;
+
+void StandinServices::buildPlayerScript()
+{
+    QFile script(QStringLiteral(":/standin/iframe_api.js"));
+    if (script.open(QIODevice::ReadOnly))
+        m_playerScript = script.readAll().replace("/*VIDEO_DURATIONS*/{}",
+                                                  QJsonDocument(m_catalogue.videoDurations()).toJson(QJsonDocument::Compact));
+}
+
+void StandinServices::setSongSeconds(int seconds)
+{
+    m_catalogue.setSongLength(std::max(1, seconds) * 1000);
+    buildPlayerScript();
+}
 
 bool StandinServices::listen(quint16 port, QString *error)
 {

@@ -58,6 +58,8 @@ public:
     StandinPlayerFault &playerFault() { return m_playerFault; }
     StandinGoogle &google() { return m_google; }
     const StandinCatalogue &catalogue() const { return m_catalogue; }
+    // Every song (and its video) lasts this long, in seconds (at least 1).
+    void setSongSeconds(int seconds);
 
 private:
     using Handler = test::FakeHttpServer::Handler;
@@ -68,6 +70,7 @@ private:
     test::FakeResponse resultsPage(const test::RecordedRequest &request) const;
     test::FakeResponse playerScript() const;
     QByteArray artworkFor(qint64 albumId, int size);
+    void buildPlayerScript();
 
     test::FakeHttpServer *m_server;
     StandinCatalogue m_catalogue;

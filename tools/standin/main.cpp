@@ -35,7 +35,10 @@ int main(int argc, char **argv)
         QStringLiteral("Make the served player page fail once a video has played for MS milliseconds (default 3000): "
                        "hang[:MS] spins its script for good, throw[:MS] breaks its player; none is the default."),
         QStringLiteral("KIND"));
-    parser.addOptions({portOption, endpointsOption, quietOption, faultOption, playerFaultOption});
+    const QCommandLineOption songSecondsOption(QStringLiteral("song-seconds"),
+                                    QStringLiteral("Make every song last N seconds (long listening runs)."),
+                                    QStringLiteral("N"));
+    parser.addOptions({portOption, endpointsOption, quietOption, faultOption, playerFaultOption, songSecondsOption});
     parser.process(app);
 
     bool portOk = false;
@@ -46,6 +49,15 @@ int main(int argc, char **argv)
     }
 
     StandinServices services;
+    if (parser.isSet(songSecondsOption)) {
+        bool ok = false;
+        const int seconds = parser.value(songSecondsOption).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 3600) {
+            std::fprintf(stderr, "sorvane-standin: --song-seconds needs a number from 1 to 3600\n");
+            return 2;
+        }
+        services.setSongSeconds(seconds);
+    }
     for (const QString &fault : parser.values(faultOption)) {
         QString error;
         if (!services.faults().set(fault, &error)) {
