@@ -60,6 +60,13 @@ protected:
     {
         return *run<Service::Result<QString>>([&](auto done) { service.signIn(email, password, &owner, done); });
     }
+    // Signs in as a confirmed listener of the fake backend, made first if need be.
+    void signInAs(const QString &email)
+    {
+        if (!backend.hasUser(email))
+            backend.addConfirmedUser(email, "secret1");
+        ASSERT_TRUE(signIn(email, "secret1").ok());
+    }
 
     // The e-mail of the session behind the bearer token a recorded request carried.
     std::optional<QString> bearerOwner(const RecordedRequest &request) const

@@ -12,13 +12,6 @@ namespace {
 
 class BackendSessionTest : public BackendTest {
 protected:
-    void signInAs(const QString &email)
-    {
-        if (!backend.hasUser(email))
-            backend.addConfirmedUser(email, "secret1");
-        ASSERT_TRUE(signIn(email, "secret1").ok());
-    }
-
     // The three kinds of call that carry the session, each reporting whether it got through.
     bool write()
     {

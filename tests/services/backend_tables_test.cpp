@@ -33,12 +33,6 @@ Song song(const QString &id)
 
 class BackendTablesTest : public BackendTest {
 protected:
-    void signInAs(const QString &email)
-    {
-        if (!backend.hasUser(email))
-            backend.addConfirmedUser(email, "secret1");
-        ASSERT_TRUE(signIn(email, "secret1").ok());
-    }
     bool upsert(const QString &table, const QJsonObject &row)
     {
         return runVoid([&](auto done) { service.upsert(table, row, &owner, done); });

@@ -181,13 +181,17 @@
     this._setState(State.ENDED);
   };
 
+  // Both call forms of the real player: (id, startSeconds) or ({videoId, startSeconds}).
+  function videoArgs(idOrOptions, startSeconds) {
+    if (idOrOptions && typeof idOrOptions === 'object')
+      return { id: idOrOptions.videoId, start: idOrOptions.startSeconds };
+    return { id: idOrOptions, start: startSeconds };
+  }
+
   Player.prototype.loadVideoById = function (idOrOptions, startSeconds) {
-    var id = idOrOptions;
-    var start = startSeconds;
-    if (idOrOptions && typeof idOrOptions === 'object') {
-      id = idOrOptions.videoId;
-      start = idOrOptions.startSeconds;
-    }
+    var args = videoArgs(idOrOptions, startSeconds);
+    var id = args.id;
+    var start = args.start;
     this._halt();
     var generation = ++this._generation;
     var self = this;
@@ -211,12 +215,9 @@
 
   // Without autoplay: the video waits at its start for playVideo.
   Player.prototype.cueVideoById = function (idOrOptions, startSeconds) {
-    var id = idOrOptions;
-    var start = startSeconds;
-    if (idOrOptions && typeof idOrOptions === 'object') {
-      id = idOrOptions.videoId;
-      start = idOrOptions.startSeconds;
-    }
+    var args = videoArgs(idOrOptions, startSeconds);
+    var id = args.id;
+    var start = args.start;
     this._halt();
     ++this._generation;
     this._videoId = String(id);

@@ -74,6 +74,23 @@ QQuickItem *labelOf(QQuickItem *tab)
     return nullptr;
 }
 
+// An item made from `qml`, laid over the tab screens (above whatever the tab draws), so the
+// chrome floats over it.
+std::unique_ptr<QQuickItem> overTheTabs(ShellTestRig &rig, QQuickItem *main, const char *qml)
+{
+    QQmlComponent component(rig.engine.get());
+    component.setData(qml, QUrl());
+    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(component.create()));
+    QQuickItem *tabRoot = main->property("tabRoot").value<QQuickItem *>();
+    if (!item || !tabRoot) {
+        ADD_FAILURE() << "cannot lay it over the tabs: " << component.errorString().toStdString();
+        return nullptr;
+    }
+    item->setParentItem(tabRoot);
+    item->setZ(1000);
+    return item;
+}
+
 } // namespace
 
 TEST(ChromeMaterial, RendererProbeTellsSoftwareRasterizers)
@@ -107,19 +124,14 @@ TEST(ChromeMaterial, BlursWhatLiesBehindTheTabBarAndMiniPlayer)
     ASSERT_TRUE(rig.miniPlayerAtRest());
 
     // Black and white stripes, two pixels each, over the whole tab screen.
-    QQmlComponent component(rig.engine.get());
-    component.setData("import QtQuick\n"
-                      "Rectangle { color: 'black'\n"
-                      "  Row { Repeater { model: 200\n"
-                      "    Item { width: 4; height: 2000\n"
-                      "      Rectangle { width: 2; height: parent.height; color: 'white' } } } } }",
-                      QUrl());
-    std::unique_ptr<QQuickItem> stripes(qobject_cast<QQuickItem *>(component.create()));
-    ASSERT_TRUE(stripes) << component.errorString().toStdString();
-    QQuickItem *tabRoot = main->property("tabRoot").value<QQuickItem *>();
-    ASSERT_TRUE(tabRoot);
-    stripes->setParentItem(tabRoot);
-    stripes->setZ(1000);
+    std::unique_ptr<QQuickItem> stripes = overTheTabs(rig, main,
+        "import QtQuick\n"
+        "Rectangle { color: 'black'\n"
+        "  Row { Repeater { model: 200\n"
+        "    Item { width: 4; height: 2000\n"
+        "      Rectangle { width: 2; height: parent.height; color: 'white' } } } } }");
+    ASSERT_TRUE(stripes);
+    QQuickItem *tabRoot = stripes->parentItem();
     stripes->setSize(tabRoot->size());
 
     const bool gl = rig.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
@@ -195,21 +207,16 @@ TEST(ChromeMaterial, TabLabelsStayLegibleOverContent)
         RendererProbe::overrideHardwareOpenGL(true);
 
     // The app's own artwork tiles (tinted placeholders) between white, black and bright colours.
-    QQmlComponent component(rig.engine.get());
-    component.setData("import QtQuick\nimport Sorvane.Design\n"
-                      "Grid { columns: 8; spacing: 6\n"
-                      "  Repeater { model: 160\n"
-                      "    Item { width: 52; height: 52\n"
-                      "      Artwork { anchors.fill: parent; key: 'tile' + index; visible: index % 3 === 0 }\n"
-                      "      Rectangle { anchors.fill: parent; visible: index % 3 !== 0\n"
-                      "        color: ['white', '#101010', '#ffe14d', '#7fd3ff', '#ff9ad5'][index % 5] } } } }",
-                      QUrl());
-    std::unique_ptr<QQuickItem> tiles(qobject_cast<QQuickItem *>(component.create()));
-    ASSERT_TRUE(tiles) << component.errorString().toStdString();
-    QQuickItem *tabRoot = main->property("tabRoot").value<QQuickItem *>();
-    ASSERT_TRUE(tabRoot);
-    tiles->setParentItem(tabRoot);
-    tiles->setZ(1000);
+    std::unique_ptr<QQuickItem> tiles = overTheTabs(rig, main,
+        "import QtQuick\nimport Sorvane.Design\n"
+        "Grid { columns: 8; spacing: 6\n"
+        "  Repeater { model: 160\n"
+        "    Item { width: 52; height: 52\n"
+        "      Artwork { anchors.fill: parent; key: 'tile' + index; visible: index % 3 === 0 }\n"
+        "      Rectangle { anchors.fill: parent; visible: index % 3 !== 0\n"
+        "        color: ['white', '#101010', '#ffe14d', '#7fd3ff', '#ff9ad5'][index % 5] } } } }");
+    ASSERT_TRUE(tiles);
+    QQuickItem *tabRoot = tiles->parentItem();
 
     QList<QQuickItem *> tabs, labels;
     for (const char *name : {"tabHome", "tabSearch", "tabLibrary", "tabRadio", "tabProfile"}) {
