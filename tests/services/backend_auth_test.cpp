@@ -1,7 +1,6 @@
 #include "backend_fixture.h"
 
 #include <QJsonArray>
-#include <QTcpServer>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -260,11 +259,7 @@ TEST_F(BackendAuthTest, GoogleExchange)
     EXPECT_TRUE(service.hasAccessToken());
     EXPECT_EQ(service.email(), "gus@x.com");
 
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    setBase(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    setBase(test::deadBase());
     logs.lines.clear();
     ASSERT_TRUE(google("good"));
     ASSERT_EQ(logs.lines.size(), 1);

@@ -19,7 +19,6 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QUuid>
 
 #include <memory>
@@ -147,14 +146,7 @@ protected:
     qsizetype pushCount() const { return pushes("users").size() + pushes("libraries").size(); }
 
     // Backend addresses that get no answer: nothing listens there, or none is configured.
-    static QString unreachableBase()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QStringLiteral("http://127.0.0.1:%1").arg(port);
-    }
+    static QString unreachableBase() { return deadBase(); }
     void setBackendBase(const QString &base)
     {
         Endpoints e = Endpoints::current();

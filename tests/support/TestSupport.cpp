@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QUuid>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace sorvane::test {
 
 QString tempRoot() { return qEnvironmentVariable("SORVANE_TEST_ROOT"); }
@@ -33,5 +37,23 @@ void pointEndpointsAt(const QString &base)
     e.googleToken = base + "/google/token";
     Endpoints::setCurrent(e);
 }
+
+quint16 deadPort()
+{
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("deadPort: cannot reserve a port");
+        return ntohs(address.sin_port); // the socket stays open, bound, never listening
+    }();
+    return port;
+}
+
+QString deadBase() { return QStringLiteral("http://127.0.0.1:%1").arg(deadPort()); }
 
 } // namespace sorvane::test

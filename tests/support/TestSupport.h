@@ -43,4 +43,11 @@ struct FaultGuard {
 // Installs Endpoints with every service at the given base (a fake server), bundle values kept.
 void pointEndpointsAt(const QString &base);
 
+// A port on 127.0.0.1 where nothing answers: every connection is refused. It stays bound (never
+// listening) by this process until it ends, so no other test running beside this one can take
+// it and answer in its place, as a port freed after a probe could be.
+quint16 deadPort();
+// http://127.0.0.1:<deadPort()>
+QString deadBase();
+
 } // namespace sorvane::test

@@ -18,7 +18,6 @@
 #include "state/AppState.h"
 
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QUuid>
 
 using namespace sorvane;
@@ -122,11 +121,8 @@ TEST_F(SignInOnTheState, RefusedLogInShowsTheStatesTextUnderTheForm)
 
 TEST_F(SignInOnTheState, LogInWithTheBackendOutOfReachSaysSo)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     Endpoints e = Endpoints::current();
-    e.bundle.insert("SUPABASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
-    probe.close();   // nothing answers there now
+    e.bundle.insert("SUPABASE_URL", test::deadBase());   // nothing answers there
     Endpoints::setCurrent(e);
 
     ASSERT_TRUE(qml.show("AuthFlow", state.get()));
