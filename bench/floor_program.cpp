@@ -4,10 +4,10 @@
 // With SORVANE_EXIT_AFTER_FIRST_FRAME=1 it prints "first frame after N ms" (since the process
 // started, as the app does) and quits. Run by bench/floor.sh.
 #include "platform/endpoints/Endpoints.h"
+#include "platform/lifecycle/ProcessClock.h"
 #include "platform/web/WebEngineScriptHost.h"
 #include "playback/YouTubeBridge.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -16,23 +16,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 using namespace sorvane;
 
 namespace {
-qint64 msSinceProcessStart()
-{
-    QFile stat("/proc/self/stat"), uptime("/proc/uptime");
-    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray s = stat.readAll();
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble();
-    const double up = uptime.readAll().split(' ').value(0).toDouble();
-    return qint64((up - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0);
-}
-
 constexpr char kWindow[] = R"QML(
 import QtQuick
 import QtQuick.Window

@@ -4,6 +4,7 @@
 #include "bundle_config.h"
 
 #include "platform/endpoints/Endpoints.h"
+#include "platform/lifecycle/ProcessClock.h"
 #include "platform/lifecycle/QuitSignals.h"
 #include "platform/memory/MemoryReturn.h"
 #include "platform/settings/SettingsStore.h"
@@ -18,29 +19,14 @@
 #include <QRegularExpression>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
-#include <QFile>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace sorvane;
 
 namespace {
-// Milliseconds since this process was started by the kernel (for the start-up benchmark).
-qint64 msSinceProcessStart()
-{
-    QFile stat("/proc/self/stat"), uptime("/proc/uptime");
-    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray s = stat.readAll();
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble(); // field 22 of the whole line
-    const double up = uptime.readAll().split(' ').value(0).toDouble();
-    return qint64((up - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0);
-}
-
 // SORVANE_EXIT_AFTER_FIRST_FRAME=1: report when the window first drew, then quit.
 bool exitAfterFirstFrameRequested()
 {
