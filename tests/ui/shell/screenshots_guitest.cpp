@@ -5,6 +5,7 @@
 #include "ShellTestRig.h"
 
 #include "FakeHttpServer.h"
+#include "ManualClock.h"
 #include "platform/endpoints/Endpoints.h"
 
 #include "ShareSheet.h"
@@ -116,6 +117,10 @@ TEST(Screenshots, MainViewInEachTheme)
 // none of the controls on show, in any theme.
 TEST(Screenshots, ShareNoticeCoversNoControlInTheSmallestWindow)
 {
+    // Home's greeting follows the hour, and a two-line one moves the scrolling content under the
+    // notice: the clock stands still so the same screen is judged at every hour of the run.
+    ManualClock clock;
+    clock.setLocal("2024-06-12T01:30:00");
     ShellTestRig rig;
     ASSERT_TRUE(rig.window());
     rig.window()->resize(320, 560);
