@@ -29,7 +29,16 @@ Item {
     }
 
     anchors.fill: parent
-    visible: open || panel.y < height
+    // From opening until the panel has slid out of sight again. A closed panel also moves when
+    // the screen's height changes (at start-up too): that neither shows it nor makes content.
+    property bool presented: false
+    onOpenChanged: {
+        if (open)
+            presented = true
+        else if (panel.y >= height)
+            presented = false
+    }
+    visible: presented
     z: 100
 
     Rectangle {
@@ -51,6 +60,7 @@ Item {
         width: parent.width
         height: root.panelHeight
         y: (root.open ? root.height - height : root.height) + Math.max(root.dragY, 0)
+        onYChanged: if (!root.open && y >= root.height) root.presented = false
         clip: true
 
         Keys.onEscapePressed: root.close()
@@ -76,7 +86,7 @@ Item {
         Loader {
             id: loader
             anchors.fill: parent
-            active: root.open || panel.y < root.height
+            active: root.presented
             sourceComponent: root.content
         }
 

@@ -28,8 +28,12 @@ Item {
         // Tab stays on the cover's controls; what it covers is out of reach until it closes.
         Keys.onTabPressed: handoff.step(true)
         Keys.onBacktabPressed: handoff.step(false)
-        y: root.open ? 0 : root.height
-        Behavior on y {
+        // How far up the cover is, 0 to 1. The slide animates this rather than y, so when the
+        // window's height changes (at start-up too) a closed cover stays out of sight at once,
+        // with no slide that would show it and make the screen for nothing.
+        property real raised: root.open ? 1 : 0
+        y: (1 - raised) * root.height
+        Behavior on raised {
             NumberAnimation {
                 id: slide
                 duration: Motion.defaultDuration

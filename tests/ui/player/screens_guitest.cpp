@@ -498,6 +498,42 @@ TEST_F(ScreensTest, SleepTimerSheet)
     EXPECT_FALSE(rig.player->sleepTimerLabelText().isEmpty());
 }
 
+// A sheet's content is made when it opens and dropped once it has slid away; a closed sheet
+// whose screen changes height (as every screen does when first laid out) makes none.
+TEST_F(ScreensTest, AClosedSheetMakesNoContentWhenItsScreenChangesHeight)
+{
+    QQuickItem *host = qml.load(R"(
+import QtQuick
+import Sorvane.Player
+Item {
+    id: host
+    width: 390; height: 0
+    property int made: 0
+    Sheet {
+        objectName: "sheet"
+        onClosed: open = false
+        content: Component { Item { Component.onCompleted: host.made++ } }
+    }
+})", false);
+    ASSERT_TRUE(host);
+    const QList<QQuickItem *> sheets = findAll("sheet", host);
+    ASSERT_EQ(sheets.size(), 1);
+    QQuickItem *sheet = sheets.first();
+    host->setHeight(844);
+    QTest::qWait(500);
+    host->setHeight(600);
+    QTest::qWait(500);
+    EXPECT_EQ(host->property("made").toInt(), 0);
+    EXPECT_FALSE(sheet->isVisible());
+
+    sheet->setProperty("open", true);
+    EXPECT_TRUE(waitUntil([&] { return sheet->property("contentItem").value<QObject *>() && sheet->isVisible(); }));
+    EXPECT_EQ(host->property("made").toInt(), 1);
+    QMetaObject::invokeMethod(sheet, "close");
+    EXPECT_TRUE(waitUntil([&] { return !sheet->property("contentItem").value<QObject *>() && !sheet->isVisible(); }));
+    EXPECT_EQ(host->property("made").toInt(), 1);
+}
+
 TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
 {
     playSomething();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace sorvane;
@@ -252,6 +253,31 @@ TEST_F(ShellTest, LoggingOutAndBackInLandsOnHomeWithTheCoverClosed)
     EXPECT_EQ(tab(again), 0);
     EXPECT_EQ(tabRoot(again)->objectName(), "homeTab");
     EXPECT_FALSE(again->property("showNowPlaying").toBool());
+}
+
+// A closed cover follows the window's height out of sight at once: sliding there would show
+// it and make the whole now-playing screen for nothing, as it did at every start-up.
+TEST_F(ShellTest, AClosedCoverStaysClosedWhenTheWindowChangesHeight)
+{
+    QQuickItem *main = enterMain();
+    playAt(10);
+    QQuickItem *c = cover(main);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(coverAtRest(main));
+    QSignalSpy shown(c, SIGNAL(shownChanged()));
+    for (const int height : {600, 900, 844}) {
+        rig.window()->resize(390, height);
+        QTest::qWait(100);
+    }
+    QTest::qWait(500);
+    EXPECT_EQ(shown.size(), 0);
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_FALSE(c->property("content").value<QObject *>());
+
+    // Opened, it still slides up and covers.
+    main->setProperty("showNowPlaying", true);
+    EXPECT_TRUE(coverAtRest(main));
+    EXPECT_TRUE(c->property("content").value<QObject *>());
 }
 
 TEST_F(ShellTest, ChromeHeightFollowsTheMiniPlayer)
