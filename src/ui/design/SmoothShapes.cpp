@@ -9,8 +9,11 @@
 #include <QSGRendererInterface>
 #include <QSGVertexColorMaterial>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace sorvane {
 namespace {
@@ -158,8 +161,11 @@ QSGGeometryNode *ringsNode(const Contour &contour, const QList<Ring> &rings, con
     const int ringCount = int(rings.size());
     const int vertexCount = n * ringCount + (centre ? 1 : 0);
     const int indexCount = 6 * n * (ringCount - 1) + (centre ? 3 * n : 0);
+    // 16-bit indices whenever they reach, so the renderer can merge the shape into one draw
+    // with its neighbours through the same shader program as Qt's own plain rectangles.
+    const bool shortIndices = vertexCount <= 0xffff;
     auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), vertexCount, indexCount,
-                                     QSGGeometry::UnsignedIntType);
+                                     shortIndices ? QSGGeometry::UnsignedShortType : QSGGeometry::UnsignedIntType);
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
     auto *v = geometry->vertexDataAsColoredPoint2D();
     for (int r = 0; r < ringCount; ++r) {
@@ -170,13 +176,18 @@ QSGGeometryNode *ringsNode(const Contour &contour, const QList<Ring> &rings, con
                              uchar(c.alpha()));
         }
     }
-    quint32 *idx = geometry->indexDataAsUInt();
     int k = 0;
+    const auto index = [&](quint32 i) {
+        if (shortIndices)
+            geometry->indexDataAsUShort()[k++] = quint16(i);
+        else
+            geometry->indexDataAsUInt()[k++] = i;
+    };
     for (int r = 0; r + 1 < ringCount; ++r)
         for (int i = 0; i < n; ++i) {
             const quint32 a = r * n + i, b = r * n + (i + 1) % n, c = (r + 1) * n + i, d = (r + 1) * n + (i + 1) % n;
-            idx[k++] = a; idx[k++] = b; idx[k++] = c;
-            idx[k++] = c; idx[k++] = b; idx[k++] = d;
+            index(a); index(b); index(c);
+            index(c); index(b); index(d);
         }
     if (centre) {
         QPointF mid;
@@ -187,9 +198,9 @@ QSGGeometryNode *ringsNode(const Contour &contour, const QList<Ring> &rings, con
         v[vertexCount - 1].set(float(mid.x()), float(mid.y()), uchar(centre->red()), uchar(centre->green()),
                                uchar(centre->blue()), uchar(centre->alpha()));
         for (int i = 0; i < n; ++i) {
-            idx[k++] = quint32(vertexCount - 1);
-            idx[k++] = quint32(last + i);
-            idx[k++] = quint32(last + (i + 1) % n);
+            index(quint32(vertexCount - 1));
+            index(quint32(last + i));
+            index(quint32(last + (i + 1) % n));
         }
     }
     auto *node = new QSGGeometryNode;
@@ -353,43 +364,112 @@ void GradientGlyph::changed()
     emit glyphChanged();
 }
 
+namespace {
+// One box average along a line of premultiplied pixels: out[x] is the mean of the `size`
+// pixels from x - `before`, with transparency beyond the ends. A running sum keeps it at a
+// few operations a pixel whatever the size.
+void boxLine(const QRgb *in, QRgb *out, int n, int size, int before)
+{
+    int a = 0, r = 0, g = 0, b = 0;
+    const auto add = [&](int i, int sign) {
+        if (i < 0 || i >= n)
+            return;
+        const QRgb p = in[i];
+        a += sign * int(qAlpha(p));
+        r += sign * int(qRed(p));
+        g += sign * int(qGreen(p));
+        b += sign * int(qBlue(p));
+    };
+    for (int i = -before; i < size - before; ++i)
+        add(i, 1);
+    const int half = size / 2;
+    for (int x = 0; x < n; ++x) {
+        out[x] = qRgba((r + half) / size, (g + half) / size, (b + half) / size, (a + half) / size);
+        add(x - before, -1);
+        add(x - before + size, 1);
+    }
+}
+
+// Three centred box averages in a row come within a few levels of a Gaussian at a cost that
+// does not grow with sigma; the widths (odd, two sizes at most) are chosen so that their
+// variances add up to sigma's.
+std::array<int, 3> boxWidths(qreal sigma)
+{
+    const qreal ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const qreal wide = (12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4.0 * lower - 4);
+    const int narrow = std::clamp(int(std::lround(wide)), 0, 3);
+    return {narrow > 0 ? lower : lower + 2, narrow > 1 ? lower : lower + 2, narrow > 2 ? lower : lower + 2};
+}
+
+// A narrow blur is cheap to do exactly, and there three boxes would be too coarse.
+constexpr qreal kBoxesFromSigma = 2.5;
+
+void kernelLine(const QRgb *in, QRgb *out, int n, const std::vector<float> &kernel)
+{
+    const int half = int(kernel.size()) / 2;
+    for (int x = 0; x < n; ++x) {
+        float a = 0, r = 0, g = 0, b = 0;
+        for (int k = std::max(-half, -x); k <= half && x + k < n; ++k) {
+            const QRgb p = in[x + k];
+            const float weight = kernel[k + half];
+            a += qAlpha(p) * weight;
+            r += qRed(p) * weight;
+            g += qGreen(p) * weight;
+            b += qBlue(p) * weight;
+        }
+        out[x] = qRgba(int(r + 0.5f), int(g + 0.5f), int(b + 0.5f), int(a + 0.5f));
+    }
+}
+
+std::vector<float> gaussianKernel(qreal sigma)
+{
+    const int half = int(std::ceil(sigma * 3));
+    std::vector<float> kernel(2 * half + 1);
+    float sum = 0;
+    for (int i = -half; i <= half; ++i)
+        sum += kernel[i + half] = std::exp(-(i * i) / float(2 * sigma * sigma));
+    for (float &k : kernel)
+        k /= sum;
+    return kernel;
+}
+} // namespace
+
 void GradientGlyph::blur(QImage &image, qreal sigma)
 {
     if (sigma <= 0 || image.isNull())
         return;
-    const int half = int(std::ceil(sigma * 3));
-    QList<float> kernel(2 * half + 1);
-    float sum = 0;
-    for (int i = -half; i <= half; ++i) {
-        kernel[i + half] = std::exp(-(i * i) / float(2 * sigma * sigma));
-        sum += kernel[i + half];
-    }
-    for (float &k : kernel)
-        k /= sum;
-
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const bool boxes = sigma >= kBoxesFromSigma;
+    const std::array<int, 3> widths = boxes ? boxWidths(sigma) : std::array<int, 3>{};
+    const std::vector<float> kernel = boxes ? std::vector<float>() : gaussianKernel(sigma);
     const int w = image.width(), h = image.height();
-    QImage tmp(image.size(), image.format());
-    auto pass = [&](const QImage &src, QImage &dst, bool horizontal) {
-        for (int y = 0; y < h; ++y) {
-            auto *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                float a = 0, r = 0, g = 0, b = 0;
-                for (int k = -half; k <= half; ++k) {
-                    const int sx = horizontal ? std::clamp(x + k, 0, w - 1) : x;
-                    const int sy = horizontal ? y : std::clamp(y + k, 0, h - 1);
-                    const QRgb p = reinterpret_cast<const QRgb *>(src.constScanLine(sy))[sx];
-                    const float wk = kernel[k + half];
-                    a += qAlpha(p) * wk;
-                    r += qRed(p) * wk;
-                    g += qGreen(p) * wk;
-                    b += qBlue(p) * wk;
-                }
-                out[x] = qRgba(int(r + 0.5f), int(g + 0.5f), int(b + 0.5f), int(a + 0.5f));
-            }
+    std::vector<QRgb> line(std::max(w, h)), scratch(std::max(w, h));
+    const auto blurLine = [&](QRgb *pixels, int n) {
+        if (boxes) {
+            boxLine(pixels, scratch.data(), n, widths[0], widths[0] / 2);
+            boxLine(scratch.data(), pixels, n, widths[1], widths[1] / 2);
+            boxLine(pixels, scratch.data(), n, widths[2], widths[2] / 2);
+        } else {
+            kernelLine(pixels, scratch.data(), n, kernel);
         }
+        std::copy(scratch.data(), scratch.data() + n, pixels);
     };
-    pass(image, tmp, true);
-    pass(tmp, image, false);
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto pixel = [&](int x, int y) -> QRgb & { return reinterpret_cast<QRgb *>(bits + y * stride)[x]; };
+    for (int y = 0; y < h; ++y)
+        blurLine(&pixel(0, y), w);
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y)
+            line[y] = pixel(x, y);
+        blurLine(line.data(), h);
+        for (int y = 0; y < h; ++y)
+            pixel(x, y) = line[y];
+    }
 }
 
 void GradientGlyph::paint(QPainter *painter)

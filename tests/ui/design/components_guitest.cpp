@@ -27,6 +27,10 @@
 #include <QSignalSpy>
 #include <QTextLayout>
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 using namespace sorvane;
 using sorvane::test::DesignQmlHarness;
 
@@ -505,6 +509,65 @@ TEST(SoftShadow, StretchedTileMatchesAFullSizeBlur)
             // Cast downwards: darker just below the shape than just above it.
             EXPECT_GT(qAlpha(drawn.pixel(centre.x(), reach + shape.height() + 2)), qAlpha(drawn.pixel(centre.x(), reach - 3)));
         }
+    }
+}
+
+// The fast blur under shadows and glows stays within a few levels of a true Gaussian (odd and
+// even box sizes, small and large sigmas) and keeps premultiplied pixels valid.
+TEST(SoftShadow, BlurFollowsAGaussian)
+{
+    const auto gaussian = [](const QImage &source, qreal sigma) {
+        const int half = int(std::ceil(sigma * 4));
+        std::vector<double> kernel(2 * half + 1);
+        double sum = 0;
+        for (int i = -half; i <= half; ++i)
+            sum += kernel[i + half] = std::exp(-(i * i) / (2 * sigma * sigma));
+        for (double &k : kernel)
+            k /= sum;
+        const int w = source.width(), h = source.height();
+        std::vector<std::array<double, 4>> a(w * h), b(w * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb p = source.pixel(x, y);
+                a[y * w + x] = {double(qAlpha(p)), double(qRed(p)), double(qGreen(p)), double(qBlue(p))};
+            }
+        for (const bool horizontal : {true, false}) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    std::array<double, 4> v{};
+                    for (int k = -half; k <= half; ++k) {
+                        const int sx = horizontal ? x + k : x, sy = horizontal ? y : y + k;
+                        if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+                            continue;
+                        for (int c = 0; c < 4; ++c)
+                            v[c] += a[sy * w + sx][c] * kernel[k + half];
+                    }
+                    b[y * w + x] = v;
+                }
+            std::swap(a, b);
+        }
+        return a;
+    };
+    for (const qreal sigma : {1.2, 2.0, 3.9, 7.5, 12.0}) {
+        SCOPED_TRACE(sigma);
+        QImage image(140, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.fillRect(QRect(50, 35, 40, 30), QColor(255, 90, 54));
+        painter.fillRect(QRect(60, 45, 4, 4), QColor(0, 0, 0, 140));
+        painter.end();
+        const auto expected = gaussian(image, sigma);
+        GradientGlyph::blur(image, sigma);
+        double worst = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const int got[4] = {qAlpha(p), qRed(p), qGreen(p), qBlue(p)};
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, std::abs(got[c] - expected[y * image.width() + x][c]));
+                ASSERT_LE(std::max({got[1], got[2], got[3]}), got[0]);
+            }
+        EXPECT_LE(worst, 6.0);
     }
 }
 
