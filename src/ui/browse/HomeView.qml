@@ -75,12 +75,11 @@ Rectangle {
                     MicroLabel { heading: false; text: home.dateLine }
                 }
 
-                Rectangle {
+                SmoothRect {
                     anchors.right: parent.right
                     width: 40
                     height: 40
                     radius: 20
-                    antialiasing: true
                     color: SorvanePalette.accentDeep
                     Text {
                         anchors.centerIn: parent

@@ -28,10 +28,9 @@ Column {
             width: badgeText.implicitWidth + 20
             height: badgeText.implicitHeight + 8
 
-            Rectangle {
+            SmoothRect {
                 anchors.fill: parent
                 radius: height / 2
-                antialiasing: true
                 color: SorvanePalette.violet
             }
             Text {

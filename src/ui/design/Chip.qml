@@ -15,17 +15,16 @@ PressableStyle {
     implicitWidth: text.implicitWidth + 32
     implicitHeight: text.implicitHeight + 18
 
-    Rectangle {
+    SmoothRect {
         anchors.fill: parent
         radius: height / 2
-        antialiasing: true
         color: root.isSelected ? SorvanePalette.accentDeep : SorvanePalette.surface
-        border.width: 1
-        border.color: root.isSelected ? SorvanePalette.accent : "transparent"
+        borderWidth: 1
+        borderColor: root.isSelected ? SorvanePalette.accent : "transparent"
         Behavior on color {
             ColorAnimation { duration: Motion.quick; easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut }
         }
-        Behavior on border.color {
+        Behavior on borderColor {
             ColorAnimation { duration: Motion.quick; easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut }
         }
     }

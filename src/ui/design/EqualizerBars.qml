@@ -24,7 +24,7 @@ Item {
             id: bars
             model: 3
 
-            Rectangle {
+            SmoothRect {
                 id: bar
                 required property int index
                 // Not while hidden (a kept tab in the background): nothing there to draw.
@@ -35,7 +35,6 @@ Item {
                 width: 3
                 height: 14
                 radius: 1.5
-                antialiasing: true
                 color: SorvanePalette.accent
                 transform: Scale { origin.y: bar.height; yScale: bar.level }
 

@@ -20,11 +20,10 @@ PressableStyle {
     implicitWidth: size
     implicitHeight: size
 
-    Rectangle {
+    SmoothRect {
         anchors.fill: parent
         radius: width / 2
         color: root.background
-        antialiasing: true
     }
 
     Symbol {

@@ -17,7 +17,7 @@ PressableStyle {
     implicitHeight: 52
     Layout.fillWidth: true
 
-    Rectangle {
+    SmoothRect {
         objectName: "fill"
         anchors.fill: parent
         radius: height / 2

@@ -13,13 +13,11 @@ PressableStyle {
     implicitHeight: 52
     Layout.fillWidth: true
 
-    Rectangle {
+    SmoothRect {
         anchors.fill: parent
         radius: height / 2
-        color: "transparent"
-        border.width: 1
-        border.color: SorvanePalette.border
-        antialiasing: true
+        borderWidth: 1
+        borderColor: SorvanePalette.border
     }
 
     Text {

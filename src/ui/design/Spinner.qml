@@ -24,14 +24,13 @@ Item {
 
         Repeater {
             model: 8
-            Rectangle {
+            SmoothRect {
                 required property int index
                 x: (root.width - width) / 2
                 y: 0
                 width: root.width * 0.12
                 height: root.height * 0.3
                 radius: width / 2
-                antialiasing: true
                 color: root.color
                 opacity: 0.25 + 0.75 * index / 7
                 transform: Rotation {

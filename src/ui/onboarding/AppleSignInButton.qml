@@ -14,10 +14,9 @@ PressableStyle {
     implicitWidth: row.implicitWidth + 48
     Layout.fillWidth: true
 
-    Rectangle {
+    SmoothRect {
         anchors.fill: parent
         radius: height / 2
-        antialiasing: true
         color: "#ffffff"
     }
 

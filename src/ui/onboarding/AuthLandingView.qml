@@ -117,10 +117,9 @@ Rectangle {
                 pressedScale: 1
                 action: root.googleSignIn
 
-                Rectangle {
+                SmoothRect {
                     anchors.fill: parent
                     radius: height / 2
-                    antialiasing: true
                     color: SorvanePalette.surface
                 }
                 Row {

@@ -17,13 +17,12 @@ PressableStyle {
     implicitWidth: label.implicitWidth + 48
     Layout.fillWidth: true
 
-    Rectangle {
+    SmoothRect {
         anchors.fill: parent
         radius: height / 2
-        antialiasing: true
         color: root.fill
-        border.width: root.outline.a > 0 ? 1 : 0
-        border.color: root.outline
+        borderWidth: root.outline.a > 0 ? 1 : 0
+        borderColor: root.outline
     }
 
     Text {

@@ -31,11 +31,10 @@ Item {
             Layout.fillWidth: true
             spacing: 28
 
-            Rectangle {
+            SmoothRect {
                 Layout.preferredWidth: 88
                 Layout.preferredHeight: 88
                 radius: 44
-                antialiasing: true
                 color: SorvanePalette.accentDeep
                 Symbol {
                     anchors.centerIn: parent
@@ -78,11 +77,10 @@ Item {
                         required property string modelData
                         Layout.fillWidth: true
                         spacing: 12
-                        Rectangle {
+                        SmoothRect {
                             Layout.preferredWidth: 6
                             Layout.preferredHeight: 6
                             radius: 3
-                            antialiasing: true
                             color: SorvanePalette.accent
                         }
                         Text {

@@ -11,12 +11,11 @@ Row {
 
     Repeater {
         model: Math.max(0, root.count)
-        Rectangle {
+        SmoothRect {
             required property int index
             width: 8
             height: 8
             radius: 4
-            antialiasing: true
             color: index === root.current ? SorvanePalette.accent : SorvanePalette.border
             Behavior on color {
                 ColorAnimation { duration: Motion.quick; easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut }

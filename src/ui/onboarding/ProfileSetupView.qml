@@ -62,12 +62,11 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 16
 
-            Rectangle {
+            SmoothRect {
                 objectName: "initialDisc"
                 Layout.preferredWidth: 72
                 Layout.preferredHeight: 72
                 radius: 36
-                antialiasing: true
                 color: SorvanePalette.accentDeep
                 Text {
                     objectName: "initial"

@@ -91,11 +91,10 @@ Item {
                                 anchors.rightMargin: 16
                                 spacing: 16
 
-                                Rectangle {
+                                SmoothRect {
                                     Layout.preferredWidth: 44
                                     Layout.preferredHeight: 44
                                     radius: 22
-                                    antialiasing: true
                                     color: SorvanePalette.accentDeep
                                     Symbol {
                                         anchors.centerIn: parent

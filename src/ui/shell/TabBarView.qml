@@ -104,14 +104,32 @@ Item {
                         id: label
                         anchors.centerIn: parent
                         spacing: 5
-                        Symbol {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            name: ShellRules.tabSymbol(item.modelData)
-                            size: 19
-                            color: item.selected ? SorvanePalette.accent : SorvanePalette.textTertiary
-                            scale: item.selected ? 1.08 : 1
-                            Behavior on scale {
+                        // The selected tab's symbol is 8% larger. It is drawn at the size it
+                        // rests at, with no scale of its own once settled, so every resting
+                        // symbol is drawn as plain text; only the spring between the two sizes
+                        // scales it. The layout keeps the plain size either way.
+                        Item {
+                            id: icon
+                            readonly property real grown: item.selected ? 1.08 : 1
+                            property real zoom: grown
+                            Behavior on zoom {
                                 SpringAnimation { spring: Motion.tabSwitch.spring; damping: Motion.tabSwitch.damping; epsilon: Motion.tabSwitch.epsilon }
+                            }
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            implicitWidth: plainSymbol.implicitWidth
+                            implicitHeight: plainSymbol.implicitHeight
+                            Symbol {
+                                id: plainSymbol
+                                visible: false
+                                name: ShellRules.tabSymbol(item.modelData)
+                                size: 19
+                            }
+                            Symbol {
+                                anchors.centerIn: parent
+                                name: plainSymbol.name
+                                size: 19 * icon.grown
+                                scale: icon.zoom / icon.grown
+                                color: item.selected ? SorvanePalette.accent : SorvanePalette.textTertiary
                             }
                         }
                         Text {
