@@ -20,6 +20,14 @@ Rectangle {
 
     OnboardingModel { id: flow }
 
+    component PageLoader: Loader {
+        readonly property bool near: SwipeView.isCurrentItem || SwipeView.isNextItem || SwipeView.isPreviousItem
+        property bool made: false
+        onNearChanged: if (near) made = true
+        active: near || made
+        enabled: SwipeView.isCurrentItem
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -56,20 +64,25 @@ Rectangle {
                 getStarted: function() { flow.advance(1) }
                 haveAccount: root.finish
             }
-            ValuePropPage {
-                enabled: SwipeView.isCurrentItem
-                features: flow.features
-                next: function() { flow.advance(2) }
+            // The other pages are made when they are next to the one on show (a swipe shows
+            // the neighbour as it comes), not all at start-up, and are kept once made.
+            PageLoader {
+                sourceComponent: ValuePropPage {
+                    features: flow.features
+                    next: function() { flow.advance(2) }
+                }
             }
-            GenrePickerPage {
-                enabled: SwipeView.isCurrentItem
-                selection: flow.selection
-                genres: flow.genres
-                advance: function() { flow.advance(3) }
+            PageLoader {
+                sourceComponent: GenrePickerPage {
+                    selection: flow.selection
+                    genres: flow.genres
+                    advance: function() { flow.advance(3) }
+                }
             }
-            NotificationsPage {
-                enabled: SwipeView.isCurrentItem
-                finish: root.finish
+            PageLoader {
+                sourceComponent: NotificationsPage {
+                    finish: root.finish
+                }
             }
         }
 
