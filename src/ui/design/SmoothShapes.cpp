@@ -106,19 +106,9 @@ struct Contour {
     QList<QPointF> points, miters;
 };
 
-Contour contourOf(const QPainterPath &path, qreal dpr)
+// Each point's outward miter for a closed outline without repeated points.
+Contour withMiters(Contour out)
 {
-    Contour out;
-    const QList<QPolygonF> polys = path.toSubpathPolygons(QTransform::fromScale(dpr, dpr));
-    if (polys.isEmpty())
-        return out;
-    for (const QPointF &p : polys.first()) {
-        const QPointF q = p / dpr;
-        if (out.points.isEmpty() || QLineF(out.points.last(), q).length() * dpr > 0.05)
-            out.points.append(q);
-    }
-    while (out.points.size() > 2 && QLineF(out.points.last(), out.points.first()).length() * dpr <= 0.05)
-        out.points.removeLast();
     const qsizetype n = out.points.size();
     if (n < 3) {
         out.points.clear();
@@ -148,6 +138,85 @@ Contour contourOf(const QPainterPath &path, qreal dpr)
     return out;
 }
 
+Contour contourOf(const QPainterPath &path, qreal dpr)
+{
+    Contour out;
+    const QList<QPolygonF> polys = path.toSubpathPolygons(QTransform::fromScale(dpr, dpr));
+    if (polys.isEmpty())
+        return out;
+    for (const QPointF &p : polys.first()) {
+        const QPointF q = p / dpr;
+        if (out.points.isEmpty() || QLineF(out.points.last(), q).length() * dpr > 0.05)
+            out.points.append(q);
+    }
+    while (out.points.size() > 2 && QLineF(out.points.last(), out.points.first()).length() * dpr <= 0.05)
+        out.points.removeLast();
+    return withMiters(std::move(out));
+}
+
+// The same outline with points added along its long straight edges, at most `step` apart.
+Contour densified(const Contour &contour, qreal step)
+{
+    Contour out;
+    const qsizetype n = contour.points.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = contour.points[i], b = contour.points[(i + 1) % n];
+        const int parts = std::max(1, int(std::ceil(QLineF(a, b).length() / step)));
+        for (int k = 0; k < parts; ++k)
+            out.points.append(a + (b - a) * (qreal(k) / parts));
+    }
+    return withMiters(std::move(out));
+}
+
+// Triangles with a colour (premultiplied) at each corner, drawn through Qt's vertex-colour
+// material.
+QSGGeometryNode *flatNode(const QList<QPointF> &at, const QList<QColor> &colors, const QList<quint32> &index)
+{
+    const int vertexCount = int(at.size());
+    // 16-bit indices whenever they reach, so the renderer can merge the shape into one draw
+    // with its neighbours through the same shader program as Qt's own plain rectangles.
+    const bool shortIndices = vertexCount <= 0xffff;
+    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), vertexCount, int(index.size()),
+                                     shortIndices ? QSGGeometry::UnsignedShortType : QSGGeometry::UnsignedIntType);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    auto *v = geometry->vertexDataAsColoredPoint2D();
+    for (int i = 0; i < vertexCount; ++i) {
+        const QColor &c = colors[i];
+        v[i].set(float(at[i].x()), float(at[i].y()), uchar(c.red()), uchar(c.green()), uchar(c.blue()), uchar(c.alpha()));
+    }
+    for (qsizetype k = 0; k < index.size(); ++k) {
+        if (shortIndices)
+            geometry->indexDataAsUShort()[k] = quint16(index[k]);
+        else
+            geometry->indexDataAsUInt()[k] = index[k];
+    }
+    auto *node = new QSGGeometryNode;
+    node->setGeometry(geometry);
+    node->setFlag(QSGNode::OwnsGeometry);
+    node->setMaterial(new QSGVertexColorMaterial);
+    node->setFlag(QSGNode::OwnsMaterial);
+    return node;
+}
+
+// Triangles joining ring to ring, `n` points a ring, and a fan from the last ring to the
+// vertex after it when `centre`.
+QList<quint32> ringIndices(int n, int ringCount, bool centre)
+{
+    QList<quint32> index;
+    index.reserve(6 * n * (ringCount - 1) + (centre ? 3 * n : 0));
+    for (int r = 0; r + 1 < ringCount; ++r)
+        for (int i = 0; i < n; ++i) {
+            const quint32 a = r * n + i, b = r * n + (i + 1) % n, c = (r + 1) * n + i, d = (r + 1) * n + (i + 1) % n;
+            index << a << b << c << c << b << d;
+        }
+    if (centre) {
+        const quint32 last = (ringCount - 1) * n, mid = ringCount * n;
+        for (int i = 0; i < n; ++i)
+            index << mid << last + i << last + (i + 1) % n;
+    }
+    return index;
+}
+
 // Rings of vertices along a contour, each ring at an inward offset (device pixels) with its
 // colour, joined ring to ring by triangles; `centre` closes the innermost ring into a fan.
 struct Ring {
@@ -159,56 +228,21 @@ QSGGeometryNode *ringsNode(const Contour &contour, const QList<Ring> &rings, con
 {
     const int n = int(contour.points.size());
     const int ringCount = int(rings.size());
-    const int vertexCount = n * ringCount + (centre ? 1 : 0);
-    const int indexCount = 6 * n * (ringCount - 1) + (centre ? 3 * n : 0);
-    // 16-bit indices whenever they reach, so the renderer can merge the shape into one draw
-    // with its neighbours through the same shader program as Qt's own plain rectangles.
-    const bool shortIndices = vertexCount <= 0xffff;
-    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), vertexCount, indexCount,
-                                     shortIndices ? QSGGeometry::UnsignedShortType : QSGGeometry::UnsignedIntType);
-    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-    auto *v = geometry->vertexDataAsColoredPoint2D();
-    for (int r = 0; r < ringCount; ++r) {
-        const QColor &c = rings[r].color;
+    QList<QPointF> at;
+    QList<QColor> colors;
+    for (const Ring &ring : rings)
         for (int i = 0; i < n; ++i) {
-            const QPointF p = contour.points[i] - contour.miters[i] * (rings[r].inset / dpr);
-            v[r * n + i].set(float(p.x()), float(p.y()), uchar(c.red()), uchar(c.green()), uchar(c.blue()),
-                             uchar(c.alpha()));
-        }
-    }
-    int k = 0;
-    const auto index = [&](quint32 i) {
-        if (shortIndices)
-            geometry->indexDataAsUShort()[k++] = quint16(i);
-        else
-            geometry->indexDataAsUInt()[k++] = i;
-    };
-    for (int r = 0; r + 1 < ringCount; ++r)
-        for (int i = 0; i < n; ++i) {
-            const quint32 a = r * n + i, b = r * n + (i + 1) % n, c = (r + 1) * n + i, d = (r + 1) * n + (i + 1) % n;
-            index(a); index(b); index(c);
-            index(c); index(b); index(d);
+            at << contour.points[i] - contour.miters[i] * (ring.inset / dpr);
+            colors << ring.color;
         }
     if (centre) {
         QPointF mid;
         for (const QPointF &p : contour.points)
             mid += p;
-        mid /= n;
-        const int last = (ringCount - 1) * n;
-        v[vertexCount - 1].set(float(mid.x()), float(mid.y()), uchar(centre->red()), uchar(centre->green()),
-                               uchar(centre->blue()), uchar(centre->alpha()));
-        for (int i = 0; i < n; ++i) {
-            index(quint32(vertexCount - 1));
-            index(quint32(last + i));
-            index(quint32(last + (i + 1) % n));
-        }
+        at << mid / n;
+        colors << *centre;
     }
-    auto *node = new QSGGeometryNode;
-    node->setGeometry(geometry);
-    node->setFlag(QSGNode::OwnsGeometry);
-    node->setMaterial(new QSGVertexColorMaterial);
-    node->setFlag(QSGNode::OwnsMaterial);
-    return node;
+    return flatNode(at, colors, ringIndices(n, ringCount, centre));
 }
 
 // The node the software renderer draws: the shape painted into an image.
@@ -587,6 +621,8 @@ SoftShadow::SoftShadow(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     connect(this, &SoftShadow::shadowChanged, this, [this] { update(); });
+    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
+    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
 }
 
 int SoftShadow::reach() const
@@ -613,6 +649,70 @@ QImage SoftShadow::render(QSize shape, int pad, qreal radius, qreal sigma, qreal
         p.fillPath(continuousRoundedRect(box, radius), Qt::black);
     }
     return image;
+}
+
+namespace {
+// Signed distance from `p` to a rounded box centred on the origin with half-size `half` and
+// circular corners of radius `r`: negative inside.
+qreal roundedBoxDistance(QPointF p, QPointF half, qreal r)
+{
+    const qreal qx = std::abs(p.x()) - half.x() + r, qy = std::abs(p.y()) - half.y() + r;
+    return std::hypot(std::max<qreal>(qx, 0), std::max<qreal>(qy, 0)) + std::min<qreal>(std::max(qx, qy), 0) - r;
+}
+} // namespace
+
+SoftShadow::Mesh SoftShadow::hollowMesh(const QRectF &shape, qreal radius, qreal sigma, qreal offsetY, qreal step)
+{
+    Mesh mesh;
+    if (shape.isEmpty() || sigma <= 0 || step <= 0)
+        return mesh;
+    // A blurred shape's edge falls off as the normal distribution's tail of the distance to
+    // the (shifted) shape; near the corners of a shape whose radius is well over the blur that
+    // is what the blur gives too. The rings start half a step inside the shape's own outline,
+    // where the cut-out begins, and end where nothing is left.
+    const Contour contour = densified(contourOf(continuousRoundedRect(shape, radius), 1 / step), std::max(step, sigma / 2));
+    const int n = int(contour.points.size());
+    if (n < 3)
+        return mesh;
+    QList<qreal> rings{-step / 2, step / 2};
+    const qreal end = 3 * sigma + std::abs(offsetY);
+    while (rings.last() + step < end)
+        rings << std::min(end, rings.last() + std::max(step, sigma / 2));
+
+    const QPointF centre = shape.center() + QPointF(0, offsetY);
+    const QPointF half(shape.width() / 2, shape.height() / 2);
+    const qreal r = std::min(radius, std::min(half.x(), half.y()));
+    for (qsizetype k = 0; k < rings.size(); ++k)
+        for (int i = 0; i < n; ++i) {
+            const QPointF p = contour.points[i] + contour.miters[i] * rings[k];
+            mesh.at << p;
+            mesh.coverage << (k == 0 ? 0.f
+                                     : float(0.5 * std::erfc(roundedBoxDistance(p - centre, half, r) / (sigma * M_SQRT2))));
+        }
+    mesh.index = ringIndices(n, int(rings.size()), false);
+    return mesh;
+}
+
+QSGNode *SoftShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *data)
+{
+    if (m_drawn == Drawn::Undecided) {
+        const bool gl = window() && window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+        m_drawn = gl && m_hollow && drawnAsMesh(m_radius, shadowSigma(m_blur)) ? Drawn::Mesh : Drawn::Painted;
+    }
+    if (m_drawn == Drawn::Painted)
+        return QQuickPaintedItem::updatePaintNode(old, data);
+
+    delete old;
+    const qreal pad = reach();
+    const QRectF shape = boundingRect().adjusted(pad, pad, -pad, -pad);
+    if (shape.isEmpty() || m_color.alpha() == 0 || !window())
+        return nullptr;
+    const Mesh mesh = hollowMesh(shape, m_radius, shadowSigma(m_blur), m_offsetY, 1 / window()->effectiveDevicePixelRatio());
+    QList<QColor> colors;
+    colors.reserve(mesh.coverage.size());
+    for (const float coverage : mesh.coverage)
+        colors << premultiplied(m_color, coverage);
+    return flatNode(mesh.at, colors, mesh.index);
 }
 
 void SoftShadow::paint(QPainter *painter)

@@ -139,10 +139,28 @@ public:
     // The shadow of a shape of `shape` device pixels, `pad` pixels around it.
     static QImage render(QSize shape, int pad, qreal radius, qreal sigma, qreal offsetY, QColor color, bool hollow);
 
+    // A hollow shadow as triangles whose corners carry the shadow's coverage (0 to 1), for
+    // the GL renderer: drawn with the same program as every other flat shape, with no image
+    // or texture. `shape` is in item units; `step` is the finest spacing worth drawing (a
+    // device pixel). Used where the blur is small beside the corner radius, so the shadow's
+    // edge is as a blur leaves it.
+    struct Mesh {
+        QList<QPointF> at;
+        QList<float> coverage;
+        QList<quint32> index;
+    };
+    static Mesh hollowMesh(const QRectF &shape, qreal radius, qreal sigma, qreal offsetY, qreal step);
+    static bool drawnAsMesh(qreal radius, qreal sigma) { return radius >= 2 * sigma; }
+
 signals:
     void shadowChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
+
 private:
+    enum class Drawn { Undecided, Painted, Mesh };
+    Drawn m_drawn = Drawn::Undecided;   // fixed once chosen: the two kinds of node never swap
     qreal m_radius = 0;
     qreal m_blur = 12;
     qreal m_offsetY = 0;

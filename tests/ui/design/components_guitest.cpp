@@ -512,6 +512,47 @@ TEST(SoftShadow, StretchedTileMatchesAFullSizeBlur)
     }
 }
 
+// On GL a hollow chrome shadow is drawn as shaded triangles: at every corner of them its
+// darkness is what the blurred image has there, and nothing is drawn inside the shape.
+TEST(SoftShadow, TheTrianglesShadeAsTheBlurredImage)
+{
+    struct Case { QSize shape; qreal radius, blur, offsetY; };
+    const Case cases[] = {{{358, 62}, 28, 12, 6}, {{358, 64}, 24, 16, 12}, {{120, 120}, 30, 10, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 r%3 blur %4").arg(c.shape.width()).arg(c.shape.height()).arg(c.radius).arg(c.blur).toStdString());
+        const qreal sigma = (c.blur + 1) / 3.3333;
+        ASSERT_TRUE(SoftShadow::drawnAsMesh(c.radius, sigma));
+        const int pad = int(std::ceil(3 * sigma + c.offsetY)) + 1;
+        const QColor colour(0, 0, 0, 140);
+        const QImage blurred = SoftShadow::render(c.shape, pad, c.radius, sigma, c.offsetY, colour, true);
+        const QRectF shape(pad, pad, c.shape.width(), c.shape.height());
+        const SoftShadow::Mesh mesh = SoftShadow::hollowMesh(shape, c.radius, sigma, c.offsetY, 1);
+        ASSERT_FALSE(mesh.index.isEmpty());
+        // The image's alpha at a point, between pixel centres.
+        const auto alphaAt = [&](QPointF p) {
+            const qreal x = std::clamp(p.x() - 0.5, 0.0, blurred.width() - 1.001), y = std::clamp(p.y() - 0.5, 0.0, blurred.height() - 1.001);
+            const int x0 = int(x), y0 = int(y);
+            const qreal fx = x - x0, fy = y - y0;
+            const auto a = [&](int px, int py) { return qreal(qAlpha(blurred.pixel(px, py))); };
+            return (a(x0, y0) * (1 - fx) + a(x0 + 1, y0) * fx) * (1 - fy) + (a(x0, y0 + 1) * (1 - fx) + a(x0 + 1, y0 + 1) * fx) * fy;
+        };
+        QPainterPath inside;
+        inside.addPath(continuousRoundedRect(shape.adjusted(1.5, 1.5, -1.5, -1.5), c.radius));
+        QPainterPath cut;
+        cut.addPath(continuousRoundedRect(shape.adjusted(-1.5, -1.5, 1.5, 1.5), c.radius));
+        qreal worst = 0;
+        for (qsizetype i = 0; i < mesh.at.size(); ++i) {
+            const QPointF p = mesh.at[i];
+            ASSERT_FALSE(inside.contains(p)) << p.x() << "," << p.y();
+            EXPECT_TRUE(QRectF(QPointF(0, 0), blurred.size()).adjusted(-1, -1, 1, 1).contains(p)) << p.x() << "," << p.y();
+            if (!cut.contains(p))
+                worst = std::max(worst, std::abs(mesh.coverage[i] * colour.alpha() - alphaAt(p)));
+        }
+        // A few levels of 255; the most at the corners, where a blur thins out a little more.
+        EXPECT_LE(worst, 10.0);
+    }
+}
+
 // The fast blur under shadows and glows stays within a few levels of a true Gaussian (odd and
 // even box sizes, small and large sigmas) and keeps premultiplied pixels valid.
 TEST(SoftShadow, BlurFollowsAGaussian)
