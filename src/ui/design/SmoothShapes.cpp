@@ -154,16 +154,31 @@ Contour contourOf(const QPainterPath &path, qreal dpr)
     return withMiters(std::move(out));
 }
 
-// The same outline with points added along its long straight edges, at most `step` apart.
-Contour densified(const Contour &contour, qreal step)
+// The same outline with points added along its straight edges, at most `step` apart within
+// `reach` of either end of an edge; an edge's middle, further from both ends, stays one span.
+Contour densified(const Contour &contour, qreal step, qreal reach)
 {
     Contour out;
     const qsizetype n = contour.points.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QPointF a = contour.points[i], b = contour.points[(i + 1) % n];
-        const int parts = std::max(1, int(std::ceil(QLineF(a, b).length() / step)));
-        for (int k = 0; k < parts; ++k)
-            out.points.append(a + (b - a) * (qreal(k) / parts));
+        const qreal length = QLineF(a, b).length();
+        out.points.append(a);
+        if (length <= step)
+            continue;
+        const QPointF along = (b - a) / length;
+        const int parts = int(std::ceil(length / step));
+        if (length <= 2 * reach + step) {
+            for (int k = 1; k < parts; ++k)
+                out.points.append(a + (b - a) * (qreal(k) / parts));
+            continue;
+        }
+        for (qreal d = step; d < reach; d += step)
+            out.points.append(a + along * d);
+        out.points.append(a + along * reach);
+        out.points.append(b - along * reach);
+        for (qreal d = reach - step; d > 0; d -= step)
+            out.points.append(b - along * d);
     }
     return withMiters(std::move(out));
 }
@@ -670,14 +685,19 @@ SoftShadow::Mesh SoftShadow::hollowMesh(const QRectF &shape, qreal radius, qreal
     // the (shifted) shape; near the corners of a shape whose radius is well over the blur that
     // is what the blur gives too. The rings start half a step inside the shape's own outline,
     // where the cut-out begins, and end where nothing is left.
-    const Contour contour = densified(contourOf(continuousRoundedRect(shape, radius), 1 / step), std::max(step, sigma / 2));
+    // Along a straight edge the shading changes only near the corners, within the blur's reach
+    // (and the offset's) of them. Rings and points a sigma apart keep the shading within a few
+    // per cent between them, with few triangles: a software rasterizer keeps memory for every
+    // triangle it bins.
+    const qreal end = 3 * sigma + std::abs(offsetY);
+    const Contour contour = densified(contourOf(continuousRoundedRect(shape, radius), 1 / step),
+                                      std::max(step, sigma), end + radius);
     const int n = int(contour.points.size());
     if (n < 3)
         return mesh;
     QList<qreal> rings{-step / 2, step / 2};
-    const qreal end = 3 * sigma + std::abs(offsetY);
     while (rings.last() + step < end)
-        rings << std::min(end, rings.last() + std::max(step, sigma / 2));
+        rings << std::min(end, rings.last() + std::max(step, sigma));
 
     const QPointF centre = shape.center() + QPointF(0, offsetY);
     const QPointF half(shape.width() / 2, shape.height() / 2);
