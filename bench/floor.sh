@@ -6,6 +6,7 @@
 #   first full paint: start of the process to the window's first frame,
 #   tree memory:      distinct resident pages of the process tree 5 s after start
 #                     (bench/tree_memory.py),
+# and the shader programs the first frame built (last run),
 # for the floor, the floor without its web page, the app at first launch and the app signed
 # in on Home, the app's ratios to the floor, and the browse growth (bench/browse_walk.cpp:
 # eight searches scrolled to their end, a dozen album and artist pages opened and left, back
@@ -58,7 +59,7 @@ for b in "${!builds[@]}"; do
              "$b:app-signed-in-home signed-in $build/src/app/sorvane")
 done
 
-declare -A paints=() mems=() mains=()
+declare -A paints=() mems=() mains=() programs=()
 for i in $(seq 0 "$runs"); do   # run 0 warms the caches and is not counted
   for s in "${subjects[@]}"; do
     read -r key profile program args <<<"$s"
@@ -66,6 +67,9 @@ for i in $(seq 0 "$runs"); do   # run 0 warms the caches and is not counted
     fresh_home "$build" "$profile"
     out=$(SORVANE_EXIT_AFTER_FIRST_FRAME=1 $program $args 2>&1 >/dev/null || true)
     paint=$(grep -o 'first frame after [0-9]*' <<<"$out" | grep -o '[0-9]*$' || echo 99999)
+    # Qt keeps one binary per shader program in the fresh home's cache: what the first frame
+    # built, each ~30 ms of a software GL's compiler on a fresh start.
+    programs[$key]=$(find "$XDG_CACHE_HOME" -path '*qtshadercache*' -type f 2>/dev/null | wc -l)
 
     fresh_home "$build" "$profile"
     $program $args >/dev/null 2>&1 &
@@ -79,7 +83,7 @@ for i in $(seq 0 "$runs"); do   # run 0 warms the caches and is not counted
   done
 done
 
-printf '%-36s %14s %14s %14s\n' subject "first paint" "tree memory" "main process"
+printf '%-36s %14s %14s %14s %9s\n' subject "first paint" "tree memory" "main process" programs
 declare -A mp=() mm=()
 for s in "${subjects[@]}"; do
   read -r key _ <<<"$s"
@@ -88,7 +92,7 @@ for s in "${subjects[@]}"; do
   main=$(printf '%s\n' ${mains[$key]} | median)
   b=${key%%:*}
   label="$(basename "${builds[$b]}") ${key#*:}"
-  printf '%-36s %11s ms %10s MiB %10s MiB\n' "$label" "${mp[$key]}" "$((mm[$key] / 1024))" "$((main / 1024))"
+  printf '%-36s %11s ms %10s MiB %10s MiB %9s\n' "$label" "${mp[$key]}" "$((mm[$key] / 1024))" "$((main / 1024))" "${programs[$key]}"
 done
 echo
 for b in "${!builds[@]}"; do
