@@ -188,24 +188,31 @@
     return { id: idOrOptions, start: startSeconds };
   }
 
-  Player.prototype.loadVideoById = function (idOrOptions, startSeconds) {
+  // What loading and cueing share: the old video stops, and the new one is taken at its start
+  // position. Returns the load's generation, or -1 for a malformed id, for which (as the real
+  // player does) error 2, invalid parameter, follows.
+  Player.prototype._take = function (idOrOptions, startSeconds) {
     var args = videoArgs(idOrOptions, startSeconds);
-    var id = args.id;
-    var start = args.start;
     this._halt();
     var generation = ++this._generation;
     var self = this;
-    this._videoId = String(id);
+    this._videoId = String(args.id);
     this._position = 0;
     if (!ID_FORM.test(this._videoId)) {
-      // The real player's answer to a malformed id: error 2, invalid parameter.
       this._duration = 0;
       setTimeout(function () { if (generation === self._generation) self._fire('onError', 2); }, 0);
-      return;
+      return -1;
     }
     this._duration = Object.prototype.hasOwnProperty.call(DURATIONS, this._videoId)
       ? DURATIONS[this._videoId] : DEFAULT_DURATION;
-    this._position = Math.max(0, Math.min(Number(start) || 0, this._duration));
+    this._position = Math.max(0, Math.min(Number(args.start) || 0, this._duration));
+    return generation;
+  };
+
+  Player.prototype.loadVideoById = function (idOrOptions, startSeconds) {
+    var generation = this._take(idOrOptions, startSeconds);
+    if (generation < 0) return;
+    var self = this;
     this._setState(State.UNSTARTED);
     this._setState(State.BUFFERING);
     setTimeout(function () {
@@ -215,23 +222,7 @@
 
   // Without autoplay: the video waits at its start for playVideo.
   Player.prototype.cueVideoById = function (idOrOptions, startSeconds) {
-    var args = videoArgs(idOrOptions, startSeconds);
-    var id = args.id;
-    var start = args.start;
-    this._halt();
-    ++this._generation;
-    this._videoId = String(id);
-    this._position = 0;
-    if (!ID_FORM.test(this._videoId)) {
-      var self = this;
-      var generation = this._generation;
-      this._duration = 0;
-      setTimeout(function () { if (generation === self._generation) self._fire('onError', 2); }, 0);
-      return;
-    }
-    this._duration = Object.prototype.hasOwnProperty.call(DURATIONS, this._videoId)
-      ? DURATIONS[this._videoId] : DEFAULT_DURATION;
-    this._position = Math.max(0, Math.min(Number(start) || 0, this._duration));
+    if (this._take(idOrOptions, startSeconds) < 0) return;
     this._setState(State.CUED);
   };
 
