@@ -31,14 +31,7 @@ protected:
         return *run<std::optional<QString>>([&](auto done) { service.uploadAvatar("ann@x.com", "jpeg", &owner, done); });
     }
 
-    QList<RecordedRequest> refreshRequests() const
-    {
-        QList<RecordedRequest> out;
-        for (const auto &r : backend.requestsTo("/auth/v1/token"))
-            if (r.rawQuery() == "grant_type=refresh_token")
-                out.append(r);
-        return out;
-    }
+    QList<RecordedRequest> refreshRequests() const { return backend.refreshRequests(); }
     // The requests of one call, in order.
     QList<RecordedRequest> sent(const QString &service) const
     {

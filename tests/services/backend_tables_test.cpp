@@ -57,14 +57,7 @@ protected:
                 out.append(r);
         return out;
     }
-    QList<RecordedRequest> refreshRequests() const
-    {
-        QList<RecordedRequest> out;
-        for (const auto &r : backend.requestsTo("/auth/v1/token"))
-            if (r.rawQuery() == "grant_type=refresh_token")
-                out.append(r);
-        return out;
-    }
+    QList<RecordedRequest> refreshRequests() const { return backend.refreshRequests(); }
     bool logged(const QString &line) const { return logs.lines.contains(line); }
 };
 

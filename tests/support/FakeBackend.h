@@ -86,6 +86,15 @@ public:
 
     QList<RecordedRequest> requests() const { return m_http.requests(); }
     QList<RecordedRequest> requestsTo(const QString &path) const { return m_http.requestsTo(path); }
+    // The session renewals asked for (refresh-token grants), in order.
+    QList<RecordedRequest> refreshRequests() const
+    {
+        QList<RecordedRequest> out;
+        for (const auto &r : requestsTo("/auth/v1/token"))
+            if (r.rawQuery() == "grant_type=refresh_token")
+                out.append(r);
+        return out;
+    }
 
 private:
     FakeResponse handle(const RecordedRequest &request);
