@@ -35,7 +35,7 @@ Item {
     onOpenChanged: {
         if (open)
             presented = true
-        else if (panel.y >= height)
+        else if (panel.y >= height)   // closed before the panel moved: no slide will end it
             presented = false
     }
     visible: presented

@@ -532,6 +532,13 @@ Item {
     QMetaObject::invokeMethod(sheet, "close");
     EXPECT_TRUE(waitUntil([&] { return !sheet->property("contentItem").value<QObject *>() && !sheet->isVisible(); }));
     EXPECT_EQ(host->property("made").toInt(), 1);
+
+    // Opened and closed again before it could move, it leaves nothing behind.
+    sheet->setProperty("open", true);
+    sheet->setProperty("open", false);
+    QTest::qWait(400);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(sheet->property("contentItem").value<QObject *>());
 }
 
 TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
