@@ -166,13 +166,13 @@ Contour densified(const Contour &contour, qreal step, qreal reach)
         out.points.append(a);
         if (length <= step)
             continue;
-        const QPointF along = (b - a) / length;
-        const int parts = int(std::ceil(length / step));
         if (length <= 2 * reach + step) {
+            const int parts = int(std::ceil(length / step));
             for (int k = 1; k < parts; ++k)
                 out.points.append(a + (b - a) * (qreal(k) / parts));
             continue;
         }
+        const QPointF along = (b - a) / length;
         for (qreal d = step; d < reach; d += step)
             out.points.append(a + along * d);
         out.points.append(a + along * reach);
@@ -636,8 +636,13 @@ SoftShadow::SoftShadow(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     connect(this, &SoftShadow::shadowChanged, this, [this] { update(); });
-    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
-    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+}
+
+void SoftShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
 int SoftShadow::reach() const
