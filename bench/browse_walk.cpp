@@ -6,6 +6,7 @@
 // Usage: browse_walk path/to/tree_memory.py   (run by bench/floor.sh, under Xvfb)
 #include "SorvaneApp.h"
 #include "Typography.h"
+#include "platform/artwork/ArtworkLoader.h"
 #include "platform/endpoints/Endpoints.h"
 #include "platform/memory/MemoryReturn.h"
 #include "platform/web/WebEngineScriptHost.h"
@@ -161,6 +162,9 @@ int main(int argc, char *argv[])
     }
     QMetaObject::invokeMethod(main, "selectTab", Q_ARG(QVariant, 0));
     QTest::qWait(5000);
+    // The decoded covers kept for screens to come: part of the growth by design.
+    std::printf("artwork cache %lld KiB in %d images\n", static_cast<long long>(artwork::cacheBytes() / 1024),
+                artwork::cacheCount());
     const auto after = treeMemory();
     // What glibc still holds free, and what a trim now would give back: the share of the
     // growth that is the allocator's and not the app's.

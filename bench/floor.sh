@@ -109,7 +109,7 @@ for b in "${!builds[@]}"; do
   growth=()
   for _ in $(seq "$walks"); do
     fresh_home "$build" signed-in
-    line=$("$build/bench/browse_walk" "$here/tree_memory.py" 2>/dev/null | grep -E "growth|trim" | tr "\n" " " || true)
+    line=$("$build/bench/browse_walk" "$here/tree_memory.py" 2>/dev/null | grep -E "growth|trim|artwork" | tr "\n" " " || true)
     echo "$(basename "$build") walk: ${line:-failed}"
     g=$(grep -o 'growth -\?[0-9]*' <<<"$line" | grep -o -- '-\?[0-9]*$' || echo 999999)
     growth+=("$g")

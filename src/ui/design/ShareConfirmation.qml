@@ -19,9 +19,11 @@ Item {
     anchors.fill: parent
     z: 1000
 
+    function show() { hideTimer.restart() }
+
     Connections {
         target: ShareSheet
-        function onDidShare() { hideTimer.restart() }
+        function onDidShare() { root.show() }
     }
 
     Timer { id: hideTimer; interval: root.showMs }

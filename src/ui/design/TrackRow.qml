@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 
@@ -13,7 +12,7 @@ TrackRowBase {
     property var addToQueueAction: null
     property var toggleLikedAction: null
     property QtObject appState: null
-    readonly property alias menu: menu
+    readonly property QtObject menu: menuLoader.item
 
     signal clicked()
 
@@ -25,6 +24,8 @@ TrackRowBase {
 
     function openMenu(x, y) {
         const downloaded = appState ? !!appState.isDownloaded(song) : false
+        if (!menuLoader.item)
+            menuLoader.setSource(Qt.resolvedUrl("TrackMenu.qml"), { row: root, parent: root })
         menu.entries = menuItems(typeof toggleLikedAction === "function",
                                  typeof addToQueueAction === "function", downloaded)
         menu.popup(root, x, y)
@@ -171,54 +172,6 @@ TrackRowBase {
         anchors.bottom: parent.bottom
     }
 
-    Menu {
-        id: menu
-        readonly property Item keyboardFocus: PopupFocus { popup: menu }
-        property var entries: []
-
-        implicitWidth: 250
-        padding: 0
-        background: SmoothRect {
-            implicitWidth: 250
-            color: SorvanePalette.card
-            radius: 12
-            borderColor: SorvanePalette.border
-            borderWidth: 0.5
-        }
-
-        Instantiator {
-            model: menu.entries
-            delegate: MenuItem {
-                id: entry
-                required property var modelData
-                text: modelData.text
-                implicitHeight: 44
-                leftPadding: 16
-                rightPadding: 16
-                onTriggered: root.runMenuAction(modelData.action)
-                background: Rectangle {
-                    color: entry.highlighted ? SorvanePalette.surface : "transparent"
-                    radius: 12
-                }
-                contentItem: RowLayout {
-                    spacing: 12
-                    Text {
-                        Layout.fillWidth: true
-                        text: entry.text
-                        textFormat: Text.PlainText
-                        font: Typography.body
-                        color: SorvanePalette.textPrimary
-                        elide: Text.ElideRight
-                    }
-                    Symbol {
-                        name: entry.modelData.symbol
-                        size: 17
-                        color: SorvanePalette.textPrimary
-                    }
-                }
-            }
-            onObjectAdded: (index, object) => menu.insertItem(index, object)
-            onObjectRemoved: (index, object) => menu.removeItem(object)
-        }
-    }
+    // Made the first time it opens: rows are many, and most never open theirs.
+    Loader { id: menuLoader }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQml.Models
 import QtQuick.Layouts
 import Sorvane.Design
 import Sorvane.Onboarding
@@ -20,12 +20,39 @@ Rectangle {
 
     OnboardingModel { id: flow }
 
+    // A page after the first, made from its file when it is next to the one on show (a swipe
+    // shows the neighbour as it comes) and kept once made.
     component PageLoader: Loader {
-        readonly property bool near: SwipeView.isCurrentItem || SwipeView.isNextItem || SwipeView.isPreviousItem
-        property bool made: false
-        onNearChanged: if (near) made = true
-        active: near || made
-        enabled: SwipeView.isCurrentItem
+        id: page
+        property int index: 0
+        property url file
+        property var properties: ({})
+        readonly property bool current: pager.currentIndex === index
+        readonly property bool near: Math.abs(pager.currentIndex - index) <= 1
+        width: pager.width
+        height: pager.height
+        // Pages off screen stay out of the keyboard's and screen reader's way.
+        enabled: current
+        // A neighbour is made between frames, so the first frame waits only for the page it
+        // shows; one that comes on show before it is done is finished at once.
+        asynchronous: !current
+        function make() {
+            if (near && !item)
+                setSource(file)
+        }
+        onNearChanged: make()
+        Component.onCompleted: make()
+        // Given once made: a load that is finished at once (the page came on show first)
+        // would drop properties handed to setSource.
+        onLoaded: {
+            // Off show until the pager says otherwise, so a page comes on show with its data.
+            if (item.onScreen !== undefined)
+                item.onScreen = false
+            for (const name in properties)
+                item[name] = properties[name]
+            if (item.onScreen !== undefined)
+                item.onScreen = Qt.binding(() => page.current)
+        }
     }
 
     ColumnLayout {
@@ -47,7 +74,8 @@ Rectangle {
             }
         }
 
-        SwipeView {
+        // One page a swipe, snapping to the nearest.
+        ListView {
             id: pager
             objectName: "pager"
             // Paged by its buttons from the keyboard; the pager itself takes no focus.
@@ -55,33 +83,41 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            orientation: ListView.Horizontal
+            snapMode: ListView.SnapOneItem
+            highlightRangeMode: ListView.StrictlyEnforceRange
+            preferredHighlightBegin: 0
+            preferredHighlightEnd: 0
+            highlightMoveDuration: 250
+            maximumFlickVelocity: 4 * width
+            boundsBehavior: Flickable.StopAtBounds
             currentIndex: flow.page
             onCurrentIndexChanged: flow.page = currentIndex
 
-            WelcomePage {
-                // Pages off screen stay out of the keyboard's and screen reader's way.
-                enabled: SwipeView.isCurrentItem
-                getStarted: function() { flow.advance(1) }
-                haveAccount: root.finish
-            }
-            // The other pages are made when they are next to the one on show (a swipe shows
-            // the neighbour as it comes), not all at start-up, and are kept once made.
-            PageLoader {
-                sourceComponent: ValuePropPage {
-                    features: flow.features
-                    next: function() { flow.advance(2) }
+            model: ObjectModel {
+                WelcomePage {
+                    width: pager.width
+                    height: pager.height
+                    enabled: pager.currentIndex === 0
+                    onScreen: pager.currentIndex === 0
+                    getStarted: function() { flow.advance(1) }
+                    haveAccount: root.finish
                 }
-            }
-            PageLoader {
-                sourceComponent: GenrePickerPage {
-                    selection: flow.selection
-                    genres: flow.genres
-                    advance: function() { flow.advance(3) }
+                PageLoader {
+                    index: 1
+                    file: Qt.resolvedUrl("ValuePropPage.qml")
+                    properties: ({ features: flow.features, next: function() { flow.advance(2) } })
                 }
-            }
-            PageLoader {
-                sourceComponent: NotificationsPage {
-                    finish: root.finish
+                PageLoader {
+                    index: 2
+                    file: Qt.resolvedUrl("GenrePickerPage.qml")
+                    properties: ({ selection: flow.selection, genres: flow.genres,
+                                   advance: function() { flow.advance(3) } })
+                }
+                PageLoader {
+                    index: 3
+                    file: Qt.resolvedUrl("NotificationsPage.qml")
+                    properties: ({ finish: root.finish })
                 }
             }
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 import Sorvane.Onboarding
@@ -12,7 +11,8 @@ Item {
     property var features: []
     readonly property alias reveal: reveal
 
-    readonly property bool onScreen: SwipeView.view ? SwipeView.isCurrentItem : visible
+    // Whether the page is the one on show; the pager that holds it says so.
+    property bool onScreen: visible
     onOnScreenChanged: if (onScreen) reveal.reveal(root.features.length)
     Component.onCompleted: if (onScreen) reveal.reveal(root.features.length)
 

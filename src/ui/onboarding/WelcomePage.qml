@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 import Sorvane.Onboarding
@@ -19,7 +18,8 @@ Item {
         logoOpacity = 1
     }
 
-    readonly property bool onScreen: SwipeView.view ? SwipeView.isCurrentItem : visible
+    // Whether the page is the one on show; the pager that holds it says so.
+    property bool onScreen: visible
     onOnScreenChanged: if (onScreen) appear()
     Component.onCompleted: if (onScreen) appear()
 

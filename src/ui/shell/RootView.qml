@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvane.App
 import Sorvane.Design
 import Sorvane.Shell
@@ -11,9 +10,9 @@ import Sorvane.Shell
 Item {
     id: root
     readonly property int screen: selector.screen
-    readonly property Item currentScreen: stack.currentItem
+    readonly property alias currentScreen: screens.current
     // True while a switch cross-fades.
-    readonly property bool busy: stack.busy
+    readonly property bool busy: fade.running
 
     RootSelector {
         id: selector
@@ -39,13 +38,38 @@ Item {
     function show(animated) {
         if (!ready)
             return
+        // A switch still fading ends at once: its leaving screen goes now.
+        fade.complete()
+        const leaving = screens.current
         // The screen being left takes no more input while it fades out.
-        if (stack.currentItem)
-            stack.currentItem.enabled = false
+        if (leaving)
+            leaving.enabled = false
         const next = screenFor(selector.screen)
+        const component = Qt.createComponent(Qt.resolvedUrl(next.file))
         const properties = next.name ? { objectName: next.name, appState: AppState } : {}
-        stack.replace(null, Qt.resolvedUrl(next.file), properties,
-                      animated ? StackView.Transition : StackView.Immediate)
+        // Made at its size, so nothing in it is laid out for an empty box first.
+        properties.width = screens.width
+        properties.height = screens.height
+        properties.opacity = animated && leaving ? 0 : 1
+        const entering = component.createObject(screens, properties)
+        if (!entering) {
+            console.warn("RootView: " + component.errorString())
+            return
+        }
+        entering.width = Qt.binding(() => screens.width)
+        entering.height = Qt.binding(() => screens.height)
+        entering.focus = true
+        screens.current = entering
+        if (!leaving)
+            return
+        if (!animated) {
+            leaving.destroy()
+            return
+        }
+        fadeIn.target = entering
+        fadeOut.target = leaving
+        fade.leaving = leaving
+        fade.start()
     }
 
     property bool ready: false
@@ -59,29 +83,55 @@ Item {
         color: SorvanePalette.background
     }
 
-    StackView {
-        id: stack
+    // The screens, the current one holding the keyboard.
+    FocusScope {
+        id: screens
+        property Item current: null
         anchors.fill: parent
-        // No pointer or key navigation of its own: it only swaps screens.
         focus: true
-        replaceEnter: Transition {
-            NumberAnimation {
-                property: "opacity"; from: 0; to: 1; duration: Motion.quick
-                easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut
-            }
+    }
+
+    ParallelAnimation {
+        id: fade
+        property Item leaving: null
+        NumberAnimation {
+            id: fadeIn
+            property: "opacity"; from: 0; to: 1; duration: Motion.quick
+            easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut
         }
-        replaceExit: Transition {
-            NumberAnimation {
-                property: "opacity"; from: 1; to: 0; duration: Motion.quick
-                easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut
-            }
+        NumberAnimation {
+            id: fadeOut
+            property: "opacity"; from: 1; to: 0; duration: Motion.quick
+            easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut
+        }
+        onFinished: {
+            if (leaving)
+                leaving.destroy()
+            leaving = null
+            fadeIn.target = null
+            fadeOut.target = null
         }
     }
 
-    // "Link copied" after a share, above the floating chrome of the main screen.
-    ShareConfirmation {
-        bottomInset: stack.currentItem && stack.currentItem.chromeHeight !== undefined
-                     ? stack.currentItem.chromeHeight : 0
-        topInset: stack.currentItem && stack.currentItem.noticeTop !== undefined ? stack.currentItem.noticeTop : 0
+    // "Link copied" after a share, above everything. Made at the first share, so start-up
+    // does not load the popup layer it is drawn in.
+    Loader {
+        id: shareNotice
+        function make() {
+            if (!item)
+                setSource(Qt.resolvedUrl("../Design/ShareConfirmation.qml"))
+            item.bottomInset = Qt.binding(() => screens.current && screens.current.chromeHeight !== undefined
+                                                ? screens.current.chromeHeight : 0)
+            item.topInset = Qt.binding(() => screens.current && screens.current.noticeTop !== undefined
+                                             ? screens.current.noticeTop : 0)
+        }
+        Connections {
+            target: ShareSheet
+            enabled: !shareNotice.item
+            function onDidShare() {
+                shareNotice.make()
+                shareNotice.item.show()
+            }
+        }
     }
 }

@@ -130,15 +130,15 @@ TEST_F(Overlays, AddSongsSheetCoversTheChromeAndItsLastRowTakesTaps)
 
 TEST_F(Overlays, SharingSaysLinkCopiedAboveTheChromeThenGoes)
 {
+    // Nothing of the notice is made before the first share.
+    EXPECT_FALSE(ShellTestRig::findIn(rig.window()->contentItem(), "shareConfirmation"));
+
+    ShareSheet::shared().shareSong("1440", "Paper Lanterns", "Harbour Lights");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Paper Lanterns — Harbour Lights on Sorvane\n"));
     QQuickItem *notice = ShellTestRig::findIn(rig.window()->contentItem(), "shareConfirmation");
     ASSERT_TRUE(notice);
     QQuickItem *capsule = ShellTestRig::findIn(notice, "shareConfirmationCapsule");
     ASSERT_TRUE(capsule);
-    EXPECT_FALSE(capsule->isVisible());
-    notice->setProperty("showMs", 900);
-
-    ShareSheet::shared().shareSong("1440", "Paper Lanterns", "Harbour Lights");
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Paper Lanterns — Harbour Lights on Sorvane\n"));
     ASSERT_TRUE(waitUntil([&] { return capsule->isVisible() && capsule->opacity() > 0.99; }));
     QTest::qWait(200);
 

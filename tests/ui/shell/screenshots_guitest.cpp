@@ -131,8 +131,8 @@ TEST(Screenshots, ShareNoticeCoversNoControlInTheSmallestWindow)
     rig.playLoaded(testSong("s1", 200));
     ASSERT_TRUE(rig.miniPlayerAtRest());
 
-    QQuickItem *capsule = ShellTestRig::findIn(rig.window()->contentItem(), QStringLiteral("shareConfirmationCapsule"));
-    ASSERT_TRUE(capsule);
+    // The notice is made at the first share.
+    QQuickItem *capsule = nullptr;
     const auto sceneBox = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
     // Controls on show under `from` whose box the notice overlaps.
     const auto covered = [&](QQuickItem *from) {
@@ -160,6 +160,8 @@ TEST(Screenshots, ShareNoticeCoversNoControlInTheSmallestWindow)
             SCOPED_TRACE(std::string(name) + (nowPlaying ? " now playing" : " main view"));
             ThemeManager::shared().setCurrent(theme);
             ShareSheet::shared().shareSong("s1", "Song", "Artist");
+            capsule = ShellTestRig::findIn(rig.window()->contentItem(), QStringLiteral("shareConfirmationCapsule"));
+            ASSERT_TRUE(capsule);
             ASSERT_TRUE(waitUntil([&] { return capsule->opacity() == 1 && !capsule->property("y").isNull(); }));
             QTest::qWait(300);   // the notice's short slide
             EXPECT_EQ(covered(main), QStringList());

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sorvane.Design
+
+// A song row's menu: its entries ([{text, symbol, action}]) run the row's actions.
+Menu {
+    id: menu
+    property Item row: null
+    readonly property Item keyboardFocus: PopupFocus { popup: menu }
+    property var entries: []
+
+    implicitWidth: 250
+    padding: 0
+    background: SmoothRect {
+        implicitWidth: 250
+        color: SorvanePalette.card
+        radius: 12
+        borderColor: SorvanePalette.border
+        borderWidth: 0.5
+    }
+
+    Instantiator {
+        model: menu.entries
+        delegate: MenuItem {
+            id: entry
+            required property var modelData
+            text: modelData.text
+            implicitHeight: 44
+            leftPadding: 16
+            rightPadding: 16
+            onTriggered: menu.row.runMenuAction(modelData.action)
+            background: Rectangle {
+                color: entry.highlighted ? SorvanePalette.surface : "transparent"
+                radius: 12
+            }
+            contentItem: RowLayout {
+                spacing: 12
+                Text {
+                    Layout.fillWidth: true
+                    text: entry.text
+                    textFormat: Text.PlainText
+                    font: Typography.body
+                    color: SorvanePalette.textPrimary
+                    elide: Text.ElideRight
+                }
+                Symbol {
+                    name: entry.modelData.symbol
+                    size: 17
+                    color: SorvanePalette.textPrimary
+                }
+            }
+        }
+        onObjectAdded: (index, object) => menu.insertItem(index, object)
+        onObjectRemoved: (index, object) => menu.removeItem(object)
+    }
+}
