@@ -20,7 +20,17 @@ Rectangle {
 
     OnboardingModel { id: flow }
 
-    // A page after the first, made from its file when it is next to the one on show (a swipe
+    // Neighbouring pages wait for the window's first frame (or a second, for a window that
+    // does not draw at once), so what it needs comes first.
+    property bool drawn: false
+    Connections {
+        target: root.Window.window
+        enabled: !root.drawn
+        function onFrameSwapped() { root.drawn = true }
+    }
+    Timer { interval: 1000; running: !root.drawn; onTriggered: root.drawn = true }
+
+    // A page after the first, made from its file when it is on show or next to it (a swipe
     // shows the neighbour as it comes) and kept once made.
     component PageLoader: Loader {
         id: page
@@ -28,7 +38,7 @@ Rectangle {
         property url file
         property var properties: ({})
         readonly property bool current: pager.currentIndex === index
-        readonly property bool near: Math.abs(pager.currentIndex - index) <= 1
+        readonly property bool near: current || root.drawn && Math.abs(pager.currentIndex - index) <= 1
         width: pager.width
         height: pager.height
         // Pages off screen stay out of the keyboard's and screen reader's way.
