@@ -56,11 +56,12 @@ Rectangle {
         // would drop properties handed to setSource.
         onLoaded: {
             // Off show until the pager says otherwise, so a page comes on show with its data.
-            if (item.onScreen !== undefined)
+            const told = item.onScreen !== undefined
+            if (told)
                 item.onScreen = false
             for (const name in properties)
                 item[name] = properties[name]
-            if (item.onScreen !== undefined)
+            if (told)
                 item.onScreen = Qt.binding(() => page.current)
         }
     }

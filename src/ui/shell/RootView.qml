@@ -68,7 +68,6 @@ Item {
         }
         fadeIn.target = entering
         fadeOut.target = leaving
-        fade.leaving = leaving
         fade.start()
     }
 
@@ -91,9 +90,9 @@ Item {
         focus: true
     }
 
+    // Cross-fades fadeIn's target in over fadeOut's, which goes when the fade ends.
     ParallelAnimation {
         id: fade
-        property Item leaving: null
         NumberAnimation {
             id: fadeIn
             property: "opacity"; from: 0; to: 1; duration: Motion.quick
@@ -105,9 +104,8 @@ Item {
             easing.type: Easing.Bezier; easing.bezierCurve: Motion.easeOut
         }
         onFinished: {
-            if (leaving)
-                leaving.destroy()
-            leaving = null
+            if (fadeOut.target)
+                fadeOut.target.destroy()
             fadeIn.target = null
             fadeOut.target = null
         }
@@ -117,9 +115,7 @@ Item {
     // does not load the popup layer it is drawn in.
     Loader {
         id: shareNotice
-        function make() {
-            if (!item)
-                setSource(Qt.resolvedUrl("../Design/ShareConfirmation.qml"))
+        onLoaded: {
             item.bottomInset = Qt.binding(() => screens.current && screens.current.chromeHeight !== undefined
                                                 ? screens.current.chromeHeight : 0)
             item.topInset = Qt.binding(() => screens.current && screens.current.noticeTop !== undefined
@@ -129,7 +125,7 @@ Item {
             target: ShareSheet
             enabled: !shareNotice.item
             function onDidShare() {
-                shareNotice.make()
+                shareNotice.setSource(Qt.resolvedUrl("../Design/ShareConfirmation.qml"))
                 shareNotice.item.show()
             }
         }

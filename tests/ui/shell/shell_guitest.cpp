@@ -116,6 +116,26 @@ TEST_F(ShellTest, FirstStartShowsOnboardingThenCrossFadesToSignIn)
     EXPECT_TRUE(waitUntil([&] { return onboarding.isNull(); }));
 }
 
+TEST_F(ShellTest, ASwitchDuringACrossFadeEndsItFirst)
+{
+    ASSERT_TRUE(rig.settle());
+    QPointer<QQuickItem> onboarding = rig.currentScreen();
+    rig.tapCenter(rig.find("skipButton"));
+    ASSERT_TRUE(rig.rootView()->property("busy").toBool());
+    QPointer<QQuickItem> signIn = rig.currentScreen();
+    ASSERT_EQ(signIn->objectName(), "authFlow");
+
+    // Signed in while sign-in still fades in: onboarding goes at once, sign-in fades out.
+    rig.signInFully();
+    EXPECT_EQ(signIn->opacity(), 1.0);
+    EXPECT_TRUE(rig.rootView()->property("busy").toBool());
+    EXPECT_TRUE(waitUntil([&] { return onboarding.isNull(); }, 100));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.currentScreen()->objectName(), "mainTabView");
+    EXPECT_TRUE(waitUntil([&] { return signIn.isNull(); }));
+    EXPECT_EQ(rig.currentScreen()->parentItem()->childItems().size(), 1);
+}
+
 TEST_F(ShellTest, PendingVerificationOutranksASignedInListener)
 {
     rig.signInFully("");
