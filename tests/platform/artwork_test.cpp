@@ -189,6 +189,25 @@ TEST_F(ArtworkLoaderTest, CacheStaysWithinItsByteBoundUnderManyDistinctCovers)
     EXPECT_EQ(server.requestCount(), 1);
 }
 
+TEST_F(ArtworkLoaderTest, ReleasingUnshownCoversKeepsThoseStillShown)
+{
+    const QImage shown = loadNow(cover(1), 64);
+    ASSERT_FALSE(shown.isNull());
+    for (qint64 id = 2; id <= 4; ++id)
+        ASSERT_FALSE(loadNow(cover(id), 64).isNull());
+    const qint64 one = 64 * 64 * 4;
+    EXPECT_EQ(artwork::cacheBytes(), 4 * one);
+
+    EXPECT_EQ(artwork::releaseUnshown(), 3 * one);
+    EXPECT_EQ(artwork::cacheCount(), 1);
+    server.clearRequests();
+    EXPECT_EQ(loadNow(cover(1), 64).constBits(), shown.constBits());
+    EXPECT_EQ(server.requestCount(), 0);
+    // A dropped cover comes back by a new transfer.
+    EXPECT_FALSE(loadNow(cover(2), 64).isNull());
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
 TEST_F(ArtworkLoaderTest, OneTransferPerCoverAndNoneForWhomNobodyWaits)
 {
     server.route("GET", "/art/7/64x64bb.png", FakeResponse{200, pngOf({64, 64}), {{"Content-Type", "image/png"}}, 0, true});

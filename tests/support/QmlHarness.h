@@ -35,12 +35,12 @@ inline QString artifactsDir()
     return QDir(dir).absolutePath();
 }
 
-// Whether a navigation stack round the item is moving its screens: it moves them with
-// animators, which leave positions alone until they end, and takes no taps meanwhile.
+// Whether a navigation stack round the item (anything with a depth that can be busy) is moving
+// its screens: a tap meanwhile lands where the screen was or is about to be.
 inline bool inStackTransition(const QQuickItem *item)
 {
     for (const QQuickItem *up = item; up; up = up->parentItem())
-        if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+        if (up->property("depth").isValid() && up->property("busy").toBool())
             return true;
     return false;
 }

@@ -248,6 +248,18 @@ int cacheCount() { return int(imageCache().count()); }
 
 void clearCache() { imageCache().clear(); }
 
+qint64 releaseUnshown()
+{
+    auto &cache = imageCache();
+    const qint64 before = cache.totalCost();
+    // An image shown by an item shares its pixels with the cache's copy; one held by the cache
+    // alone is detached.
+    for (const QString &key : cache.keys())
+        if (const QImage *image = cache.object(key); image && image->isDetached())
+            cache.remove(key);
+    return before - cache.totalCost();
+}
+
 } // namespace sorvane::artwork
 
 #include "ArtworkLoader.moc"

@@ -51,6 +51,9 @@ void setCacheLimit(qint64 bytes);
 qint64 cacheBytes();
 int cacheCount();
 void clearCache();
+// Drops the cached copies no item shows any more (the covers of screens that closed), so that
+// what a pause gives back includes them. Returns the bytes dropped.
+qint64 releaseUnshown();
 constexpr qint64 kDefaultCacheBytes = 24LL * 1024 * 1024;
 
 } // namespace sorvane::artwork

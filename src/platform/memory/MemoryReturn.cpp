@@ -1,4 +1,5 @@
 #include "platform/memory/MemoryReturn.h"
+#include "platform/artwork/ArtworkLoader.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -72,11 +73,13 @@ void returnFreedMemory(QQmlApplicationEngine *engine)
             QObject::connect(window, &QQuickWindow::frameSwapped, window,
                              [] { QTimer::singleShot(std::chrono::seconds(3), qApp, trimSoon); },
                              Qt::SingleShotConnection);
-    // At a pause the script engine collects what closed screens left and the types no screen
-    // uses any more are dropped, before the allocator's free pages go back.
+    // At a pause the script engine collects what closed screens left, the types no screen uses
+    // any more and the covers no item shows are dropped, before the allocator's free pages go
+    // back.
     auto *idle = new IdleTrimmer(std::chrono::seconds(2), [engine] {
         engine->collectGarbage();
         engine->trimComponentCache();
+        artwork::releaseUnshown();
         trimSoon();
     }, std::chrono::seconds(10), engine);
     qApp->installEventFilter(idle);

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Sorvane.Design
 
 // A vertical list with its header kept in view while the header's height changes (a spinner
 // giving way to sections, results arriving) until the listener has scrolled it.
@@ -13,7 +13,7 @@ ListView {
     }
 
     boundsBehavior: Flickable.DragOverBounds
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    ScrollHandle { flickable: list }
 
     onMovementStarted: pinnedToTop = false
 

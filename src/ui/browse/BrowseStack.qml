@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvane.Design
 import Sorvane.Browse
 
 // A tab's navigation stack: its root screen at the bottom and one DetailView for every route
 // pushed on it, made from its file when pushed (start-up compiles none of them). Screens
 // reach it as their `navigator`: openRoute(route) and back().
-StackView {
+NavigationStack {
     id: stack
     property QtObject appState: null
     property QtObject player: null
@@ -18,10 +17,10 @@ StackView {
     }
     function back() {
         if (stack.depth > 1)
-            stack.pop()
+            stack.pop(false)
     }
 
-    background: Rectangle { color: SorvanePalette.background }
+    Rectangle { anchors.fill: parent; z: -1; color: SorvanePalette.background }
 
     // Escape or Alt+Left from a pushed screen goes back; the pushed screen takes the keyboard.
     Keys.onPressed: (event) => { event.accepted = stackFocus.handleKey(event) }

@@ -17,7 +17,8 @@ Item {
     readonly property alias playButton: playButton
     readonly property alias shuffleButton: shuffleButton
     readonly property alias menuButton: menuButton
-    readonly property alias menu: menu
+    // Made when first opened: a page loads the controls library only for its menu.
+    readonly property QtObject menu: menuLoader.item
 
     implicitWidth: 390
     implicitHeight: 60 + 36
@@ -64,6 +65,9 @@ Item {
             implicitHeight: 44
             pressedScale: 0.9
             action: function() {
+                if (!menuLoader.item)
+                    menuLoader.setSource(Qt.resolvedUrl("OverflowMenu.qml"), { parent: root })
+                const menu = menuLoader.item
                 menu.entries = root.overflowContent()
                 menu.popup(menuButton, 0, menuButton.height + 4)
             }
@@ -94,5 +98,5 @@ Item {
         color: SorvanePalette.textTertiary
     }
 
-    OverflowMenu { id: menu }
+    Loader { id: menuLoader }
 }

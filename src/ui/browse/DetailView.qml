@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvane.Design
 import Sorvane.Browse
 
@@ -20,8 +19,6 @@ Rectangle {
 
     color: SorvanePalette.background
 
-    StackView.onActivating: appear()
-    StackView.onDeactivating: disappear()
     Component.onCompleted: {
         completed = true
         load()

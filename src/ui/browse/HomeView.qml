@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvane.Design
 import Sorvane.Browse
 
@@ -40,7 +39,7 @@ Rectangle {
         contentHeight: content.height + chrome.padding
         topMargin: home.isRefreshing ? 44 : 0
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollHandle { flickable: flick }
         onDragEnded: if (contentY < -72) home.refresh()
 
         Behavior on topMargin { NumberAnimation { duration: Motion.quick } }

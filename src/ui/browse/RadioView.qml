@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvane.Design
 import Sorvane.Browse
 
@@ -30,7 +29,7 @@ Rectangle {
         cellHeight: 112 + 12
         model: radio.stations
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollHandle { flickable: grid }
 
         header: Column {
             width: grid.width

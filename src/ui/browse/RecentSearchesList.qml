@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 import Sorvane.Browse
@@ -14,7 +13,7 @@ ListView {
 
     model: appState ? appState.recentSearches : []
     boundsBehavior: Flickable.DragOverBounds
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    ScrollHandle { flickable: list }
 
     header: Item {
         width: list.width

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvane.Design
 import Sorvane.Browse
 
@@ -14,7 +13,7 @@ GridView {
     cellHeight: 92 + 12
     model: search ? search.browseGenres : []
     boundsBehavior: Flickable.DragOverBounds
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    ScrollHandle { flickable: grid }
 
     header: Item {
         width: grid.width

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvane.Browse
 
 // The search tab's root: a navigation stack over a fresh SearchView.
@@ -9,7 +8,7 @@ BrowseStack {
 
     function focusSearch() {
         while (depth > 1)
-            pop(null, StackView.Immediate)
+            pop(true)
         if (currentItem && typeof currentItem.focusField === "function")
             currentItem.focusField()
     }

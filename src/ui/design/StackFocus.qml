@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 
 // Keyboard for a navigation stack: a pushed screen takes the keyboard on its first control once
 // its slide has ended, and going back returns it to the control that opened the screen. The
 // stack's own key handler calls back() for Escape and Alt+Left.
 Item {
     id: helper
-    property StackView stack: null
+    property Item stack: null
     // What had the keyboard when each screen was pushed, by the depth below it.
     property var openers: []
     property int lastDepth: 1
@@ -59,7 +58,7 @@ Item {
                      || event.key === Qt.Key_Left && event.modifiers === Qt.AltModifier
         if (!back || !stack || stack.depth < 2 || !stack.visible)
             return false
-        stack.pop()
+        stack.pop(false)
         return true
     }
 }

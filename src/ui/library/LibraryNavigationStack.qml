@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvane.Design
 import Sorvane.Library
 import Sorvane.Browse
 
 // A tab's navigation stack: its root screen, the pages pushed over it, and the page that
 // shows each detail route.
-StackView {
+NavigationStack {
     id: stack
     property QtObject appState: null
     property QtObject player: null
@@ -48,10 +47,10 @@ StackView {
 
     function back() {
         if (depth > 1)
-            pop()
+            pop(false)
     }
 
-    background: Rectangle { color: SorvanePalette.background }
+    Rectangle { anchors.fill: parent; z: -1; color: SorvanePalette.background }
 
     // Escape or Alt+Left from a pushed screen goes back; the pushed screen takes the keyboard.
     Keys.onPressed: (event) => { event.accepted = stackFocus.handleKey(event) }

@@ -40,9 +40,8 @@ Item {
 
     // Seeds on every appearance; leaving the screen ends a seeding under way.
     Component.onCompleted: vm.seedLibrary()
-    StackView.onActivated: vm.seedLibrary()
-    StackView.onDeactivated: vm.cancelSeeding()
-    // Its tab is kept while another is selected: hiding it counts as leaving.
+    // Covered by a pushed screen, or its tab kept while another is selected: hidden counts as
+    // leaving.
     onVisibleChanged: visible ? vm.seedLibrary() : vm.cancelSeeding()
 
     Rectangle {

@@ -23,6 +23,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTextLayout>
@@ -413,6 +414,130 @@ Item {
     root->property("player").value<QObject *>()->setProperty("chromeHeight", 164);   // mini player appeared
     EXPECT_EQ(withPlayer->height(), 176);
     EXPECT_EQ(qml.find<QQuickItem>("given")->height(), 176);
+}
+
+TEST_F(Components, NavigationStackSlidesScreensAndTellsThemWhenTheyShow)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+NavigationStack {
+    id: stack
+    width: 300; height: 400
+    property var log: []
+    function note(what) { log = log.concat([what]) }
+    initialItem: Item {
+        objectName: "root"
+        function appear() { stack.note("root+") }
+        function disappear() { stack.note("root-") }
+    }
+    property Component page: Item {
+        property string name
+        objectName: name
+        function appear() { stack.note(name + "+") }
+        function disappear() { stack.note(name + "-") }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    auto log = [&] { return root->property("log").toStringList(); };
+    auto push = [&](const char *name) {
+        QVariant screen;
+        const QVariantMap properties{{QStringLiteral("name"), QString::fromLatin1(name)}};
+        QMetaObject::invokeMethod(root, "push", Q_RETURN_ARG(QVariant, screen),
+                                  Q_ARG(QVariant, root->property("page")), Q_ARG(QVariant, properties));
+        return qvariant_cast<QQuickItem *>(screen);
+    };
+    auto pop = [&](bool immediate) { QMetaObject::invokeMethod(root, "pop", Q_ARG(QVariant, immediate)); };
+    auto *bottom = qml.find<QQuickItem>("root");
+    EXPECT_EQ(log(), QStringList({"root+"}));
+    EXPECT_EQ(bottom->size(), QSizeF(300, 400));
+
+    // A pushed screen fills the stack, slides in, and hides what it covers once in.
+    QPointer<QQuickItem> a = push("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(root->property("depth").toInt(), 2);
+    EXPECT_TRUE(root->property("busy").toBool());
+    EXPECT_EQ(log(), QStringList({"root+", "root-", "a+"}));
+    ASSERT_TRUE(test::waitUntil([&] { return !root->property("busy").toBool(); }));
+    EXPECT_EQ(a->position(), QPointF(0, 0));
+    EXPECT_EQ(a->size(), QSizeF(300, 400));
+    EXPECT_FALSE(bottom->isVisible());
+
+    // A push during a slide ends that slide first.
+    QPointer<QQuickItem> b = push("b");
+    QPointer<QQuickItem> c = push("c");
+    EXPECT_EQ(b->x(), 0);
+    EXPECT_FALSE(b->isVisible() && a->isVisible());
+    EXPECT_EQ(root->property("currentItem").value<QQuickItem *>(), c.data());
+
+    // Popping slides the screen out and then destroys it; the one below shows again at once.
+    pop(false);
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(root->property("depth").toInt(), 3);
+    ASSERT_TRUE(test::waitUntil([&] { return c.isNull(); }));
+    EXPECT_EQ(b->position(), QPointF(0, 0));
+    // Without the slide it is over at once.
+    pop(true);
+    pop(true);
+    EXPECT_FALSE(root->property("busy").toBool());
+    EXPECT_TRUE(bottom->isVisible());
+    EXPECT_EQ(bottom->x(), 0);
+    EXPECT_EQ(root->property("depth").toInt(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return a.isNull() && b.isNull(); }));
+    pop(true);   // never below the root
+    EXPECT_EQ(root->property("depth").toInt(), 1);
+    EXPECT_EQ(log(), QStringList({"root+", "root-", "a+", "a-", "b+", "b-", "c+", "c-", "b+", "b-", "a+", "a-", "root+"}));
+}
+
+TEST_F(Components, ScrollHandleFollowsTheViewAndDragsIt)
+{
+    QQuickItem *root = qml.load(R"(
+import QtQuick
+import Sorvane.Design
+Item {
+    width: 200; height: 300
+    Flickable {
+        objectName: "long"
+        id: longView
+        width: 100; height: 300
+        contentHeight: 1200
+        ScrollHandle { objectName: "handle"; flickable: longView }
+    }
+    Flickable {
+        objectName: "short"
+        id: shortView
+        x: 100; width: 100; height: 300
+        contentHeight: 200
+        ScrollHandle { objectName: "shortHandle"; flickable: shortView }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    auto *view = qml.find<QQuickItem>("long");
+    auto *bar = qml.find<QQuickItem>("handle");
+    // On the view's edge, not on its content, and only where there is something to scroll.
+    EXPECT_EQ(bar->parentItem(), view);
+    EXPECT_EQ(bar->x() + bar->width(), view->width());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(qml.find<QQuickItem>("shortHandle")->isVisible());
+
+    view->setProperty("contentY", 900);   // the end
+    auto *handle = bar->childItems().first();
+    EXPECT_NEAR(handle->y() + handle->height(), bar->height() - 2, 0.5);
+    EXPECT_NEAR(handle->height(), (300 - 4) / 4.0, 0.5);
+
+    // Dragging the handle from the end to the top scrolls the view to its start.
+    QWindow *window = qml.window.get();
+    const QPoint grab = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, grab);
+    for (int y = grab.y(); y >= 0; y -= 20)
+        QTest::mouseMove(window, QPoint(grab.x(), y));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(grab.x(), 0));
+    EXPECT_EQ(view->property("contentY").toReal(), 0);
+    // A press on the track below the handle brings the handle there.
+    QTest::mouseClick(window, Qt::LeftButton, {}, bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 3)).toPoint());
+    EXPECT_EQ(view->property("contentY").toReal(), 900);
 }
 
 TEST_F(Components, MosaicShowsAGridOnlyForFourCovers)

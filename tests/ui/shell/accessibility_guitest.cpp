@@ -53,6 +53,7 @@ bool isControlRole(int role)
     case QAccessible::EditableText:
     case QAccessible::MenuItem:
     case QAccessible::ComboBox:
+    case QAccessible::ScrollBar:
         return true;
     default:
         return false;
