@@ -83,7 +83,10 @@ for i in $(seq 0 "$runs"); do   # run 0 warms the caches and is not counted
   done
 done
 
-printf '%-36s %14s %14s %14s %9s\n' subject "first paint" "tree memory" "main process" programs
+# A build folder by its last two path parts, so that two checkouts' "build" folders differ.
+name_of() { echo "$(basename "$(dirname "$1")")/$(basename "$1")"; }
+
+printf '%-44s %14s %14s %14s %9s\n' subject "first paint" "tree memory" "main process" programs
 declare -A mp=() mm=()
 for s in "${subjects[@]}"; do
   read -r key _ <<<"$s"
@@ -91,15 +94,15 @@ for s in "${subjects[@]}"; do
   mm[$key]=$(printf '%s\n' ${mems[$key]} | median)
   main=$(printf '%s\n' ${mains[$key]} | median)
   b=${key%%:*}
-  label="$(basename "${builds[$b]}") ${key#*:}"
-  printf '%-36s %11s ms %10s MiB %10s MiB %9s\n' "$label" "${mp[$key]}" "$((mm[$key] / 1024))" "$((main / 1024))" "${programs[$key]}"
+  label="$(name_of "${builds[$b]}") ${key#*:}"
+  printf '%-44s %11s ms %10s MiB %10s MiB %9s\n' "$label" "${mp[$key]}" "$((mm[$key] / 1024))" "$((main / 1024))" "${programs[$key]}"
 done
 echo
 for b in "${!builds[@]}"; do
   for app in app-first-launch app-signed-in-home; do
-    awk -v name="$(basename "${builds[$b]}") $app" -v p="${mp[$b:$app]}" -v fp="${mp[$b:floor]}" \
+    awk -v name="$(name_of "${builds[$b]}") $app" -v p="${mp[$b:$app]}" -v fp="${mp[$b:floor]}" \
         -v m="${mm[$b:$app]}" -v fm="${mm[$b:floor]}" \
-        'BEGIN { printf "%-36s paint %.2fx  tree memory %.3fx  of the floor\n", name, p / fp, m / fm }'
+        'BEGIN { printf "%-44s paint %.2fx  tree memory %.3fx  of the floor\n", name, p / fp, m / fm }'
   done
 done
 
@@ -110,10 +113,11 @@ for b in "${!builds[@]}"; do
   for _ in $(seq "$walks"); do
     fresh_home "$build" signed-in
     line=$("$build/bench/browse_walk" "$here/tree_memory.py" 2>/dev/null | grep -E "growth|trim|artwork" | tr "\n" " " || true)
-    echo "$(basename "$build") walk: ${line:-failed}"
+    echo "$(name_of "$build") walk: ${line:-failed}"
     g=$(grep -o 'growth -\?[0-9]*' <<<"$line" | grep -o -- '-\?[0-9]*$' || echo 999999)
     growth+=("$g")
   done
   g=$(printf '%s\n' "${growth[@]}" | median)
-  echo "$(basename "$build") browse growth (median of $walks): $((g / 1024)) MiB"
+  awk -v name="$(name_of "$build")" -v g="$g" -v n="$walks" \
+      'BEGIN { printf "%s browse growth (median of %d): %.1f MiB\n", name, n, g / 1024 }'
 done
