@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Sorvane.Design
 
 // Holds a page's layout (anchored to fill it) and fills its parent: as tall as the view, or as
 // tall as the layout needs when the window is smaller than that, and then it scrolls, so every
@@ -20,7 +20,7 @@ Flickable {
     interactive: contentHeight > height
     boundsBehavior: Flickable.StopAtBounds
     clip: true
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    ScrollHandle { flickable: root }
 
     Item {
         id: body
