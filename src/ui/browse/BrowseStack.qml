@@ -15,14 +15,4 @@ NavigationStack {
             stack.push(Qt.resolvedUrl("DetailView.qml"),
                        { route: route, appState: stack.appState, player: stack.player, navigator: stack })
     }
-    function back() {
-        if (stack.depth > 1)
-            stack.pop(false)
-    }
-
-    Rectangle { anchors.fill: parent; z: -1; color: SorvanePalette.background }
-
-    // Escape or Alt+Left from a pushed screen goes back; the pushed screen takes the keyboard.
-    Keys.onPressed: (event) => { event.accepted = stackFocus.handleKey(event) }
-    StackFocus { id: stackFocus; stack: stack }
 }

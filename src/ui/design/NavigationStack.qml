@@ -1,10 +1,13 @@
 import QtQuick
+import Sorvane.Design
 
-// A navigation stack without the weight of the controls library (the first screen draws one):
-// a root screen at the bottom and screens pushed over it, each sliding in from the trailing
-// edge and out again when popped. Screens below the top are hidden once a slide ends; a
-// pushed screen is destroyed when popped. A screen with appear() and disappear() functions is
-// told when it starts to come on top and when something starts to cover it or it goes.
+// A tab's navigation stack, on the page colour, without the weight of the controls library
+// (the first screen draws one): a root screen at the bottom and screens pushed over it, each
+// sliding in from the trailing edge and out again when popped. Screens below the top are hidden
+// once a slide ends; a pushed screen is destroyed when popped. A screen with appear() and
+// disappear() functions is told when it starts to come on top and when something starts to
+// cover it or it goes. Escape or Alt+Left from a pushed screen goes back; the pushed screen
+// takes the keyboard.
 FocusScope {
     id: stack
     property Item initialItem: null
@@ -13,9 +16,6 @@ FocusScope {
     readonly property bool busy: slide.running
 
     property var screens: []
-    // The screen sliding out, and whether it goes for good once out.
-    property Item leaving: null
-    property bool leavingGoes: false
 
     // `source`: a screen's file or Component; `properties`: its initial values.
     function push(source, properties) {
@@ -45,10 +45,11 @@ FocusScope {
         const top = currentItem
         screens = screens.slice(0, -1)
         run(currentItem, top, -direction, immediate)
-        leavingGoes = true
-        if (immediate)
-            settle()
         return top
+    }
+    function back() {
+        if (depth > 1)
+            pop(false)
     }
 
     readonly property int direction: LayoutMirroring.enabled ? -1 : 1
@@ -61,35 +62,33 @@ FocusScope {
         if (screen && typeof screen[name] === "function")
             screen[name]()
     }
-    // `entering` comes from the side `from` points to (1: the trailing edge), `leaving` goes
-    // to the other.
+    // `entering` comes from the side `from` points to (1: the trailing edge), `out` goes to
+    // the other.
     function run(entering, out, from, immediate) {
         call(out, "disappear")
         call(entering, "appear")
         entering.visible = true
-        leaving = out
-        leavingGoes = false
-        if (immediate) {
-            entering.x = 0
-            return
-        }
         enter.target = entering
         enter.from = stack.width * from
         exit.target = out
         exit.to = -stack.width * from
-        slide.start()
+        if (!immediate) {
+            slide.start()
+            return
+        }
+        entering.x = 0
+        settle()
     }
+    // Ends a slide: the screen that went out is hidden, or destroyed when it was popped.
     function settle() {
-        const out = leaving
-        leaving = null
+        const out = exit.target
         enter.target = null
         exit.target = null
         if (!out)
             return
         out.visible = false
-        if (leavingGoes)
+        if (screens.indexOf(out) < 0)
             out.destroy()
-        leavingGoes = false
     }
 
     Component.onCompleted: {
@@ -101,6 +100,11 @@ FocusScope {
         screens = [initialItem]
         call(initialItem, "appear")
     }
+
+    Rectangle { anchors.fill: parent; z: -1; color: SorvanePalette.background }
+
+    Keys.onPressed: (event) => { event.accepted = stackFocus.handleKey(event) }
+    StackFocus { id: stackFocus; stack: stack }
 
     ParallelAnimation {
         id: slide

@@ -12,6 +12,8 @@ Item {
     readonly property real position: flickable.visibleArea.yPosition
     readonly property bool active: area.containsMouse || area.pressed || flickable.moving
     readonly property bool needed: size > 0 && size < 1
+    // The length the handle moves along, inside a 2 px margin.
+    readonly property real track: Math.max(1, height - 4)
 
     parent: flickable
     x: flickable.width - width
@@ -31,9 +33,9 @@ Item {
         // length leaves of the track.
         readonly property real travelled: bar.size < 1 ? Math.max(0, Math.min(1, bar.position / (1 - bar.size))) : 0
         x: 2
-        y: 2 + travelled * (1 - shownSize) * (bar.height - 4)
+        y: 2 + travelled * (1 - shownSize) * bar.track
         width: 6
-        height: Math.max(width, shownSize * (bar.height - 4))
+        height: Math.max(width, shownSize * bar.track)
         radius: width / 2
         color: area.pressed ? bar.palette.dark : bar.palette.mid
         opacity: 0
@@ -58,7 +60,7 @@ Item {
         hoverEnabled: true
         preventStealing: true
         property real grab: 0   // where on the handle it was pressed, in track fractions
-        function fraction(mouseY) { return (mouseY - 2) / Math.max(1, bar.height - 4) }
+        function fraction(mouseY) { return (mouseY - 2) / bar.track }
         // Puts the handle's top at `top` (a fraction of the track).
         function scrollTo(top) {
             const f = bar.flickable
@@ -68,8 +70,8 @@ Item {
         }
         onPressed: (mouse) => {
             const at = fraction(mouse.y)
-            const top = handle.y / Math.max(1, bar.height - 4)
-            const length = handle.height / Math.max(1, bar.height - 4)
+            const top = fraction(handle.y)
+            const length = handle.height / bar.track
             // A press on the handle drags it; one on the track brings the handle there.
             grab = at >= top && at <= top + length ? at - top : length / 2
             scrollTo(at - grab)

@@ -45,17 +45,6 @@ NavigationStack {
         push(component, Object.assign({ navigator: stack }, properties || {}))
     }
 
-    function back() {
-        if (depth > 1)
-            pop(false)
-    }
-
-    Rectangle { anchors.fill: parent; z: -1; color: SorvanePalette.background }
-
-    // Escape or Alt+Left from a pushed screen goes back; the pushed screen takes the keyboard.
-    Keys.onPressed: (event) => { event.accepted = stackFocus.handleKey(event) }
-    StackFocus { id: stackFocus; stack: stack }
-
     Component {
         id: detailView
         DetailView {}
