@@ -66,7 +66,7 @@ Item {
             pressedScale: 0.9
             action: function() {
                 if (!menuLoader.item)
-                    menuLoader.setSource(Qt.resolvedUrl("OverflowMenu.qml"), { parent: root })
+                    menuLoader.setSource(Qt.resolvedUrl("../Design/OverflowMenu.qml"), { parent: root })
                 const menu = menuLoader.item
                 menu.entries = root.overflowContent()
                 menu.popup(menuButton, 0, menuButton.height + 4)

@@ -12,7 +12,6 @@ set(BROWSE_SCREENS_QML
   BrowseSheet.qml
   DetailHero.qml
   DetailActions.qml
-  OverflowMenu.qml
   AlbumDetail.qml
   ArtistDetail.qml
   PlaylistDetail.qml

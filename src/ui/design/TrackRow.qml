@@ -25,9 +25,14 @@ TrackRowBase {
     function openMenu(x, y) {
         const downloaded = appState ? !!appState.isDownloaded(song) : false
         if (!menuLoader.item)
-            menuLoader.setSource(Qt.resolvedUrl("TrackMenu.qml"), { row: root, parent: root })
+            menuLoader.setSource(Qt.resolvedUrl("OverflowMenu.qml"), { parent: root })
         menu.entries = menuItems(typeof toggleLikedAction === "function",
                                  typeof addToQueueAction === "function", downloaded)
+            .map(entry => {
+                const name = entry.action
+                entry.action = () => root.runMenuAction(name)
+                return entry
+            })
         menu.popup(root, x, y)
     }
 

@@ -3,10 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 
-// A song row's menu: its entries ([{text, symbol, action}]) run the row's actions.
+// A menu of [{text, symbol, action, enabled}] entries (enabled when not given), each running its
+// action function: a song row's and a detail page's "more" menu.
 Menu {
     id: menu
-    property Item row: null
     readonly property Item keyboardFocus: PopupFocus { popup: menu }
     property var entries: []
 
@@ -26,10 +26,12 @@ Menu {
             id: entry
             required property var modelData
             text: modelData.text
+            enabled: modelData.enabled !== false
+            opacity: enabled ? 1 : 0.45
             implicitHeight: 44
             leftPadding: 16
             rightPadding: 16
-            onTriggered: menu.row.runMenuAction(modelData.action)
+            onTriggered: if (typeof modelData.action === "function") modelData.action()
             background: Rectangle {
                 color: entry.highlighted ? SorvanePalette.surface : "transparent"
                 radius: 12
