@@ -300,22 +300,24 @@ void ModalFocus::uncover()
             item->setVisible(true);
 }
 
-QQuickItem *ModalFocus::destination() const
+QQuickItem *ModalFocus::destinationIn(QQuickWindow *window, QQuickItem *returnTo, QQuickItem *opener,
+                                      const QList<QPointer<QQuickItem>> &ancestors, const QQuickItem *closed, bool nearest)
 {
-    QQuickWindow *window = targetWindow();
     const auto usable = [&](QQuickItem *item) {
-        return item && item->window() == window && item->isVisible() && item->isEnabled() && !within(m_target, item);
+        return item && item->window() == window && item->isVisible() && item->isEnabled() && !within(closed, item);
     };
-    if (usable(m_returnTo))
-        return m_returnTo;
-    if (usable(m_opener))
-        return m_opener;
+    if (usable(returnTo))
+        return returnTo;
+    if (usable(opener))
+        return opener;
+    if (!nearest)
+        return nullptr;
     // The opener went with what it did ("Create" made a new list), or is hidden now: the
     // first control still shown in the nearest part of the screen that remains.
-    for (const QPointer<QQuickItem> &up : m_openerAncestors) {
+    for (const QPointer<QQuickItem> &up : ancestors) {
         if (!up || up->window() != window || !up->isVisible())
             continue;
-        if (QQuickItem *control = firstControlIn(up, m_target))
+        if (QQuickItem *control = firstControlIn(up, closed))
             return control;
     }
     return nullptr;
@@ -324,21 +326,27 @@ QQuickItem *ModalFocus::destination() const
 void ModalFocus::giveBack()
 {
     QPointer<QQuickWindow> window = targetWindow();
-    QPointer<QQuickItem> to = destination();
     QPointer<QQuickItem> closed = m_target;
+    QPointer<QQuickItem> returnTo = m_returnTo;
+    QPointer<QQuickItem> opener = m_opener;
+    const QList<QPointer<QQuickItem>> ancestors = m_openerAncestors;
     m_opener = nullptr;
     m_openerAncestors.clear();
     emit openedFromChanged();
-    if (!window || !to)
+    if (!window)
         return;
-    const auto hand = [window, to, closed] {
-        if (window && to && to->isVisible() && adrift(window, closed, to))
+    // At once when the opener is there to take it; the nearest control only once the turn
+    // is over, when what the closing showed again (the opener itself, maybe) is shown, and a
+    // popup has handed the keyboard to the window after saying it closed.
+    const auto hand = [=](bool nearest) {
+        if (!window)
+            return;
+        QQuickItem *to = destinationIn(window, returnTo, opener, ancestors, closed, nearest);
+        if (to && adrift(window, closed, to))
             to->forceActiveFocus(Qt::TabFocusReason);
     };
-    hand();
-    // Again once the turn is over: a popup hands the keyboard to the window after it has
-    // said it closed.
-    QTimer::singleShot(0, window, hand);
+    hand(false);
+    QTimer::singleShot(0, window, [hand] { hand(true); });
 }
 
 } // namespace sorvane

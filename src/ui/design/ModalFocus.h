@@ -69,7 +69,8 @@ private:
     void cover();
     void uncover();
     void giveBack();
-    QQuickItem *destination() const;
+    static QQuickItem *destinationIn(QQuickWindow *window, QQuickItem *returnTo, QQuickItem *opener,
+                                     const QList<QPointer<QQuickItem>> &ancestors, const QQuickItem *closed, bool nearest);
     void applyName();
 
     bool m_active = false;
