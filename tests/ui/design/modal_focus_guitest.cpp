@@ -2,8 +2,10 @@
 // of sheet and the overflow menu keep Tab and Shift+Tab on their own controls, are named by
 // their title, hide what they cover when they cover it, and give the keyboard back to the
 // control that opened them when they close (or, that control gone, to the nearest one left).
+#include "Palette.h"
 #include "QmlHarness.h"
 #include "TestSupport.h"
+#include "Theme.h"
 
 #include <QAccessible>
 
@@ -219,4 +221,43 @@ Item {
     QTest::keyClick(qml.window.get(), Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return qml.window->activeFocusItem() == qml.named("newButton"); }))
         << "focus is on " << (qml.window->activeFocusItem() ? qml.window->activeFocusItem()->metaObject()->className() : "nothing");
+}
+
+// The dialog and a page sheet as drawn in each theme (modal-<piece>-<theme>.png): the panel
+// is on the theme's card colour over the dimmed page.
+TEST(ModalFocus, DialogAndSheetDrawOnTheCardInEachTheme)
+{
+    using namespace sorvane;
+    for (const int index : {0, 1}) {
+        const Piece piece = pieces().at(index);
+        for (SorvaneTheme::Value theme : SorvaneTheme::allCases()) {
+            ThemeManager::shared().setCurrent(theme);
+            const QString name = SorvaneTheme::rawValue(theme).toLower();
+            SCOPED_TRACE((QString::fromLatin1(piece.label) + " " + name).toStdString());
+            QmlHarness qml;
+            QQuickItem *root = qml.load(piece.qml);
+            ASSERT_TRUE(root);
+            QQuickItem *opener = qml.named("opener");
+            opener->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(qml.window.get(), Qt::Key_Return);
+            QQuickItem *panel = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                QQuickItem *now = qml.window->activeFocusItem();
+                for (QQuickItem *up = now; up && !panel; up = up->parentItem())
+                    if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(up); a && a->role() == QAccessible::Dialog)
+                        panel = up;
+                return panel != nullptr;
+            }));
+            qml.settle(700);
+            const QImage shot = qml.grab();
+            shot.save(QmlHarness::artifactPath(QStringLiteral("modal-%1-%2.png").arg(QString::fromLatin1(piece.label).replace(' ', '-'), name)));
+            // A point inside the panel, clear of its controls: just above its bottom edge.
+            const QPointF at = panel->mapToScene(QPointF(panel->width() - 12, panel->height() - (index == 0 ? 50 : 12)));
+            const QColor seen = shot.pixelColor((at * shot.devicePixelRatio()).toPoint());
+            const QColor card = Palette::colorsFor(theme).card;
+            EXPECT_LE(std::abs(seen.red() - card.red()) + std::abs(seen.green() - card.green()) + std::abs(seen.blue() - card.blue()), 12)
+                << seen.name().toStdString() << " where the card " << card.name().toStdString() << " was expected";
+        }
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
