@@ -12,6 +12,8 @@ Item {
     readonly property alias model: songs
     readonly property alias searchField: field
     readonly property alias list: list
+    // The sheet's name for a screen reader, and the bar's heading.
+    readonly property string title: "Add songs"
 
     signal add(var song)
     signal closeRequested()
@@ -39,8 +41,10 @@ Item {
 
         Text {
             anchors.centerIn: parent
-            text: "Add songs"
+            text: root.title
             textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font: Typography.sized(17, Font.DemiBold)
             color: SorvanePalette.textPrimary
         }

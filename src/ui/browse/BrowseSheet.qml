@@ -6,6 +6,7 @@ import Sorvane.Design
 // pulling its top strip down (or by its content asking to close). It is drawn in the window's
 // overlay, above the mini player and the tab bar, which would otherwise cover its last rows
 // and take its taps. The content is made when the sheet opens and dropped when it has closed.
+// The sheet is named by its content's `title`, if it has one.
 Item {
     id: root
     // The page that opened it: the sheet shows only while that page does.
@@ -14,15 +15,22 @@ Item {
     property Component content: null
     readonly property Item contentItem: loader.item
     readonly property real topGap: 40
+    readonly property string title: loader.item && loader.item.title !== undefined ? loader.item.title : ""
+    // Open and still at the top: the page beneath it is hidden.
+    readonly property bool covering: open && !grab.active && Math.abs(panel.y - topGap) < 0.5
 
     // From opening until the closing slide has ended.
     property bool presented: false
 
     signal dismissed()
 
-    parent: T.Overlay.overlay
+    // Drawn in the window's popup layer; one made before it had a window moves there once it has.
+    readonly property Item popupLayer: T.Overlay.overlay
+    onPopupLayerChanged: if (popupLayer) parent = popupLayer
+    Component.onCompleted: if (popupLayer) parent = popupLayer
     anchors.fill: parent
-    visible: presented && (host === null || host.visible)
+    // What the sheet hides while covering is not the host going away.
+    visible: presented && (host === null || host.visible || handoff.covering)
     z: 100
     onOpenChanged: if (open) presented = true
 
@@ -41,10 +49,9 @@ Item {
         height: parent.height - root.topGap
         y: root.open ? root.topGap + dragOffset : root.height
         onYChanged: if (!root.open && y >= root.height) root.presented = false
+        Accessible.role: Accessible.Dialog
         Keys.onEscapePressed: root.dismissed()
-        Keys.onTabPressed: handoff.step(true)
-        Keys.onBacktabPressed: handoff.step(false)
-        KeyboardHandoff { id: handoff; active: root.open }
+        KeyboardHandoff { id: handoff; active: root.open; covering: root.covering; frame: root; name: root.title }
         Behavior on y {
             enabled: !grab.active
             SpringAnimation { spring: Motion.chrome.spring; damping: Motion.chrome.damping; epsilon: 0.25 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 import Sorvane.Browse
@@ -130,71 +129,18 @@ Item {
         dismiss: function() { if (root.navigator) root.navigator.back() }
     }
 
-    Dialog {
+    AlertDialog {
         id: renameDialog
-        readonly property Item keyboardFocus: PopupFocus { popup: renameDialog }
         objectName: "renameDialog"
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 60, 300)
-        modal: true
         title: "Rename playlist"
-        padding: 16
-
-        background: SmoothRect {
-            color: SorvanePalette.card
-            radius: 14
-            borderColor: SorvanePalette.border
-            borderWidth: 0.5
-        }
-        header: Text {
-            topPadding: 18
-            text: renameDialog.title
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            font: Typography.sized(17, Font.DemiBold)
-            color: SorvanePalette.textPrimary
-        }
-        contentItem: TextField {
-            id: nameField
-            objectName: "renameField"
-            text: root.newName
-            onTextEdited: root.newName = text
-            placeholderText: "Name"
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "Name"
-            font: Typography.body
-            color: SorvanePalette.textPrimary
-            placeholderTextColor: SorvanePalette.textTertiary
-            background: SmoothRect {
-                implicitHeight: 40
-                color: SorvanePalette.surface
-                radius: 8
-            }
-            onAccepted: renameDialog.accept()
-        }
-        footer: RowLayout {
-            spacing: 0
-            Repeater {
-                model: [{ text: "Cancel", save: false }, { text: "Save", save: true }]
-                PressableStyle {
-                    required property var modelData
-                    objectName: modelData.save ? "renameSave" : "renameCancel"
-                    Layout.fillWidth: true
-                    implicitHeight: 44
-                    pressedScale: 1
-                    action: function() { modelData.save ? renameDialog.accept() : renameDialog.reject() }
-                    Text {
-                        anchors.centerIn: parent
-                        text: modelData.text
-                        textFormat: Text.PlainText
-                        font: modelData.save ? Typography.sized(17, Font.DemiBold) : Typography.sized(17, Font.Normal)
-                        color: SorvanePalette.accent
-                    }
-                }
-            }
-        }
-        onOpened: nameField.forceActiveFocus()
-        onAccepted: detail.rename(root.newName)
+        hasField: true
+        fieldPlaceholder: "Name"
+        fieldText: root.newName
+        onFieldTextChanged: root.newName = fieldText
+        buttons: [
+            { text: "Cancel", role: "cancel" },
+            { text: "Save", role: "", action: function() { detail.rename(root.newName) } }
+        ]
     }
 
     // The add-songs sheet; every pick goes to the end of this playlist, whether or not it is

@@ -4,11 +4,14 @@ import QtQuick.Layouts
 import Sorvane.Design
 
 // A menu of [{text, symbol, action, enabled}] entries (enabled when not given), each running its
-// action function: a song row's and a detail page's "more" menu.
+// action function: a song row's and a detail page's "more" menu, named for the button that
+// opens it.
 Menu {
     id: menu
     readonly property Item keyboardFocus: PopupFocus { popup: menu }
     property var entries: []
+
+    title: "More"
 
     implicitWidth: 250
     padding: 0

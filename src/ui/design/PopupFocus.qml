@@ -1,22 +1,22 @@
 import QtQuick
+import Sorvane.Design
 
-// For a menu or popup: the keyboard on its first enabled entry when it opens, and back on the
-// control that opened it (`opener`, or the item it was popped up from) when it closes, unless
-// what it opened (a sheet) has taken the keyboard meanwhile.
-Item {
+// For a menu or popup: the keyboard on its first enabled entry when it opens, Tab kept on its
+// entries while open, and back on the control that opened it (`opener`, or what had the keyboard
+// when it opened) once it has closed, unless what it opened (a sheet) has taken the keyboard
+// meanwhile. Its accessible name is its title, or the name of the control that opened it.
+ModalFocus {
     id: helper
     property var popup: null
     property Item opener: null
-    property Item openedFrom: null
 
-    visible: false
-
-    // Whether `inner` lies inside `outer` (Item.isAncestorOf is not callable from QML here).
-    function within(outer, inner) {
-        for (let p = inner ? inner.parent : null; p; p = p.parent)
-            if (p === outer)
-                return true
-        return false
+    returnTo: opener
+    target: popup && popup.contentItem ? popup.contentItem.parent : null
+    name: {
+        if (popup && popup.title)
+            return popup.title
+        const from = opener ? opener : openedFrom
+        return from ? from.Accessible.name : ""
     }
 
     function firstEntry() {
@@ -28,19 +28,19 @@ Item {
             }
             return null
         }
-        const content = popup.contentItem
-        const first = content ? content.nextItemInFocusChain(true) : null
-        return first && within(content, first) ? first : null
+        const all = controls()
+        return all.length ? all[0] : null
     }
 
     Connections {
         target: helper.popup
+        // Before the popup takes the keyboard, so what had it is known.
+        function onAboutToShow() { helper.active = true }
         function onOpened() {
-            helper.openedFrom = helper.opener ? helper.opener : helper.popup.parent
             // A popup that put the keyboard on a control of its own (a field) keeps it there.
             const content = helper.popup.contentItem
             const now = content ? content.Window.activeFocusItem : null
-            if (now && now !== content && within(content, now) && now.activeFocusOnTab)
+            if (now && helper.controls().indexOf(now) >= 0)
                 return
             const entry = helper.firstEntry()
             if (!entry)
@@ -52,17 +52,6 @@ Item {
                         helper.popup.currentIndex = i
             entry.forceActiveFocus(Qt.TabFocusReason)
         }
-        function onClosed() {
-            const from = helper.openedFrom
-            helper.openedFrom = null
-            if (!from)
-                return
-            // After the popup's own hand-back to the window and the main view's taking it.
-            Qt.callLater(function() {
-                const now = from.Window.activeFocusItem
-                if (from.visible && from.enabled && (!now || now === from.Window.contentItem || within(now, from)))
-                    from.forceActiveFocus(Qt.TabFocusReason)
-            })
-        }
+        function onClosed() { helper.active = false }
     }
 }

@@ -11,6 +11,7 @@ LibrarySheet {
     property QtObject appState: null
     readonly property alias change: change
 
+    title: "Change password"
     detents: ["medium"]
     pageColor: SorvanePalette.background
 
@@ -38,7 +39,7 @@ LibrarySheet {
             Layout.topMargin: 20
 
             Text {
-                text: "Change password"
+                text: sheet.title
                 textFormat: Text.PlainText
                 font: Typography.title
                 Accessible.role: Accessible.Heading

@@ -12,6 +12,7 @@ LibrarySheet {
     property QtObject appState: null
     readonly property alias editor: editor
 
+    title: "Edit profile"
     detents: ["large"]
     pageColor: SorvanePalette.card
 
@@ -78,8 +79,10 @@ LibrarySheet {
         }
         Text {
             anchors.centerIn: parent
-            text: "Edit profile"
+            text: sheet.title
             textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font: Typography.bodyMedium
             color: SorvanePalette.textPrimary
         }

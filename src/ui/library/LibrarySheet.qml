@@ -5,10 +5,15 @@ import Sorvane.Design
 
 // A sheet rising from the bottom edge over a dimmed window. `detents` lists the heights it
 // offers ("medium": half the window, "large": nearly all of it); it opens at the first.
-// Dragging the grabber down closes it, dragging up moves to the larger height.
+// Dragging the grabber down closes it, dragging up moves to the larger height. Its title is
+// what a screen reader calls it; at the large height, still, what it covers is hidden.
 Popup {
     id: sheet
-    readonly property Item keyboardFocus: PopupFocus { popup: sheet }
+    readonly property Item keyboardFocus: PopupFocus {
+        popup: sheet
+        covering: sheet.opened && sheet.detent === "large" && sheet.offset === 0
+    }
+    property string title
     property var detents: ["large"]
     property string detent: detents[0]
     property color pageColor: SorvanePalette.card

@@ -11,6 +11,8 @@ Menu {
     property string current
     signal chosen(string choice)
 
+    title: "Sort"
+
     implicitWidth: 230
     padding: 0
     topPadding: 6

@@ -165,7 +165,13 @@ Item {
                 width: parent.width
                 height: visible ? 52 : 0
                 pressedScale: 1
-                action: function() { root.showNewPlaylist = true }
+                // An alert still fading out opens again rather than waiting to go.
+                action: function() {
+                    if (newPlaylistAlert.item)
+                        newPlaylistAlert.item.open()
+                    else
+                        root.showNewPlaylist = true
+                }
 
                 RowLayout {
                     anchors.fill: parent
@@ -311,6 +317,7 @@ Item {
     }
 
     Loader {
+        id: newPlaylistAlert
         active: root.showNewPlaylist
         sourceComponent: LibraryAlert {
             objectName: "newPlaylistAlert"

@@ -10,6 +10,7 @@ LibrarySheet {
     id: sheet
     objectName: "versionSheet"
 
+    title: "About this version"
     detents: ["medium", "large"]
     pageColor: SorvanePalette.card
 
@@ -32,7 +33,7 @@ LibrarySheet {
                 Layout.fillWidth: true
 
                 Text {
-                    text: "About this version"
+                    text: sheet.title
                     textFormat: Text.PlainText
                     font: Typography.title
                     Accessible.role: Accessible.Heading

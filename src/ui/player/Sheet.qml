@@ -6,12 +6,13 @@ import Sorvane.Design
 // discards the content's state and whatever it still waits for. The content may have a
 // closeRequested() signal; a tap on the dimmed screen behind or a drag down on the top strip
 // also closes the sheet. Closing only asks: `closed()` tells the owner to clear the flag that
-// `open` is bound to.
+// `open` is bound to. The sheet is named by its content's `title`, if it has one.
 Item {
     id: root
     property bool open: false
     property bool medium: false
     property Component content
+    readonly property string title: loader.item && loader.item.title !== undefined ? loader.item.title : ""
     // Where the keyboard goes when the sheet closes, if not back to what had it before.
     property Item returnTo: null
     readonly property Item contentItem: loader.item
@@ -63,10 +64,16 @@ Item {
         onYChanged: if (!root.open && y >= root.height) root.presented = false
         clip: true
 
+        Accessible.role: Accessible.Dialog
         Keys.onEscapePressed: root.close()
-        Keys.onTabPressed: handoff.step(true)
-        Keys.onBacktabPressed: handoff.step(false)
-        KeyboardHandoff { id: handoff; active: root.open; returnTo: root.returnTo }
+        KeyboardHandoff {
+            id: handoff
+            active: root.open
+            returnTo: root.returnTo
+            covering: root.covering
+            frame: root
+            name: root.title
+        }
 
         Behavior on y {
             enabled: root.dragY === 0

@@ -183,10 +183,10 @@ TEST(BrowseScreens, PlaylistRenameStartsFromTheCurrentName)
     // Cancelled edits are forgotten: the next opening starts from the name again.
     QMetaObject::invokeMethod(screen, "startRename");
     screen->setProperty("newName", "Other");
-    QMetaObject::invokeMethod(dialog, "reject");
+    QMetaObject::invokeMethod(dialog, "cancel");
     QMetaObject::invokeMethod(screen, "startRename");
     EXPECT_EQ(screen->property("newName").toString(), "Night drives");
-    QMetaObject::invokeMethod(dialog, "reject");
+    QMetaObject::invokeMethod(dialog, "cancel");
 
     // The liked songs cannot be renamed: its title takes no tap.
     auto *liked = modelOf(screen);
@@ -195,7 +195,7 @@ TEST(BrowseScreens, PlaylistRenameStartsFromTheCurrentName)
     QMetaObject::invokeMethod(dialog, "close");
     h.click(title, QPointF(10, title->height() / 2));
     QTest::qWait(100);
-    EXPECT_FALSE(dialog->property("visible").toBool());
+    EXPECT_FALSE(dialog->property("opened").toBool());
 }
 
 TEST(BrowseScreens, RadioStationCardStartsPlayback)
