@@ -19,6 +19,13 @@ struct Parser {
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Show the version and exit.")};
 
+    void addHidden(const QString &name, const QString &valueName)
+    {
+        QCommandLineOption option(name, QString(), valueName);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
     Parser()
     {
         parser.setApplicationDescription(
@@ -28,17 +35,17 @@ struct Parser {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOption(help);
         parser.addOption(version);
-        // Options the GUI library reads itself; accepted here so they still reach it.
-        for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
-                                 "qwindowgeometry", "qwindowtitle", "qwindowicon", "session", "display", "name",
-                                 "style", "stylesheet"}) {
-            QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-            option.setFlags(QCommandLineOption::HiddenFromHelp);
-            parser.addOption(option);
-        }
-        QCommandLineOption reverse(QStringLiteral("reverse"));
-        reverse.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(reverse);
+        // Options the GUI library and its X11 platform read themselves (also with two dashes),
+        // accepted here so that they still reach it: those that take a value, then the switches.
+        for (const char *name :
+             {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+              "qwindowtitle", "qwindowicon", "session", "style", "stylesheet", "dialogs", "fontengine",
+              // X11: -geometry, -title and -icon are the -qwindow... ones under another name.
+              "display", "geometry", "title", "icon", "name", "visual", "ncols", "fn", "font", "bg", "background",
+              "fg", "foreground", "btn", "button", "im", "inputstyle"})
+            addHidden(QString::fromLatin1(name), QStringLiteral("value"));
+        for (const char *name : {"reverse", "testability", "widgetcount", "nograb", "dograb", "sync", "cmap", "noxim"})
+            addHidden(QString::fromLatin1(name), QString());
         parser.addPositionalArgument(QStringLiteral("link"),
                                      QStringLiteral("A song link to play (sorvane://song/<id> or a shared "
                                                     "https link)."),

@@ -22,7 +22,12 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <QMutex>
+
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 using namespace sorvane;
 
@@ -68,6 +73,58 @@ void returnStartUpMemoryWhenSettled(QQmlApplicationEngine &engine)
     memory::returnFreedMemory(&engine);
 }
 
+// Without a display (or with a platform plugin that cannot start) the GUI library ends the
+// process with a fatal message several lines long and an abort. While the application object
+// is made, its messages are held: a fatal one becomes one plain line and exit status 1, and
+// on success the held ones go on to the handler they were meant for.
+class WindowSystemGuard {
+public:
+    WindowSystemGuard() { s_previous = qInstallMessageHandler(&WindowSystemGuard::hold); }
+    ~WindowSystemGuard()
+    {
+        qInstallMessageHandler(s_previous);
+        std::vector<Held> held;
+        {
+            QMutexLocker lock(&s_mutex);
+            held.swap(s_held);
+        }
+        for (const Held &m : held) {
+            if (!s_previous)
+                break;
+            const QMessageLogContext context(m.file.constData(), m.line, m.function.constData(),
+                                             m.category.constData());
+            s_previous(m.type, context, m.text);
+        }
+    }
+    WindowSystemGuard(const WindowSystemGuard &) = delete;
+    WindowSystemGuard &operator=(const WindowSystemGuard &) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray file, function, category;
+        int line;
+        QString text;
+    };
+
+    static void hold(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtFatalMsg) {
+            std::fputs("sorvane: cannot open the window: no display could be reached "
+                       "(see DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM)\n",
+                       stderr);
+            std::fflush(stderr);
+            std::_Exit(1); // nothing is written yet; the GUI library is half made
+        }
+        QMutexLocker lock(&s_mutex);
+        s_held.push_back({type, context.file, context.function, context.category, context.line, text});
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QMutex s_mutex;
+    static inline std::vector<Held> s_held;
+};
+
 // The single-instance socket. SORVANE_INSTANCE names a separate instance (letters, digits,
 // "-" and "_"), so tests and benchmark runs never hand their URLs to the listener's app.
 QString instanceName()
@@ -106,7 +163,9 @@ int main(int argc, char *argv[])
     // A large stored library decodes on a worker while the rest of start-up runs.
     AppState::preloadStoredValues();
     QtWebEngineQuick::initialize();
+    std::optional<WindowSystemGuard> windowSystemGuard(std::in_place);
     QGuiApplication app(argc, argv);
+    windowSystemGuard.reset();
     Typography::addBundledFaces();
     // Log-out, shut-down and Ctrl-C quit through the event loop, so pending writes are saved.
     QuitSignals quitSignals;

@@ -40,6 +40,23 @@ TEST(CommandLine, TableOfLines)
         {{"sorvane", "-platform", "offscreen", "-plugin", "evdevtouch:/dev/input/event0", "sorvane://song/1"}, A::run, 0,
          {"sorvane://song/1"}},
         {{"sorvane", "--reverse"}, A::run, 0, {}},
+        // Its X11 names take their values too, one dash or two, or with "=".
+        {{"sorvane", "-geometry", "400x800", "sorvane://song/2"}, A::run, 0, {"sorvane://song/2"}},
+        {{"sorvane", "-title", "x", "-display", ":1", "-name", "n", "-icon", "i.png"}, A::run, 0, {}},
+        {{"sorvane", "--geometry=400x800+10+20", "-qwindowgeometry", "400x800", "-qwindowtitle", "t"}, A::run, 0, {}},
+        {{"sorvane", "-fn", "Sans", "-font", "Sans", "-bg", "red", "-background", "red", "-fg", "blue",
+          "-foreground", "blue", "-btn", "grey", "-button", "grey"},
+         A::run, 0, {}},
+        {{"sorvane", "-visual", "TrueColor", "-ncols", "16", "-im", "ibus", "-inputstyle", "root", "-session", "s1"},
+         A::run, 0, {}},
+        {{"sorvane", "-qmljsdebugger=port:1234", "-qmljsdebugger", "port:1235", "-platformtheme", "gtk3",
+          "-platformpluginpath", "/p", "-qwindowicon", "i.png", "-style", "Basic", "-stylesheet", "s.qss"},
+         A::run, 0, {}},
+        {{"sorvane", "-reverse", "-nograb", "-dograb", "-sync", "-cmap", "-noxim", "-testability", "-widgetcount",
+          "sorvane://song/3"},
+         A::run, 0, {"sorvane://song/3"}},
+        // A value the option needs is missing: as wrong as an unknown option.
+        {{"sorvane", "-geometry"}, A::error, 2, {}},
         // Everything after --webEngineArgs is the web engine's.
         {{"sorvane", "--webEngineArgs", "--remote-debugging-port=9222"}, A::run, 0, {}},
         // After "--" a link that starts like an option is still a link.
@@ -61,7 +78,8 @@ TEST(CommandLine, TableOfLines)
     EXPECT_EQ(CommandLine::parse({"sorvane", "--version"}).output, QStringLiteral("Sorvane " SORVANE_VERSION "\n"));
     const QString help = CommandLine::parse({"sorvane", "--help"}).output;
     EXPECT_TRUE(help.startsWith("Usage: sorvane [options] [link...]\n")) << help.toStdString();
-    EXPECT_FALSE(help.contains("platform")) << "the GUI library's options are not ours to document";
+    for (const char *qtOption : {"platform", "geometry", "display", "reverse"})
+        EXPECT_FALSE(help.contains(qtOption)) << "the GUI library's options are not ours to document";
 }
 
 // The manual page documents the same options as --help.
@@ -84,7 +102,8 @@ TEST(CommandLine, ManualPageListsTheHelpsOptions)
     EXPECT_TRUE(man.contains(QStringLiteral(SORVANE_VERSION)));
 }
 
-// The built app, with no display to connect to.
+// The built app, with no display to connect to: --help, --version and a wrong option answer, and
+// a start fails as the manual page says (status 1, one line), also when the platform is unknown.
 TEST(CommandLine, TheBinaryAnswersWithoutADisplay)
 {
     struct Case {
@@ -92,18 +111,23 @@ TEST(CommandLine, TheBinaryAnswersWithoutADisplay)
         int exitCode;
         QString stdoutStart;
         bool stderrLine;
+        const char *platform = "xcb"; // the platform that needs a display
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: sorvane", false},
         {{"--version"}, 0, "Sorvane " SORVANE_VERSION "\n", false},
         {{"--bogus", "sorvane://song/1"}, 2, "", true},
+        // Nothing to draw on: one plain line instead of the GUI library's abort.
+        {{}, 1, "", true},
+        {{"-geometry", "400x800", "-title", "x"}, 1, "", true},
+        {{}, 1, "", true, "no-such-platform"},
     };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(name);
-    env.insert("QT_QPA_PLATFORM", "xcb");   // the platform that needs a display
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
+        SCOPED_TRACE((c.args.join(' ') + " on " + c.platform).toStdString());
+        env.insert("QT_QPA_PLATFORM", c.platform);
         QProcess app;
         app.setProcessEnvironment(env);
         app.start(SORVANE_APP_BINARY, c.args);

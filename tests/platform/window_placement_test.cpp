@@ -108,8 +108,12 @@ TEST(WindowPlacement, RemembersPerSetUpAndSkipsAPlaceOffEveryScreen)
         {"above every screen", QRect(100, -900, 390, 844), std::nullopt},
         {"title bar under the panel", QRect(100, 0, 390, 800), std::nullopt},
         {"only a sliver left on the screen", QRect(3180, 100, 390, 800), std::nullopt},
-        {"half off to the left, title reachable", QRect(-200, 100, 390, 800), QRect(-200, 100, 390, 800)},
-        {"taller than the screen", QRect(100, 100, 390, 2000), QRect(100, 100, 390, 980)},
+        // Usable places come back wholly on the screen they were on, at their size where it fits.
+        {"half off to the left, title reachable", QRect(-200, 100, 390, 800), QRect(0, 100, 390, 800)},
+        {"near the bottom right corner", QRect(1700, 950, 390, 844), QRect(1530, 236, 390, 844)},
+        {"taller than the screen", QRect(100, 100, 390, 2000), QRect(100, 80, 390, 1000)},
+        {"mostly on the second screen", QRect(1800, 500, 400, 800), QRect(1920, 224, 400, 800)},
+        {"wider than the second screen", QRect(2000, 100, 1500, 700), QRect(1920, 100, 1280, 700)},
         {"empty", QRect(), std::nullopt},
     };
     for (const Case &c : cases) {
@@ -126,4 +130,30 @@ TEST(WindowPlacement, RemembersPerSetUpAndSkipsAPlaceOffEveryScreen)
     // A damaged value reads as nothing saved.
     store.setString("windowGeometry." + setupKey(laptop.geometries), "12,x,3");
     EXPECT_EQ(placement.initialGeometry(laptop), firstGeometry(laptop.available[0]));
+}
+
+// Each new set of screens adds a remembered place; only the most recent few are kept, and a set
+// used again counts as recent.
+TEST(WindowPlacement, KeepsTheMostRecentSetUps)
+{
+    SettingsStore store(tempRoot() + "/recent.ini");
+    WindowPlacement placement(store);
+    auto setUp = [](int width) {
+        Screens screens;
+        screens.geometries = {QRect(0, 0, width, 1080)};
+        screens.available = screens.geometries;
+        return screens;
+    };
+    const QRect place(10, 20, 390, 800);
+    const int count = kRememberedSetUps + 3;
+    for (int i = 0; i < count; ++i) {
+        placement.remember(setUp(1200 + i), place);
+        placement.remember(setUp(1200), place); // the first set-up stays in use
+    }
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const bool kept = i == 0 || i >= count - (kRememberedSetUps - 1);
+        EXPECT_EQ(store.contains("windowGeometry." + setupKey(setUp(1200 + i).geometries)), kept);
+        EXPECT_EQ(placement.recall(setUp(1200 + i)).has_value(), kept);
+    }
 }

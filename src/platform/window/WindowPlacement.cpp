@@ -16,6 +16,8 @@ namespace sorvane::windowplacement {
 namespace {
 
 const QString kKeyPrefix = QStringLiteral("windowGeometry.");
+// The set-ups whose places are kept, most recently used first.
+const QString kRecentKey = QStringLiteral("windowGeometrySetUps");
 
 // How much of a saved window's top must lie on a screen for it to be reachable.
 constexpr int kGrabWidth = 100;
@@ -79,15 +81,32 @@ std::optional<QRect> usablePlace(const QRect &saved, const QList<QRect> &availab
 {
     if (!saved.isValid())
         return std::nullopt;
+    // The screen it was on: of those its title bar can be grabbed on, the one holding most of it.
     const QRect top(saved.topLeft(), QSize(saved.width(), std::min(saved.height(), kGrabHeight)));
+    const QRect *home = nullptr;
+    qint64 homeArea = -1;
     for (const QRect &screen : available) {
         const QRect reachable = top.intersected(screen);
         if (reachable.width() < std::min(kGrabWidth, saved.width()) || reachable.height() < top.height())
             continue;
-        const QSize room(screen.width(), std::max(1, screen.height() - (saved.y() - screen.y())));
-        return QRect(saved.topLeft(), saved.size().boundedTo(room).expandedTo(minimumSize(screen.size())));
+        const QRect shown = saved.intersected(screen);
+        const qint64 area = qint64(shown.width()) * shown.height();
+        if (area > homeArea) {
+            home = &screen;
+            homeArea = area;
+        }
     }
-    return std::nullopt;
+    if (!home)
+        return std::nullopt;
+    // Moved wholly onto that screen; made smaller only where the screen is, keeping room for
+    // the title bar above.
+    const QRect &screen = *home;
+    const QSize size = saved.size()
+                           .boundedTo(QSize(screen.width(), std::max(1, screen.height() - kFrameAllowance)))
+                           .expandedTo(minimumSize(screen.size()));
+    const int x = std::clamp(saved.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
+    const int y = std::clamp(saved.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    return QRect(QPoint(x, y), size);
 }
 
 QRect WindowPlacement::initialGeometry(const Screens &screens) const
@@ -112,8 +131,16 @@ void WindowPlacement::remember(const Screens &screens, const QRect &geometry)
 {
     if (!geometry.isValid())
         return;
-    m_store.setString(kKeyPrefix + setupKey(screens.geometries),
+    const QString key = setupKey(screens.geometries);
+    m_store.setString(kKeyPrefix + key,
                       QStringLiteral("%1,%2,%3,%4").arg(geometry.x()).arg(geometry.y()).arg(geometry.width()).arg(geometry.height()));
+    // Every new set of screens adds a place; only the most recently used few are kept.
+    QStringList recent = m_store.stringListValue(kRecentKey).value_or(QStringList());
+    recent.removeAll(key);
+    recent.prepend(key);
+    while (recent.size() > kRememberedSetUps)
+        m_store.remove(kKeyPrefix + recent.takeLast());
+    m_store.setStringList(kRecentKey, recent);
 }
 
 std::optional<QRect> WindowPlacement::recall(const Screens &screens) const

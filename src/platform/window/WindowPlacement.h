@@ -23,6 +23,8 @@ inline constexpr QSize kPreferredSize{390, 844};
 inline constexpr QSize kMinimumSize{320, 560};
 // Kept free above the window for the title bar and borders the desktop adds around it.
 inline constexpr int kFrameAllowance = 48;
+// How many sets of screens have their window place remembered.
+inline constexpr int kRememberedSetUps = 5;
 
 // The screens as the window system has them now.
 struct Screens {
@@ -44,7 +46,8 @@ QRect firstGeometry(const QRect &available);
 // A name for a set of screens: the same screens at the same places and scale give the same name.
 QString setupKey(const QList<QRect> &screenGeometries);
 // A saved place, if enough of its top (where the title bar is) lies on one of the screens to
-// grab it; its size cut to that screen. None for a place off every screen.
+// grab it: moved wholly onto that screen (the one holding most of it), and made smaller only
+// where the screen is smaller than the window. None for a place off every screen.
 std::optional<QRect> usablePlace(const QRect &saved, const QList<QRect> &available);
 
 class WindowPlacement {
@@ -57,6 +60,7 @@ public:
     // The minimum for the screen that geometry lies on.
     static QSize minimumSizeFor(const Screens &screens, const QRect &geometry);
 
+    // Keeps the place for this set of screens, and for the kRememberedSetUps most recent ones.
     void remember(const Screens &screens, const QRect &geometry);
     std::optional<QRect> recall(const Screens &screens) const;
 
