@@ -11,20 +11,12 @@ Column {
     width: 76
     spacing: 8
 
-    Rectangle {
+    InitialsDisc {
         anchors.horizontalCenter: parent.horizontalCenter
-        width: 72
-        height: 72
-        radius: 36
-        antialiasing: true
-        color: TintPair.forKey(root.tintKey).bg
-        Text {
-            anchors.centerIn: parent
-            text: root.artist ? BrowseActions.initials(root.artist.name) : ""
-            textFormat: Text.PlainText
-            font: Typography.serif(22)
-            color: TintPair.forKey(root.tintKey).fg
-        }
+        size: 72
+        fontSize: 22
+        name: root.artist ? root.artist.name : ""
+        tintKey: root.tintKey
     }
 
     Text {

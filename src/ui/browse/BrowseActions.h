@@ -23,8 +23,6 @@ public:
     Q_INVOKABLE static void playAll(sorvane::PlayerController *player, const QVariant &songs);
     Q_INVOKABLE static void shuffle(sorvane::PlayerController *player, const QVariant &songs);
     Q_INVOKABLE static void toggleLikeAction(sorvane::AppState *state, const sorvane::Song &song);
-    // Up to two initials of a name, upper-cased.
-    Q_INVOKABLE static QString initials(const QString &name) { return sorvane::initials(name); }
 };
 
 } // namespace sorvane

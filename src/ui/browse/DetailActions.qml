@@ -94,6 +94,8 @@ Item {
         visible: text.length > 0
         text: root.trailingText
         textFormat: Text.PlainText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         font: Typography.caption
         color: SorvanePalette.textTertiary
     }

@@ -116,9 +116,13 @@ Item {
         }
 
         Text {
+            objectName: "heroSubtitle"
             width: parent.width
             text: root.subtitle
             textFormat: Text.PlainText
+            // The page's own line ("Playlist · 18 songs"), read after its title.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font: Typography.caption
             color: SorvanePalette.textSecondary
             elide: Text.ElideRight

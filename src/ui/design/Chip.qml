@@ -9,9 +9,9 @@ PressableStyle {
     property bool isSelected: false
 
     pressedScale: 0.96
+    checkable: true
+    checked: isSelected
     Accessible.name: label
-    Accessible.checkable: true
-    Accessible.checked: isSelected
     implicitWidth: text.implicitWidth + 32
     implicitHeight: text.implicitHeight + 18
 

@@ -1,5 +1,6 @@
 #include "MusicRules.h"
 
+#include "model/Records.h"
 #include "platform/artwork/ArtworkLoader.h"
 
 #include "VerifiedArtists.h"
@@ -16,6 +17,22 @@ QString MusicRules::durationText(qint64 seconds)
 bool MusicRules::isVerifiedArtist(const QString &artist)
 {
     return sorvane::isVerifiedArtist(artist);
+}
+
+QString MusicRules::spokenSong(const QString &title, const QString &artist, bool isCurrent, bool isPlaying)
+{
+    QStringList parts;
+    for (const QString &part : {title.trimmed(), artist.trimmed()})
+        if (!part.isEmpty())
+            parts << part;
+    if (isCurrent)
+        parts << (isPlaying ? QStringLiteral("now playing") : QStringLiteral("paused"));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString MusicRules::initials(const QString &name)
+{
+    return sorvane::initials(name);
 }
 
 QList<QUrl> MusicRules::mosaicAddresses(const QList<SongFields> &songs)

@@ -21,6 +21,14 @@ public:
     Q_INVOKABLE static QString durationText(qint64 seconds);
     Q_INVOKABLE static bool isVerifiedArtist(const QString &artist);
 
+    // What a screen reader says for a song row: "title, artist", and for the player's current
+    // song whether it plays (two songs of a list may share a title, never title and artist).
+    Q_INVOKABLE static QString spokenSong(const QString &title, const QString &artist, bool isCurrent = false,
+                                          bool isPlaying = false);
+
+    // The initials an artist without a picture is drawn with.
+    Q_INVOKABLE static QString initials(const QString &name);
+
     // The covers a playlist mosaic shows: of the first four songs, those that have one.
     static QList<QUrl> mosaicAddresses(const QList<SongFields> &songs);
     Q_INVOKABLE static QList<QUrl> mosaicAddresses(const QVariant &songs);

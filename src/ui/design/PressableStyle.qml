@@ -9,6 +9,10 @@ Item {
     property real pressedScale: 0.96
     property var action: null
     property bool interactive: true
+    // A choice among several (a filter, a theme, a quality): a screen reader hears whether it
+    // is the chosen one, as the eye sees its outline.
+    property bool checkable: false
+    property bool checked: false
     readonly property bool pressed: area.pressed && area.containsMouse
     default property alias content: body.data
 
@@ -22,16 +26,16 @@ Item {
         clicked()
     }
 
-    // The words shown on the control, in tree order, for a screen reader's name; icon glyphs
-    // and hidden parts are left out. Reading them in a binding keeps the name current.
+    // The words shown on the control, in tree order, for a screen reader's name; icon glyphs,
+    // drawing hidden from assistive technology and hidden parts are left out. Reading them in a binding keeps the name current.
     function shownText(item) {
         let words = []
         for (let i = 0; i < item.children.length; ++i) {
             const child = item.children[i]
-            if (!child.visible)
+            if (!child.visible || Symbols.isDrawing(child))
                 continue
             if (child.text !== undefined && child.font !== undefined) {
-                if (child.font.family !== Symbols.family && String(child.text).trim() !== "")
+                if (String(child.text).trim() !== "")
                     words.push(String(child.text).replace(/<[^>]*>/g, "").trim())
             } else {
                 const inner = shownText(child)
@@ -62,6 +66,8 @@ Item {
     Accessible.name: shownText(body)
     Accessible.focusable: interactive
     Accessible.pressed: pressed
+    Accessible.checkable: checkable
+    Accessible.checked: checkable && checked
     Accessible.onPressAction: trigger()
 
     Item {

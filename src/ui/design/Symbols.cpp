@@ -1,6 +1,8 @@
 #include "Symbols.h"
 
+#include <QFont>
 #include <QHash>
+#include <QVariant>
 
 namespace sorvane {
 namespace {
@@ -91,6 +93,21 @@ QStringList Symbols::names()
     for (const Entry &e : kTable)
         out.append(QString::fromLatin1(e.name));
     return out;
+}
+
+bool Symbols::isDrawing(QObject *item)
+{
+    if (!item)
+        return false;
+    const QVariant font = item->property("font");
+    if (font.canConvert<QFont>() && font.value<QFont>().family() == family())
+        return true;
+    // Accessible.ignored lives on the item's attached object; asking QML for it would make
+    // one (and so a node) for every item read.
+    for (const QObject *child : item->children())
+        if (child->inherits("QQuickAccessibleAttached"))
+            return child->property("ignored").toBool();
+    return false;
 }
 
 } // namespace sorvane

@@ -26,6 +26,10 @@ public:
 
     // The glyph for a name, or an empty text for a name the table does not hold.
     Q_INVOKABLE static QString glyph(const QString &name);
+    // Whether an item is drawing rather than words: a glyph of this font, or anything hidden
+    // from assistive technology (an artist's placeholder initials). A control's spoken name
+    // leaves such items out.
+    Q_INVOKABLE static bool isDrawing(QObject *item);
     static char32_t codepoint(const QString &name);
     static QStringList names();
 };

@@ -57,8 +57,11 @@ TrackRowBase {
     Keys.onUpPressed: stepFocus(false)
     Keys.onDownPressed: stepFocus(true)
     Accessible.role: Accessible.Button
-    Accessible.name: title
-    Accessible.description: artist
+    // Title and artist, so that two rows of one title are told apart, and which one plays;
+    // the number and the length as the row shows them.
+    Accessible.name: MusicRules.spokenSong(title, artist, isActive, isPlaying)
+    Accessible.description: [hasNumber ? "Track " + numberText : "", showsDuration ? durationText : ""]
+        .filter(part => part !== "").join(", ")
     Accessible.focusable: true
     Accessible.selected: isActive
     Accessible.onPressAction: trigger()

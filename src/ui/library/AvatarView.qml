@@ -4,8 +4,10 @@ import Sorvane.Library
 
 // The listener's round avatar: the picture when there is one, else the initial on a
 // deep-accent disc (also while the picture loads and when it fails).
+// The whole is drawing: the initial is no name, the screen names the listener.
 Item {
     id: root
+    Accessible.ignored: true
     property string urlString
     property string initial
     property real size: 96

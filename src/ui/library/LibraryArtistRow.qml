@@ -7,7 +7,6 @@ import Sorvane.Library
 PressableStyle {
     id: root
     property var artist: ({})
-    readonly property var tint: TintPair.forKey("artist-" + artist.id)
 
     pressedScale: 1
     implicitHeight: 78
@@ -18,20 +17,11 @@ PressableStyle {
         anchors.bottomMargin: 11
         spacing: 14
 
-        Rectangle {
+        InitialsDisc {
             Layout.preferredWidth: 56
             Layout.preferredHeight: 56
-            radius: 28
-            antialiasing: true
-            color: root.tint.bg
-
-            Text {
-                anchors.centerIn: parent
-                text: LibraryStyle.initials(root.artist.name !== undefined ? root.artist.name : "")
-                textFormat: Text.PlainText
-                font: LibraryStyle.serif(18)
-                color: root.tint.fg
-            }
+            name: root.artist.name !== undefined ? root.artist.name : ""
+            tintKey: "artist-" + root.artist.id
         }
         ColumnLayout {
             Layout.fillWidth: true

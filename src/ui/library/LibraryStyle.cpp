@@ -12,8 +12,6 @@ QFont LibraryStyle::serif(qreal pixelSize, int weight) { return Typography::seri
 
 QString LibraryStyle::songCountText(int count) { return LibraryRules::songCountText(count); }
 
-QString LibraryStyle::initials(const QString &name) { return sorvane::initials(name); }
-
 QString LibraryStyle::tileNumber(int position) { return ProfileStats::tileNumber(position); }
 
 } // namespace sorvane

@@ -7,7 +7,7 @@
 namespace sorvane {
 
 // What these screens draw with beside the shared design system: the serif face of
-// initials, numbers and the version title, and the texts built from numbers and names.
+// numbers and the version title, and the texts built from numbers and names.
 class LibraryStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -17,8 +17,6 @@ public:
     Q_INVOKABLE static QFont serif(qreal pixelSize, int weight = QFont::Medium);
     // "12 songs", also "1 songs".
     Q_INVOKABLE static QString songCountText(int count);
-    // Up to two initials of a name.
-    Q_INVOKABLE static QString initials(const QString &name);
     // The profile's tile number of the playlist at 0-based `position`: "01", "02", ...
     Q_INVOKABLE static QString tileNumber(int position);
 };

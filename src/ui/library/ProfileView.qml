@@ -131,6 +131,8 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         text: vm.handle
                         textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         font: Typography.caption
                         color: SorvanePalette.textTertiary
                         elide: Text.ElideRight
@@ -148,6 +150,8 @@ Item {
                             width: Math.min(280, parent.width)
                             text: root.user.bio !== undefined ? root.user.bio : ""
                             textFormat: Text.PlainText
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             font: Typography.caption
                             color: SorvanePalette.textSecondary
                             horizontalAlignment: Text.AlignHCenter
@@ -175,6 +179,9 @@ Item {
                             objectName: "counter-" + modelData.label
                             readonly property int count: modelData.count
                             spacing: 4
+                            // The number with its label, "2 Playlists", as one text.
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: count + " " + modelData.label
 
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
@@ -186,6 +193,7 @@ Item {
                             MicroLabel {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 heading: false
+                                Accessible.ignored: true
                                 text: parent.modelData.label
                             }
                         }
@@ -263,6 +271,8 @@ Item {
                             Layout.fillWidth: true
                             text: vm.streakTitle
                             textFormat: Text.PlainText
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             font: Typography.bodyMedium
                             color: SorvanePalette.textPrimary
                             elide: Text.ElideRight
@@ -271,6 +281,8 @@ Item {
                             Layout.fillWidth: true
                             text: "Keep listening to keep it active!"
                             textFormat: Text.PlainText
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             font: Typography.caption
                             color: SorvanePalette.textSecondary
                             elide: Text.ElideRight
@@ -306,6 +318,8 @@ Item {
                     ColumnLayout {
                         Layout.alignment: Qt.AlignTop
                         spacing: 4
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: listenedText.text + " listened recently"
 
                         Text {
                             id: listenedText
@@ -328,6 +342,8 @@ Item {
                         Layout.alignment: Qt.AlignTop
                         Layout.topMargin: Math.max(0, listenedText.baselineOffset - tracksCount.baselineOffset)
                         spacing: 4
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: tracksCount.text + " tracks"
 
                         Text {
                             id: tracksCount

@@ -12,6 +12,9 @@ PressableStyle {
 
     interactive: typeof action === "function"
     pressedScale: 1
+    // A row that does nothing (the account's e-mail and username) is read as text, not as a
+    // button that cannot be reached.
+    Accessible.role: interactive ? Accessible.Button : Accessible.StaticText
     Accessible.name: value.length > 0 ? title + ", " + value : title
     Layout.fillWidth: true
     implicitHeight: 52

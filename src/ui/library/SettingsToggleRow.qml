@@ -24,6 +24,8 @@ Item {
             Layout.fillWidth: true
             text: root.title
             textFormat: Text.PlainText
+            // The switch is named by it; read once, with the switch.
+            Accessible.ignored: true
             font: Typography.sized(15)
             color: SorvanePalette.textPrimary
             elide: Text.ElideRight

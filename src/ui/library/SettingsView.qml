@@ -71,6 +71,8 @@ Item {
                 text: "Settings"
                 textFormat: Text.PlainText
                 font: Typography.bodyMedium
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: SorvanePalette.textPrimary
             }
         }
@@ -148,6 +150,8 @@ Item {
                         Text {
                             text: "Audio quality"
                             textFormat: Text.PlainText
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             font: Typography.sized(15)
                             color: SorvanePalette.textPrimary
                         }
@@ -274,6 +278,7 @@ Item {
                             Text {
                                 text: "•"
                                 textFormat: Text.PlainText
+                                Accessible.ignored: true
                                 font: Typography.caption
                                 color: SorvanePalette.border
                             }

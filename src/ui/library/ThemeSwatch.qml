@@ -12,6 +12,8 @@ PressableStyle {
     readonly property bool isCurrent: ThemeManager.current === theme
 
     pressedScale: 0.96
+    checkable: true
+    checked: isCurrent
     Layout.fillWidth: true
     implicitHeight: 44 + 8 + label.implicitHeight
 

@@ -264,6 +264,7 @@ Item {
                     objectName: "scrubber"
                     Layout.fillWidth: true
                     fraction: np.displayedFraction
+                    duration: root.player ? root.player.duration : 0
                     onDrag: (f) => np.scrubChanged(f)
                     onEnd: (f) => np.scrubEnded(f)
                     onCancel: np.scrubCancelled()

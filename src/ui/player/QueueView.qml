@@ -82,7 +82,6 @@ Item {
                     spacing: 12
 
                     Artwork {
-                        Accessible.name: root.hasSong ? root.player.current.title : ""
                         url: root.hasSong ? root.player.current.artworkURL : ""
                         key: root.hasSong ? root.player.current.id : ""
                         size: 44
@@ -91,8 +90,11 @@ Item {
                     }
 
                     ColumnLayout {
+                        objectName: "nowPlayingSong"
                         Layout.fillWidth: true
                         spacing: 2
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: root.hasSong ? MusicRules.spokenSong(root.player.current.title, root.player.current.artist) : ""
 
                         Text {
                             Layout.fillWidth: true
@@ -137,6 +139,8 @@ Item {
                 Layout.alignment: Qt.AlignBaseline
                 text: root.queueCount + " songs"
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Typography.caption
                 color: SorvanePalette.textSecondary
             }
@@ -156,6 +160,8 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Your queue is empty"
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.body
                     color: SorvanePalette.textSecondary
                 }
@@ -359,7 +365,7 @@ Item {
                                 Keys.onSpacePressed: row.confirming = !row.confirming
                                 Keys.onReturnPressed: row.confirming = !row.confirming
                                 Accessible.role: Accessible.Button
-                                Accessible.name: "Remove " + row.title
+                                Accessible.name: "Remove " + MusicRules.spokenSong(row.title, row.artist)
                                 Accessible.focusable: true
                                 Accessible.onPressAction: row.confirming = !row.confirming
 
@@ -399,6 +405,8 @@ Item {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 2
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: MusicRules.spokenSong(row.title, row.artist)
 
                                 Text {
                                     Layout.fillWidth: true
@@ -431,7 +439,7 @@ Item {
                                 Keys.onUpPressed: if (row.index > 0) editor.move([row.index], row.index - 1, editor.revision)
                                 Keys.onDownPressed: if (row.index < list.count - 1) editor.move([row.index], row.index + 2, editor.revision)
                                 Accessible.role: Accessible.Button
-                                Accessible.name: "Move " + row.title
+                                Accessible.name: "Move " + MusicRules.spokenSong(row.title, row.artist)
                                 Accessible.description: "Up and Down arrows move the song"
                                 Accessible.focusable: true
 

@@ -8,6 +8,14 @@ import Sorvane.Player
 Item {
     id: root
     property real fraction: 0
+    // The song's length in seconds: a screen reader hears the position in seconds.
+    property real duration: 0
+
+    // What Qt Quick's accessible slider reads (its value interface looks these names up).
+    readonly property real value: Math.round(fraction * duration)
+    readonly property real minimumValue: 0
+    readonly property real maximumValue: Math.max(0, Math.round(duration))
+    readonly property real stepSize: duration * 0.02
 
     signal drag(real fraction)
     signal end(real fraction)
@@ -25,6 +33,7 @@ Item {
     Keys.onRightPressed: step(0.02)
     Accessible.role: Accessible.Slider
     Accessible.name: "Playback position"
+    Accessible.description: MusicRules.durationText(value) + " of " + MusicRules.durationText(maximumValue)
     Accessible.focusable: true
     Accessible.onIncreaseAction: step(0.02)
     Accessible.onDecreaseAction: step(-0.02)

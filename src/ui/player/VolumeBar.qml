@@ -9,6 +9,12 @@ Item {
     id: root
     property real volume: 100
 
+    // What Qt Quick's accessible slider reads (its value interface looks these names up).
+    readonly property real value: Math.round(volume)
+    readonly property real minimumValue: 0
+    readonly property real maximumValue: 100
+    readonly property real stepSize: 5
+
     signal moved(real volume)
 
     function step(delta) {
@@ -16,15 +22,15 @@ Item {
     }
 
     activeFocusOnTab: true
-    Keys.onLeftPressed: step(-5)
-    Keys.onRightPressed: step(5)
-    Keys.onDownPressed: step(-5)
-    Keys.onUpPressed: step(5)
+    Keys.onLeftPressed: step(-stepSize)
+    Keys.onRightPressed: step(stepSize)
+    Keys.onDownPressed: step(-stepSize)
+    Keys.onUpPressed: step(stepSize)
     Accessible.role: Accessible.Slider
     Accessible.name: "Volume"
     Accessible.focusable: true
-    Accessible.onIncreaseAction: step(5)
-    Accessible.onDecreaseAction: step(-5)
+    Accessible.onIncreaseAction: step(stepSize)
+    Accessible.onDecreaseAction: step(-stepSize)
 
     FocusRing {}
 

@@ -63,8 +63,9 @@ bool isControlRole(int role)
 // Takes pointer or keyboard input of its own.
 bool isInteractive(const QQuickItem *item)
 {
+    // A MouseArea's own `enabled` (not the item's) says whether it takes the pointer.
     if (item->inherits("QQuickMouseArea"))
-        return true;
+        return item->property("enabled").toBool();
     if (item->activeFocusOnTab())
         return true;
     if ((item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool())

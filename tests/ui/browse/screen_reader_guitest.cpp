@@ -1,0 +1,119 @@
+// What a screen reader hears of song rows and the browse pages: a row by title and artist (two
+// rows of one title are two songs), which row plays, a page's own line, and an artist without
+// a picture by name alone.
+#include "BrowseQmlHarness.h"
+#include "ReaderTree.h"
+
+#include "DetailRoute.h"
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+QQuickItem *visibleItem(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        queue.append(item->childItems());
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> itemsOfType(QQuickItem *root, const char *className)
+{
+    QList<QQuickItem *> out;
+    QList<QQuickItem *> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->inherits(className) && item->isVisible())
+            out << item;
+        queue.append(item->childItems());
+    }
+    return out;
+}
+
+QString nameOf(QQuickItem *item)
+{
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+    return node ? node->text(QAccessible::Name) : QStringLiteral("<not in the tree>");
+}
+
+} // namespace
+
+TEST(ScreenReaderRows, ARowIsNamedByTitleAndArtistAndSaysWhetherItPlays)
+{
+    BrowseFixture f;
+    BrowseQmlHarness h(f);
+    ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Design\n"
+                       "TrackRow { width: 390; property var cases: [] }"));
+    struct Case {
+        const char *title, *artist;
+        QVariant number;
+        bool isActive, isPlaying;
+        const char *name, *description;
+    };
+    const Case cases[] = {
+        {"Salt & Vinegar", "Marlow & Finch", {}, false, false, "Salt & Vinegar, Marlow & Finch", "3:20"},
+        {"Salt & Vinegar", "Ada Vale", {}, false, false, "Salt & Vinegar, Ada Vale", "3:20"},
+        {"Paper Boats", "Ada Vale", {}, true, true, "Paper Boats, Ada Vale, now playing", ""},
+        {"Paper Boats", "Ada Vale", {}, true, false, "Paper Boats, Ada Vale, paused", "3:20"},
+        {"Paper Boats", "Ada Vale", 4, false, false, "Paper Boats, Ada Vale", "Track 4, 3:20"},
+        {"Untitled", "", {}, false, false, "Untitled", "3:20"},
+    };
+    QQuickItem *row = h.root;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        row->setProperty("song", QVariantMap{{"id", "1"}, {"title", c.title}, {"artist", c.artist}, {"duration", 200}});
+        row->setProperty("number", c.number);
+        row->setProperty("isActive", c.isActive);
+        row->setProperty("isPlaying", c.isPlaying);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        EXPECT_EQ(node->text(QAccessible::Name), c.name);
+        EXPECT_EQ(node->text(QAccessible::Description), c.description);
+    }
+}
+
+// A mix as the reader walks it: its title, its own line, each row by title and artist, and no
+// words on screen left unsaid.
+TEST(ScreenReaderRows, AMixPageReadsItsLineAndRows)
+{
+    BrowseFixture f;
+    BrowseQmlHarness h(f);
+    h.engine.rootContext()->setContextProperty(
+        "testRoute", QVariant::fromValue(DetailRoute::forMix(Mix{"Daily mix", "Fresh soul picks", "soul essentials", "01"})));
+    QQuickItem *view = h.load("import QtQuick\nimport Sorvane.Browse\n"
+                              "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
+    ASSERT_TRUE(view);
+    QList<QQuickItem *> rows;
+    ASSERT_TRUE(waitUntil([&] { return (rows = itemsOfType(view, "sorvane::TrackRowBase")).size() >= 3; }));
+    QTest::qWait(100);
+
+    const QList<ReaderNode> nodes = readerNodes(h.window.get(), view);
+    EXPECT_TRUE(readerNode(nodes, QAccessible::Heading, "Daily mix")) << readerDump(nodes).toStdString();
+    const QString line = visibleItem(view, "heroSubtitle")->property("text").toString();
+    EXPECT_FALSE(line.isEmpty());
+    EXPECT_TRUE(readerNode(nodes, QAccessible::StaticText, line)) << readerDump(nodes).toStdString();
+    for (QQuickItem *row : rows) {
+        const QString title = row->property("title").toString(), artist = row->property("artist").toString();
+        EXPECT_EQ(nameOf(row), title + ", " + artist);
+    }
+    EXPECT_TRUE(unheardTexts(view).isEmpty()) << readerList(unheardTexts(view));
+}
+
+// An artist's initials are drawn, not read: the search result's tile is named by the artist.
+TEST(ScreenReaderRows, AnArtistWithoutAPictureIsNamedByNameAlone)
+{
+    BrowseFixture f;
+    BrowseQmlHarness h(f);
+    ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Design\nimport Sorvane.Browse\n"
+                       "PressableStyle { width: 76; height: 110\n"
+                       "  ArtistTile { artist: ({ id: 9, name: 'Marlow & Finch', genre: 'Folk' }) } }"));
+    EXPECT_EQ(nameOf(h.root), "Marlow & Finch");
+    EXPECT_TRUE(unheardTexts(h.root).isEmpty()) << readerList(unheardTexts(h.root));
+}
