@@ -73,6 +73,9 @@ Item {
     Item {
         id: tabArea
         anchors.fill: parent
+        // The strip at the bottom the chrome floats over: a focused control that a scrolling
+        // view brings into sight stops above it (FocusRing).
+        readonly property real floatingChromeHeight: root.chromeHeight
         // Under the settled now-playing cover nothing of the tabs is shown: no Tab stop and no
         // screen-reader node for what the listener cannot see.
         visible: !nowPlayingCover.covering
