@@ -25,7 +25,9 @@ Rectangle {
     Accessible.ignored: true
 
     // Every scrolling view round the target scrolls it into sight, the nearest first: a chip
-    // in a sideways row inside a scrolled page needs both.
+    // in a sideways row inside a scrolled page needs both. Where bars float over the bottom of
+    // an area (an ancestor with a `floatingChromeHeight`: the tab screens, under the mini
+    // player and tab bar), what they cover is out of sight: the control stops clear above.
     function revealTarget() {
         for (let p = target.parent; p; p = p.parent) {
             if (p.contentY === undefined || p.contentHeight === undefined || p.flicking === undefined)
@@ -33,21 +35,35 @@ Rectangle {
             const at = target.mapToItem(p.contentItem, 0, 0)
             const top = at.y
             const bottom = top + target.height
-            const low = p.originY
-            const high = Math.max(low, p.originY + p.contentHeight - p.height)
+            const seen = seenHeight(p)
+            const low = p.originY - p.topMargin
+            const high = Math.max(low, p.originY + p.contentHeight + p.bottomMargin - p.height)
             if (top < p.contentY)
                 p.contentY = Math.max(low, top - 8)
-            else if (bottom > p.contentY + p.height)
-                p.contentY = Math.min(high, bottom - p.height + 8)
+            else if (bottom > p.contentY + seen.height)
+                p.contentY = Math.max(low, Math.min(high, bottom - seen.height + seen.margin))
             const left = at.x
             const right = left + target.width
-            const start = p.originX
-            const end = Math.max(start, p.originX + p.contentWidth - p.width)
+            const start = p.originX - p.leftMargin
+            const end = Math.max(start, p.originX + p.contentWidth + p.rightMargin - p.width)
             if (left < p.contentX)
                 p.contentX = Math.max(start, left - 8)
             else if (right > p.contentX + p.width)
                 p.contentX = Math.min(end, right - p.width + 8)
         }
+    }
+    // How much of the view's height, from its top, is not covered by floating bars, and the
+    // gap a revealed control keeps from the bottom of it (the pages' 12 above the bars).
+    function seenHeight(view) {
+        for (let a = view; a; a = a.parent) {
+            if (a.floatingChromeHeight === undefined || a.floatingChromeHeight <= 0)
+                continue
+            const coveredTop = a.mapToItem(view, 0, a.height - a.floatingChromeHeight).y
+            if (coveredTop < view.height)
+                return { height: Math.max(0, coveredTop), margin: 12 }
+            break
+        }
+        return { height: view.height, margin: 8 }
     }
     onShownChanged: if (shown) revealTarget()
 }

@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
 
 namespace sorvane {
 
@@ -16,6 +21,20 @@ bool KeyboardUse::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (auto *window = qobject_cast<QQuickWindow *>(watched)) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Up:      // buttons step through the chain with the arrows too
+            case Qt::Key_Down:
+                putViewsInReadingOrder(window->contentItem());
+                break;
+            default:
+                break;
+            }
+        }
+        setActive(true);
+        break;
     case QEvent::ShortcutOverride:
         setActive(true);
         break;
@@ -27,6 +46,28 @@ bool KeyboardUse::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void KeyboardUse::putViewsInReadingOrder(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->inherits("QQuickItemView")) {
+        if (auto *content = item->property("contentItem").value<QQuickItem *>()) {
+            const QList<QQuickItem *> children = content->childItems();
+            QList<QQuickItem *> seen = children;
+            // Top to bottom, then leading to trailing; what shares a place keeps its order.
+            std::stable_sort(seen.begin(), seen.end(), [](const QQuickItem *a, const QQuickItem *b) {
+                return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+            });
+            if (seen != children)
+                for (qsizetype i = 1; i < seen.size(); ++i)
+                    seen[i]->stackAfter(seen[i - 1]);
+        }
+    }
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        putViewsInReadingOrder(child);
 }
 
 void KeyboardUse::setActive(bool active)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+
+class QQuickItem;
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvane {
@@ -8,6 +10,8 @@ namespace sorvane {
 // Whether the listener is driving the app from the keyboard: a key press turns it on, a
 // pointer press or touch turns it off. Focus rings show only while it is on, so focus that a
 // sheet or screen moves by itself (to its first control) stays unmarked for pointer users.
+// It also keeps lists and grids walkable: before a key that walks the focus chain reaches a
+// window, the rows of every list and grid on show are put in the order they are seen.
 class KeyboardUse : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,6 +31,9 @@ protected:
 
 private:
     void setActive(bool active);
+    // A list or grid adds a row it makes again (scrolling back) after all the others, and Tab
+    // follows the order of the children, so it would jump past that row.
+    static void putViewsInReadingOrder(QQuickItem *item);
     bool m_active = false;
 };
 

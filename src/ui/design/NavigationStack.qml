@@ -51,6 +51,15 @@ FocusScope {
         if (depth > 1)
             pop(false)
     }
+    // Gives the keyboard to the screen on top: its first control, or the stack itself while
+    // the screen has none yet, so the next Tab starts inside the screen.
+    function focusCurrent() {
+        const first = stackFocus.firstControl(currentItem)
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+        else
+            stack.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     readonly property int direction: LayoutMirroring.enabled ? -1 : 1
 

@@ -22,6 +22,16 @@ Item {
 
     signal closeRequested()
 
+    // The sheet opens with the keyboard on a control that changes nothing by itself: "Add to
+    // queue" ("Browse music" with nothing queued), not the first row's remove control. Later
+    // than the sheet's own hand-off to its first control, which then leaves it be.
+    function focusStart() {
+        const start = root.queueCount > 0 ? addToQueueButton : browseMusicButton
+        if (start.visible)
+            start.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Component.onCompleted: Qt.callLater(root.focusStart)
+
     implicitWidth: 375
     implicitHeight: 760
 
@@ -166,6 +176,7 @@ Item {
                     color: SorvanePalette.textSecondary
                 }
                 PressableStyle {
+                    id: browseMusicButton
                     objectName: "browseMusic"
                     anchors.horizontalCenter: parent.horizontalCenter
                     implicitWidth: browseText.implicitWidth
@@ -492,6 +503,7 @@ Item {
         }
 
         PressableStyle {
+            id: addToQueueButton
             objectName: "addToQueue"
             Layout.fillWidth: true
             Layout.leftMargin: 20

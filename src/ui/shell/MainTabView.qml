@@ -24,6 +24,10 @@ Item {
     readonly property real noticeTop: showNowPlaying && nowPlayingCover.content ? nowPlayingCover.content.noticeTop : 0
 
     function selectTab(tab) { root.tab = tab }
+    function focusTabScreen() {
+        if (tabRoot && typeof tabRoot.focusCurrent === "function")
+            tabRoot.focusCurrent()
+    }
 
     // Ctrl+F or "/" from anywhere: the search tab's field, with the keyboard in it.
     function focusSearch() {
@@ -73,6 +77,9 @@ Item {
     Item {
         id: tabArea
         anchors.fill: parent
+        // The strip at the bottom the chrome floats over: a focused control that a scrolling
+        // view brings into sight stops above it (FocusRing).
+        readonly property real floatingChromeHeight: root.chromeHeight
         // Under the settled now-playing cover nothing of the tabs is shown: no Tab stop and no
         // screen-reader node for what the listener cannot see.
         visible: !nowPlayingCover.covering
@@ -142,7 +149,13 @@ Item {
             selection: root.tab
             backdrop: root.chromeBackdrop
             backdropOrigin: Qt.point(chrome.x + x, chrome.y + y)
-            onTabTapped: (tab) => root.selectTab(tab)
+            onTabTapped: (tab, byKeys) => {
+                root.selectTab(tab)
+                // From the keyboard, the chosen screen takes it on its first control (once the
+                // tab's root is made and shown).
+                if (byKeys)
+                    Qt.callLater(root.focusTabScreen)
+            }
         }
     }
 

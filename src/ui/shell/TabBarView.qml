@@ -10,15 +10,23 @@ Item {
     // What the bar's material blurs, and the bar's top-left corner in its coordinates.
     property Item backdrop: null
     property point backdropOrigin: Qt.point(0, 0)
-    // A tap on an item, also on the selected one; the owner makes it the selection.
-    signal tabTapped(int tab)
+    // A tap on an item, also on the selected one; the owner makes it the selection. `byKeys`:
+    // chosen from the keyboard or a screen reader, whose focus then moves into the screen.
+    signal tabTapped(int tab, bool byKeys)
 
     readonly property var tabs: [AppTab.Home, AppTab.Search, AppTab.Library, AppTab.Radio, AppTab.Profile]
     readonly property real itemWidth: (bar.width - 16) / tabs.length
+    // The selected tab's symbol and label. On the light theme's white bubble the accent is
+    // barely 3:1 as a colour, and a 10-point label's thin strokes are drawn lighter still, so
+    // there the accent is deepened a little towards the deep accent.
+    readonly property color selectedInk: ThemeManager.isLight
+        ? Qt.tint(SorvanePalette.accent, Qt.rgba(SorvanePalette.accentDeep.r, SorvanePalette.accentDeep.g,
+                                                 SorvanePalette.accentDeep.b, 0.1))
+        : SorvanePalette.accent
 
-    function tap(tab) {
+    function tap(tab, byKeys) {
         Haptics.selection()
-        root.tabTapped(tab)
+        root.tabTapped(tab, byKeys === true)
     }
 
     implicitHeight: bar.height + 12
@@ -83,12 +91,13 @@ Item {
                     id: item
                     required property int modelData
                     readonly property bool selected: root.selection === modelData
+                    readonly property color ink: selected ? root.selectedInk : SorvanePalette.textTertiary
                     objectName: "tab" + ShellRules.tabTitle(modelData)
                     width: root.itemWidth
                     height: label.implicitHeight + 16
                     activeFocusOnTab: true
-                    Keys.onSpacePressed: root.tap(modelData)
-                    Keys.onReturnPressed: root.tap(modelData)
+                    Keys.onSpacePressed: root.tap(modelData, true)
+                    Keys.onReturnPressed: root.tap(modelData, true)
                     Keys.onLeftPressed: { const p = nextItemInFocusChain(false); if (p) p.forceActiveFocus(Qt.BacktabFocusReason) }
                     Keys.onRightPressed: { const n = nextItemInFocusChain(true); if (n) n.forceActiveFocus(Qt.TabFocusReason) }
                     Accessible.role: Accessible.PageTab
@@ -96,7 +105,7 @@ Item {
                     Accessible.focusable: true
                     Accessible.selectable: true
                     Accessible.selected: selected
-                    Accessible.onPressAction: root.tap(modelData)
+                    Accessible.onPressAction: root.tap(modelData, true)
 
                     FocusRing {}
 
@@ -129,7 +138,7 @@ Item {
                                 name: plainSymbol.name
                                 size: 19 * icon.grown
                                 scale: icon.zoom / icon.grown
-                                color: item.selected ? SorvanePalette.accent : SorvanePalette.textTertiary
+                                color: item.ink
                             }
                         }
                         Text {
@@ -137,7 +146,7 @@ Item {
                             text: ShellRules.tabTitle(item.modelData)
                             textFormat: Text.PlainText
                             font: Typography.sized(10, item.selected ? Font.DemiBold : Font.Medium)
-                            color: item.selected ? SorvanePalette.accent : SorvanePalette.textTertiary
+                            color: item.ink
                         }
                     }
 

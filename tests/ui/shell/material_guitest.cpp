@@ -18,6 +18,9 @@
 #include <QQmlComponent>
 #include <QSGRendererInterface>
 
+#include <algorithm>
+#include <vector>
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -254,13 +257,14 @@ TEST(ChromeMaterial, TabLabelsStayLegibleOverContent)
 
             for (int i = 0; i < tabs.size(); ++i) {
                 const bool selected = i == 0;   // Home
-                const QColor ink = selected ? Palette::accent() : colors.textTertiary;
+                const QColor ink = selected ? tabs[i]->property("ink").value<QColor>() : colors.textTertiary;
                 const QRectF box = labels[i]->mapRectToScene(QRectF(0, 0, labels[i]->width(), labels[i]->height()));
                 const QRect r = QRect(QPoint(qFloor(box.left() * dpr), qFloor(box.top() * dpr)),
                                       QPoint(qCeil(box.right() * dpr), qCeil(box.bottom() * dpr)))
                                     .intersected(with.rect());
                 double worst = 100;
                 int pixels = 0;
+                std::vector<double> drawn;   // each label pixel as drawn against what is behind it
                 for (int y = r.top(); y <= r.bottom(); ++y)
                     for (int x = r.left(); x <= r.right(); ++x) {
                         const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
@@ -268,11 +272,17 @@ TEST(ChromeMaterial, TabLabelsStayLegibleOverContent)
                             continue;
                         ++pixels;
                         worst = std::min(worst, contrast(ink, b));
+                        drawn.push_back(contrast(a, b));
                     }
                 ASSERT_GT(pixels, 20) << "label " << i << " draws";
-                if (selected)
-                    EXPECT_GE(worst, 3.0) << "the selected label against its bubble";
-                else
+                if (selected) {
+                    EXPECT_GE(worst, 3.0) << "the selected label's colour against its bubble";
+                    // On the pixels: at a 10-point size much of a stroke is its soft edge, so
+                    // the colour alone is not enough; at least half of the pixels the label
+                    // draws reach 3:1 against the bubble behind them.
+                    std::sort(drawn.begin(), drawn.end(), std::greater<>());
+                    EXPECT_GE(drawn[drawn.size() / 2], 3.0) << "the selected label as drawn against its bubble";
+                } else
                     EXPECT_GE(worst, designed - 0.02) << "label " << i << " (designed " << designed << ")";
             }
         }
