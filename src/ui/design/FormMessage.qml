@@ -12,7 +12,7 @@ Text {
     readonly property bool shown: text.length > 0
 
     Layout.fillWidth: true
-    visible: shown || opacity > 0
+    visible: shown || fades && opacity > 0
     opacity: shown || !fades ? 1 : 0
     Behavior on opacity {
         enabled: root.fades

@@ -5,6 +5,7 @@
 #include "OnboardingHarness.h"
 
 #include "AccessibleTree.h"
+#include "Palette.h"
 #include "FakeBackend.h"
 #include "TestSupport.h"
 #include "Theme.h"
@@ -76,7 +77,7 @@ protected:
         return qml.waitFor(screen);
     }
     // The form's answer: read out (it holds the keyboard) and in the tree as an alert.
-    void expectReadOut(const QString &text)
+    void expectReadOut(const QString &text, const QString &shot = {})
     {
         ASSERT_TRUE(waitUntil([&] { return qml.textOf("errorMessage") == text; }))
             << text.toStdString() << " / shows: " << qml.textOf("errorMessage").toStdString();
@@ -89,6 +90,41 @@ protected:
             return findNode(tree, QAccessible::AlertMessage, text) != nullptr;
         })) << "not in the accessibility tree: " << text.toStdString();
         EXPECT_TRUE(findNode(tree, QAccessible::AlertMessage, text)->state.focused);
+        if (!shot.isEmpty())
+            expectDrawn(qml.find("errorMessage"), shot);
+    }
+    // The message is drawn in the accent on every theme, with no focus ring round it (it is no
+    // control); with SORVANE_EVIDENCE_DIR set, each theme's picture is kept as <shot>-<theme>.
+    void expectDrawn(QQuickItem *message, const QString &shot)
+    {
+        const char *shots = std::getenv("SORVANE_EVIDENCE_DIR");
+        const std::pair<SorvaneTheme::Value, const char *> themes[] = {
+            {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
+        const QColor accent = Palette::accent();
+        const auto near = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
+        };
+        for (const auto &[theme, name] : themes) {
+            SCOPED_TRACE(name);
+            ThemeManager::shared().setCurrent(theme);
+            qml.settle(400);
+            const QImage picture = qml.grab();
+            // Under QT_SCALE_FACTOR the grab has more pixels than points, whatever ratio it states.
+            const qreal dpr = qreal(picture.width()) / qml.window->width();
+            const QRectF scene(message->mapToScene({0, 0}), message->size());
+            int inAccent = 0;
+            for (int y = int(scene.top() * dpr); y < int(scene.bottom() * dpr); ++y)
+                for (int x = int(scene.left() * dpr); x < int(scene.right() * dpr); ++x)
+                    inAccent += near(picture.pixelColor(x, y), accent);
+            EXPECT_GT(inAccent, 20) << "the message is drawn in the accent";
+            // A ring would run 3 to 5 points outside the text, where the page is bare.
+            EXPECT_FALSE(near(picture.pixelColor(int((scene.left() - 4) * dpr), int(scene.center().y() * dpr)), accent))
+                << "no focus ring round the message";
+            if (shots)
+                picture.save(QStringLiteral("%1/%2-%3-x%4.png").arg(QString::fromLocal8Bit(shots), shot, QLatin1String(name),
+                                                                    qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
+        }
+        ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
     }
     // Escape goes back to the landing, with the keyboard on the link that opened the form.
     void expectBackTo(const char *screen, const char *link)
@@ -113,7 +149,7 @@ TEST_F(SignInByKeyboard, WrongPasswordThenNoServerAreReadOut)
     ASSERT_TRUE(typingIn("passwordField")) << "Return moves to the next field";
     qml.type("wrong-password");
     key(Qt::Key_Return);
-    expectReadOut("Wrong email or password");
+    expectReadOut("Wrong email or password", "login-wrong-password");
     EXPECT_EQ(backend.requestsTo("/auth/v1/token").size(), 1) << "Return in the last field logs in, once";
 
     // Tab from the message reaches the password again; a second attempt is read out anew.
@@ -121,7 +157,7 @@ TEST_F(SignInByKeyboard, WrongPasswordThenNoServerAreReadOut)
     key(Qt::Key_Tab);
     ASSERT_TRUE(typingIn("passwordField"));
     key(Qt::Key_Return);
-    expectReadOut("Couldn't reach the server. Check your connection and try again.");
+    expectReadOut("Couldn't reach the server. Check your connection and try again.", "login-unreachable");
     EXPECT_FALSE(state->isLoggedIn());
 
     expectBackTo("loginView", "logInLink");
@@ -149,7 +185,7 @@ TEST_F(SignInByKeyboard, SignUpSubmitsFromConfirmPasswordOnlyWhenItCould)
     ASSERT_TRUE(typingIn("confirmField"));
     key(Qt::Key_Return);
     // An address the state refuses (a one-letter ending), though the form let it through.
-    expectReadOut("That doesn't look like a valid email address");
+    expectReadOut("That doesn't look like a valid email address", "signup-invalid-email");
 
     expectBackTo("signUpView", "signUpLink");
 }
