@@ -30,7 +30,9 @@ Item {
         const depth = stack.depth
         const page = stack.currentItem
         if (depth > lastDepth) {
-            const target = firstControl(page)
+            // A screen that put the keyboard in itself (a form, on its first field) keeps it.
+            const now = helper.Window.activeFocusItem
+            const target = now && now !== page && within(page, now) ? null : firstControl(page)
             if (target)
                 target.forceActiveFocus(Qt.TabFocusReason)
         } else if (depth < lastDepth) {

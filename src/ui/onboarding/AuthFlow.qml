@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Sorvane.Design
 import Sorvane.Onboarding
 
 // The sign-in flow: a navigation stack starting at the landing, onto which the log-in and
 // sign-up screens are pushed. It never leaves by itself: a sign-in changes the state and the
-// root view replaces the whole flow.
+// root view replaces the whole flow. Like every pushed screen, the forms go back on Escape or
+// Alt+Left, and the keyboard returns to the link that opened them.
 Item {
     id: root
     objectName: "authFlow"
@@ -20,15 +20,10 @@ Item {
         color: SorvanePalette.background
     }
 
-    StackView {
+    NavigationStack {
         id: stack
         anchors.fill: parent
-        initialItem: landingScreen
-    }
-
-    Component {
-        id: landingScreen
-        AuthLandingView {
+        initialItem: AuthLandingView {
             appState: root.appState
             signUpAction: root.pushSignUp
             logInAction: root.pushLogIn

@@ -28,6 +28,8 @@ Rectangle {
     }
 
     AuthLandingState { id: landing }
+    // What a check or a sign-in answers is read out.
+    SorvaneForm { messages: [landingLine] }
 
     // At the smallest window the brand block and the buttons do not fit together.
     ScrollingPage {
@@ -160,16 +162,11 @@ Rectangle {
                 action: root.cancelGoogleSignIn
             }
 
-            Text {
+            FormMessage {
+                id: landingLine
                 objectName: "landingMessage"
-                Layout.fillWidth: true
-                visible: landing.errorMessage.length > 0
-                text: landing.errorMessage
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
-                font: Typography.caption
-                color: SorvanePalette.accent
+                text: landing.errorMessage
             }
         }
     }

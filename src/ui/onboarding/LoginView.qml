@@ -29,6 +29,12 @@ Rectangle {
         password: passwordField.text
     }
 
+    SorvaneForm {
+        fields: [emailField, passwordField]
+        submitButton: logInButton
+        messages: [errorLine, infoLine]
+    }
+
     BackBar {
         id: bar
         anchors.left: parent.left
@@ -78,20 +84,12 @@ Rectangle {
                     hasError: form.errorMessage.length > 0
                     keyboard: Qt.ImhEmailCharactersOnly
                 }
-                Text {
+                FormMessage {
+                    id: errorLine
                     objectName: "errorMessage"
-                    Layout.fillWidth: true
                     // Fades, so the reset hint comes in animated.
-                    visible: opacity > 0
-                    opacity: form.errorMessage.length > 0 ? 1 : 0
-                    Behavior on opacity {
-                        NumberAnimation { duration: Motion.quick; easing.type: Easing.InOutQuad }
-                    }
+                    fades: true
                     text: form.errorMessage
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font: Typography.caption
-                    color: SorvanePalette.accent
                 }
             }
 
@@ -110,25 +108,18 @@ Rectangle {
                 action: root.forgotPassword
             }
 
-            Text {
+            FormMessage {
+                id: infoLine
                 objectName: "infoMessage"
-                Layout.fillWidth: true
-                visible: opacity > 0
-                opacity: form.infoMessage.length > 0 ? 1 : 0
+                fades: true
                 text: form.infoMessage
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                font: Typography.caption
-                color: SorvanePalette.accent
-                Behavior on opacity {
-                    NumberAnimation { duration: Motion.quick; easing.type: Easing.InOutQuad }
-                }
             }
         }
 
         Item { Layout.fillHeight: true }
 
         PrimaryButton {
+            id: logInButton
             objectName: "logInButton"
             Layout.bottomMargin: 16
             title: form.buttonTitle

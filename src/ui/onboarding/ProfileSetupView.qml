@@ -24,6 +24,13 @@ Rectangle {
         bio: bioEditor.text
     }
 
+    // The bio is the last field: Return there is a new line.
+    SorvaneForm {
+        fields: [usernameField, bioEditor]
+        submitButton: continueButton
+        messages: [usernameLine]
+    }
+
     // Each time the screen is shown.
     Component.onCompleted: form.suggestUsername()
     onVisibleChanged: if (visible) form.suggestUsername()
@@ -114,13 +121,12 @@ Rectangle {
                     text: form.username
                     onTextChanged: form.username = text
                 }
-                Text {
+                // The hint, or in its place the answer to "Continue".
+                FormMessage {
+                    id: usernameLine
                     objectName: "usernameMessage"
-                    Layout.fillWidth: true
+                    isAlert: form.errorMessage.length > 0
                     text: form.errorMessage.length > 0 ? form.errorMessage : OnboardingUi.usernameHint
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font: Typography.caption
                     color: form.errorMessage.length > 0 ? SorvanePalette.accent : SorvanePalette.textTertiary
                 }
             }
@@ -172,6 +178,7 @@ Rectangle {
         Item { Layout.fillHeight: true }
 
         PrimaryButton {
+            id: continueButton
             objectName: "continueButton"
             Layout.bottomMargin: 16
             title: "Continue"

@@ -27,6 +27,12 @@ Rectangle {
         confirm: confirmField.text
     }
 
+    SorvaneForm {
+        fields: [nameField, emailField, passwordField, confirmField]
+        submitButton: createButton
+        messages: [errorLine]
+    }
+
     BackBar {
         id: bar
         anchors.left: parent.left
@@ -93,15 +99,10 @@ Rectangle {
                         hasError: form.errorMessage.length > 0
                         keyboard: Qt.ImhEmailCharactersOnly
                     }
-                    Text {
+                    FormMessage {
+                        id: errorLine
                         objectName: "errorMessage"
-                        Layout.fillWidth: true
-                        visible: form.errorMessage.length > 0
                         text: form.errorMessage
-                        textFormat: Text.PlainText
-                        wrapMode: Text.WordWrap
-                        font: Typography.caption
-                        color: SorvanePalette.accent
                     }
                 }
 
@@ -122,14 +123,11 @@ Rectangle {
                         isSecure: true
                         hasError: form.passwordsMismatch
                     }
-                    Text {
+                    // Follows typing, so it is read where it stands rather than announced.
+                    FormMessage {
                         objectName: "mismatchMessage"
-                        Layout.fillWidth: true
-                        visible: form.passwordsMismatch
-                        text: "Passwords don't match"
-                        textFormat: Text.PlainText
-                        font: Typography.caption
-                        color: SorvanePalette.accent
+                        isAlert: false
+                        text: form.passwordsMismatch ? "Passwords don't match" : ""
                     }
                 }
             }
@@ -215,6 +213,7 @@ Rectangle {
             }
 
             PrimaryButton {
+                id: createButton
                 objectName: "createAccountButton"
                 Layout.bottomMargin: 16
                 title: "Create account"

@@ -21,6 +21,8 @@ Rectangle {
     }
 
     VerifyEmailState { id: verification }
+    // What a check or a sign-in answers is read out.
+    SorvaneForm { messages: [verifyLine] }
 
     ColumnLayout {
         anchors.fill: parent
@@ -55,16 +57,11 @@ Rectangle {
             font: Typography.body
             color: SorvanePalette.textSecondary
         }
-        Text {
+        FormMessage {
+            id: verifyLine
             objectName: "verifyMessage"
-            Layout.fillWidth: true
-            visible: verification.message.length > 0
-            text: verification.message
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
-            font: Typography.caption
-            color: SorvanePalette.accent
+            text: verification.message
         }
 
         Item { Layout.fillHeight: true }
