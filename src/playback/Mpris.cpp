@@ -8,6 +8,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QCoreApplication>
+#include <QMetaClassInfo>
+#include <QMetaProperty>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ MprisService::MprisService(PlayerController *player, const QString &serviceName,
 {
     m_root = new MprisRootAdaptor(this);
     m_playerAdaptor = new MprisPlayerAdaptor(this);
+    new MprisPropertiesAdaptor(this);
     if (serviceName.isEmpty())
         return;
 
@@ -223,6 +226,7 @@ qlonglong MprisPlayerAdaptor::position() const { return m_service->position(); }
 void MprisPlayerAdaptor::setVolume(double volume)
 {
     PlayerController *p = m_service->player();
+    // The properties adaptor refuses anything else; this guards other callers.
     if (p && std::isfinite(volume))
         // Rounded to hundredths so that 0.29 is 29, not 28.999...
         p->setVolume(std::round(std::clamp(volume, 0.0, 1.0) * 10000.0) / 100.0);
@@ -305,6 +309,88 @@ void MprisPlayerAdaptor::OpenUri(const QString &Uri, const QDBusMessage &message
     }
     if (m_service->onOpenUri)
         m_service->onOpenUri(Uri);
+}
+
+MprisPropertiesAdaptor::MprisPropertiesAdaptor(MprisService *service)
+    : QDBusAbstractAdaptor(service), m_service(service)
+{
+}
+
+namespace {
+// The adaptors of the service by interface name; all of them for an empty name.
+QList<const QObject *> adaptorsFor(const QObject *service, const QString &interface)
+{
+    QList<const QObject *> out;
+    for (const QObject *child : service->children()) {
+        const QMetaObject *mo = child->metaObject();
+        const int info = mo->indexOfClassInfo("D-Bus Interface");
+        if (!qobject_cast<const QDBusAbstractAdaptor *>(child) || child->inherits("sorvane::MprisPropertiesAdaptor") || info < 0)
+            continue;
+        if (interface.isEmpty() || interface == QLatin1String(mo->classInfo(info).value()))
+            out.append(child);
+    }
+    return out;
+}
+
+void refuse(const QDBusMessage &message, QDBusError::ErrorType type, const QString &text)
+{
+    message.setDelayedReply(true);
+    QDBusConnection::sessionBus().send(message.createErrorReply(type, text));
+}
+} // namespace
+
+QDBusVariant MprisPropertiesAdaptor::Get(const QString &interface_name, const QString &property_name,
+                                         const QDBusMessage &message)
+{
+    for (const QObject *adaptor : adaptorsFor(parent(), interface_name)) {
+        const QMetaObject *mo = adaptor->metaObject();
+        const int index = mo->indexOfProperty(property_name.toLatin1().constData());
+        if (index >= mo->propertyOffset())
+            return QDBusVariant(mo->property(index).read(adaptor));
+    }
+    refuse(message, QDBusError::UnknownProperty, QStringLiteral("Property %1 was not found").arg(property_name));
+    return {};
+}
+
+QVariantMap MprisPropertiesAdaptor::GetAll(const QString &interface_name, const QDBusMessage &message)
+{
+    const QList<const QObject *> adaptors = adaptorsFor(parent(), interface_name);
+    if (adaptors.isEmpty()) {
+        refuse(message, QDBusError::UnknownInterface, QStringLiteral("Interface %1 was not found").arg(interface_name));
+        return {};
+    }
+    QVariantMap out;
+    for (const QObject *adaptor : adaptors) {
+        const QMetaObject *mo = adaptor->metaObject();
+        for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i)
+            out.insert(QString::fromLatin1(mo->property(i).name()), mo->property(i).read(adaptor));
+    }
+    return out;
+}
+
+void MprisPropertiesAdaptor::Set(const QString &interface_name, const QString &property_name,
+                                 const QDBusVariant &value, const QDBusMessage &message)
+{
+    auto refuse = [&](QDBusError::ErrorType type, const QString &text) { sorvane::refuse(message, type, text); };
+    const QVariant v = value.variant();
+    if (interface_name == kPlayerInterface && property_name == QLatin1String("Volume")) {
+        if (v.metaType() != QMetaType::fromType<double>() || !std::isfinite(v.toDouble())) {
+            refuse(QDBusError::InvalidArgs, QStringLiteral("Volume is a finite number (type d)"));
+            return;
+        }
+        m_service->playerAdaptor()->setVolume(v.toDouble());
+        return;
+    }
+    // What the library answers for the read-only and the unknown properties.
+    const QMetaObject *adaptor = interface_name == kPlayerInterface ? &MprisPlayerAdaptor::staticMetaObject
+                                 : interface_name == QLatin1String("org.mpris.MediaPlayer2")
+                                     ? &MprisRootAdaptor::staticMetaObject
+                                     : nullptr;
+    if (adaptor && adaptor->indexOfProperty(property_name.toLatin1().constData()) >= 0)
+        refuse(QDBusError::PropertyReadOnly, QStringLiteral("Property %1 is read-only").arg(property_name));
+    else
+        refuse(QDBusError::UnknownProperty,
+               QStringLiteral("Property %1%2%3 was not found").arg(interface_name, interface_name.isEmpty() ? "" : ".", property_name));
 }
 
 } // namespace sorvane

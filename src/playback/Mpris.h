@@ -52,6 +52,7 @@ public:
     bool isPublished() const { return m_published; }
     QString serviceName() const { return m_serviceName; }
     PlayerController *player() const { return m_player; }
+    MprisPlayerAdaptor *playerAdaptor() const { return m_playerAdaptor; }
 
     const std::optional<NowPlayingInfo> &nowPlaying() const { return m_info; }
     // Replaces the information; none removes it.

@@ -3,6 +3,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -88,6 +89,40 @@ public slots:
 
 signals:
     void Seeked(qlonglong Position);
+
+private:
+    MprisService *m_service;
+};
+
+// The properties interface, in place of the bus library's own: that one answers a value of the
+// wrong type with an internal error and takes any number. Here a volume that is not a finite
+// double is refused as an invalid argument, and a write of any other property is refused as the
+// library would (every other property is read-only); reads give the adaptors' properties.
+class MprisPropertiesAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    Q_CLASSINFO("D-Bus Introspection", ""
+        "  <interface name=\"org.freedesktop.DBus.Properties\">\n"
+        "    <method name=\"Get\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"property_name\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"out\"/></method>\n"
+        "    <method name=\"Set\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"property_name\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"in\"/></method>\n"
+        "    <method name=\"GetAll\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"values\" type=\"a{sv}\" direction=\"out\"/>"
+        "<annotation name=\"org.qtproject.QtDBus.QtTypeName.Out0\" value=\"QVariantMap\"/></method>\n"
+        "    <signal name=\"PropertiesChanged\"><arg name=\"interface_name\" type=\"s\"/>"
+        "<arg name=\"changed_properties\" type=\"a{sv}\"/>"
+        "<annotation name=\"org.qtproject.QtDBus.QtTypeName.Out1\" value=\"QVariantMap\"/>"
+        "<arg name=\"invalidated_properties\" type=\"as\"/></signal>\n"
+        "  </interface>\n")
+public:
+    explicit MprisPropertiesAdaptor(MprisService *service);
+
+public slots:
+    QDBusVariant Get(const QString &interface_name, const QString &property_name, const QDBusMessage &message);
+    QVariantMap GetAll(const QString &interface_name, const QDBusMessage &message);
+    void Set(const QString &interface_name, const QString &property_name, const QDBusVariant &value,
+             const QDBusMessage &message);
 
 private:
     MprisService *m_service;

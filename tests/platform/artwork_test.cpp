@@ -208,6 +208,32 @@ TEST_F(ArtworkLoaderTest, ReleasingUnshownCoversKeepsThoseStillShown)
     EXPECT_EQ(server.requestCount(), 1);
 }
 
+// A release is not a use: the covers still shown keep their order, so the next covers loaded
+// push out the one shown longest ago first.
+TEST_F(ArtworkLoaderTest, ReleasingUnshownCoversKeepsTheOrderOfThoseStillShown)
+{
+    const int side = 64;
+    const qint64 one = qint64(side) * side * 4;
+    const int shownCount = 8;
+    artwork::setCacheLimit(2 * shownCount * one);
+    QList<QImage> shown;
+    for (qint64 id = 1; id <= shownCount; ++id) {
+        shown.append(loadNow(cover(id), side));
+        ASSERT_FALSE(loadNow(cover(100 + id), side).isNull()); // seen once, no longer shown
+    }
+    EXPECT_EQ(artwork::cacheCount(), 2 * shownCount);
+    artwork::releaseUnshown();
+    ASSERT_EQ(artwork::cacheCount(), shownCount);
+
+    // Room for the shown covers alone: each newcomer pushes one out.
+    artwork::setCacheLimit(shownCount * one);
+    for (qint64 id = 1; id < shownCount; ++id)
+        ASSERT_FALSE(loadNow(cover(200 + id), side).isNull());
+    for (qint64 id = 1; id < shownCount; ++id)
+        EXPECT_TRUE(artwork::cached(cover(id), side).isNull()) << "cover " << id << " outlived the last shown";
+    EXPECT_FALSE(artwork::cached(cover(shownCount), side).isNull()) << "the last cover shown went first";
+}
+
 TEST_F(ArtworkLoaderTest, OneTransferPerCoverAndNoneForWhomNobodyWaits)
 {
     server.route("GET", "/art/7/64x64bb.png", FakeResponse{200, pngOf({64, 64}), {{"Content-Type", "image/png"}}, 0, true});

@@ -77,3 +77,31 @@ TEST(IdleTrimmer, ItemsGoingAwayTrimAtMostOncePerSpacing)
     ASSERT_TRUE(waitUntil([&] { return trims == 2; }));
     qApp->removeEventFilter(&idle);
 }
+
+// A bound the listener set for the C library wins over the app's, however it was given.
+TEST(BoundArenas, LeavesABoundSetInTheEnvironmentAlone)
+{
+    const QByteArray savedMax = qgetenv("MALLOC_ARENA_MAX");
+    const QByteArray savedTunables = qgetenv("GLIBC_TUNABLES");
+    const struct {
+        const char *arenaMax; // null: unset
+        const char *tunables;
+        bool bound;
+    } cases[] = {
+        {nullptr, nullptr, false},
+        {"2", nullptr, true},
+        {nullptr, "glibc.malloc.arena_max=1", true},
+        {nullptr, "glibc.malloc.trim_threshold=1000:glibc.malloc.arena_max=2", true},
+        {nullptr, "glibc.malloc.trim_threshold=1000", false},
+        {nullptr, "glibc.malloc.arena_test=2", false},
+        {nullptr, "xglibc.malloc.arena_max=2", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.arenaMax ? c.arenaMax : "-") + " / " + (c.tunables ? c.tunables : "-"));
+        c.arenaMax ? qputenv("MALLOC_ARENA_MAX", c.arenaMax) : qunsetenv("MALLOC_ARENA_MAX");
+        c.tunables ? qputenv("GLIBC_TUNABLES", c.tunables) : qunsetenv("GLIBC_TUNABLES");
+        EXPECT_EQ(memory::arenasBoundByEnvironment(), c.bound);
+    }
+    savedMax.isNull() ? qunsetenv("MALLOC_ARENA_MAX") : qputenv("MALLOC_ARENA_MAX", savedMax);
+    savedTunables.isNull() ? qunsetenv("GLIBC_TUNABLES") : qputenv("GLIBC_TUNABLES", savedTunables);
+}

@@ -315,6 +315,118 @@ TEST(SettingsStore, ADamagedFileIsMovedAsideAndTheValueFilesStayReachable)
     }
 }
 
+// Damage that leaves part of the file whole: what was whole is kept, with its exact value (a
+// value cut short is never kept as a shorter one), written anew at once, and the damage is
+// reported; the damaged file is kept aside as it was.
+TEST(SettingsStore, ADamagedFileKeepsTheEntriesThatWereWhole)
+{
+    // In the file's order (sections are sorted by key).
+    const QStringList keys = {"sorvane.genres", "sorvane.listeningStreak", "sorvane.onboarded", "sorvane.session",
+                              "sorvane.theme"};
+    auto fill = [](SettingsStore &s) {
+        s.setBytes("sorvane.genres", "[\"Jazz\",\"Soul\"]");
+        s.setInt("sorvane.listeningStreak", 1234);
+        s.setBool("sorvane.onboarded", true);
+        s.setString("sorvane.session", "ada@example.com");
+        s.setString("sorvane.theme", "Light");
+    };
+    auto valueOf = [](const SettingsStore &s, const QString &key) -> QVariant {
+        if (const auto b = s.bytesValue(key))
+            return *b;
+        if (const auto n = s.intValue(key))
+            return *n;
+        if (const auto f = s.boolValue(key))
+            return *f;
+        if (const auto t = s.stringValue(key))
+            return *t;
+        return {};
+    };
+    // Where a line starts or a text sits in the whole file.
+    auto at = [](const QByteArray &whole, const char *text) { return whole.indexOf(text); };
+    QRandomGenerator random(35);
+    auto noise = [&](qsizetype n) {
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (char &b : bytes)
+            b = char(random.bounded(256));
+        return bytes;
+    };
+
+    struct Damage {
+        const char *name;
+        std::function<QByteArray(const QByteArray &)> apply;
+        QStringList kept; // at least these; nothing else may come back with another value
+    };
+    const Damage damages[] = {
+        {"cut mid-value", [&](const QByteArray &w) { return w.left(at(w, "=1234") + 3); },
+         {"sorvane.genres"}},
+        {"cut between an entry's lines", [&](const QByteArray &w) { return w.left(at(w, "value=true")); },
+         {"sorvane.genres", "sorvane.listeningStreak"}},
+        {"a NUL tail", [&](const QByteArray &w) { return w + QByteArray(4096, '\0'); }, keys},
+        {"NULs over the end", [&](const QByteArray &w) {
+             const qsizetype from = at(w, "ada@") + 2;
+             return w.left(from) + QByteArray(w.size() - from, '\0');
+         },
+         {"sorvane.genres", "sorvane.listeningStreak", "sorvane.onboarded"}},
+        {"a heading lost", [&](const QByteArray &w) {
+             QByteArray d = w;
+             const qsizetype from = at(w, "[sorvane.session]");
+             return d.replace(from, qstrlen("[sorvane.session]"), "xxxxxxxxxxxxxxxxx");
+         },
+         {"sorvane.genres", "sorvane.listeningStreak", "sorvane.theme"}},
+        {"random bytes over the middle", [&](const QByteArray &w) {
+             QByteArray d = w;
+             const qsizetype from = at(w, "=1234") + 2;
+             return d.replace(from, at(w, "[sorvane.session]") - 1 - from, noise(at(w, "[sorvane.session]") - 1 - from));
+         },
+         {"sorvane.genres", "sorvane.session", "sorvane.theme"}},
+        {"random bytes", [&](const QByteArray &w) { return noise(w.size()); }, {}},
+        {"emptied", [](const QByteArray &) { return QByteArray(); }, {}},
+    };
+
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const QString path = freshPath("salvage");
+        QMap<QString, QVariant> original;
+        {
+            SettingsStore s(path);
+            fill(s);
+            for (const QString &key : keys)
+                original.insert(key, valueOf(s, key));
+        }
+        QByteArray damaged;
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            damaged = damage.apply(f.readAll());
+            f.resize(0);
+            f.seek(0);
+            f.write(damaged);
+        }
+        test::LogRecorder logs;
+        {
+            SettingsStore s(path);
+            ASSERT_TRUE(s.damage());
+            EXPECT_EQ(s.damage()->keptSome, !damage.kept.isEmpty());
+            ASSERT_EQ(logs.lines.size(), 1) << logs.lines.join("\n").toStdString();
+            EXPECT_TRUE(logs.lines.first().contains("damaged")) << logs.lines.first().toStdString();
+            QFile aside(s.damage()->movedTo);
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), damaged);
+        }
+        // The next start reads what was kept from a whole file, and finds nothing damaged.
+        SettingsStore restarted(path);
+        EXPECT_FALSE(restarted.damage());
+        for (const QString &key : keys) {
+            const QVariant value = valueOf(restarted, key);
+            if (damage.kept.contains(key))
+                EXPECT_EQ(value, original.value(key)) << key.toStdString();
+            else if (value.isValid())
+                EXPECT_EQ(value, original.value(key)) << key.toStdString() << " came back changed";
+        }
+        EXPECT_EQ(logs.lines.size(), 1);
+    }
+}
+
 TEST(SettingsStore, LeftoversOfACrashedWriteAreSweptAndAnUnflushedFolderIsNotAFailedWrite)
 {
     const QString path = freshPath("leftover");

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <limits>
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -205,6 +207,44 @@ TEST_F(MprisTest, VolumeIsWritableAndRaiseReachesTheApp)
     player().mpris()->onRaise = [&] { ++raised; };
     call(kRoot, "Raise");
     EXPECT_EQ(raised, 1);
+}
+
+// A volume that is not a finite number is refused with the bus's invalid-argument error, and
+// the player is left as it was (no mute from a NaN clamped to 0).
+TEST_F(MprisTest, AVolumeThatIsNotAFiniteNumberIsRefusedAsAnInvalidArgument)
+{
+    rig->playLoaded(artSong("a"));
+    player().setVolume(60);
+    rig->takeScripts();
+    const struct {
+        const char *name;
+        QVariant value;
+    } cases[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"minus infinity", -std::numeric_limits<double>::infinity()},
+        {"a text", QStringLiteral("0.5")},
+        {"an integer", 1},
+        {"a bool", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDBusMessage message = QDBusMessage::createMethodCall(serviceName(), kPath, "org.freedesktop.DBus.Properties", "Set");
+        message.setArguments({kPlayer, "Volume", QVariant::fromValue(QDBusVariant(c.value))});
+        QDBusPendingCall pending = client->asyncCall(message);
+        ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+        EXPECT_EQ(pending.error().name(), "org.freedesktop.DBus.Error.InvalidArgs") << pending.error().message().toStdString();
+        EXPECT_EQ(player().volume(), 60);
+        EXPECT_EQ(rig->takeScripts(), QStringList());
+    }
+    EXPECT_DOUBLE_EQ(property(kPlayer, "Volume").toDouble(), 0.6);
+
+    // Every other property stays read-only.
+    QDBusMessage rate = QDBusMessage::createMethodCall(serviceName(), kPath, "org.freedesktop.DBus.Properties", "Set");
+    rate.setArguments({kPlayer, "Rate", QVariant::fromValue(QDBusVariant(2.0))});
+    QDBusPendingCall pending = client->asyncCall(rate);
+    ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+    EXPECT_EQ(pending.error().name(), "org.freedesktop.DBus.Error.PropertyReadOnly");
 }
 
 TEST_F(MprisTest, QuitEndsTheAppAndOpenUriTakesSongLinksOnly)

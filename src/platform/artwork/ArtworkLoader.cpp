@@ -3,7 +3,6 @@
 #include "platform/http/Http.h"
 
 #include <QBuffer>
-#include <QCache>
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QHash>
@@ -15,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <list>
 
 namespace sorvane::artwork {
 namespace {
@@ -30,9 +30,92 @@ QString keyOf(const QUrl &url, int side)
     return url.toString(QUrl::FullyEncoded) + u'@' + QString::number(side);
 }
 
-QCache<QString, QImage> &imageCache()
+// Decoded images bounded by bytes, dropping the least recently used first. A look-up by an item
+// is a use; sweeping for copies no item shows is not, so it leaves the order alone (a general
+// cache's look-up would count every image it visits as just used).
+class ImageCache {
+public:
+    const QImage *use(const QString &key)
+    {
+        const auto it = m_index.constFind(key);
+        if (it == m_index.cend())
+            return nullptr;
+        m_order.splice(m_order.begin(), m_order, *it);
+        return &m_order.front().image;
+    }
+
+    void insert(const QString &key, const QImage &image)
+    {
+        remove(key);
+        const qint64 cost = std::max<qint64>(1, image.sizeInBytes());
+        if (cost > m_limit)
+            return;
+        m_order.push_front({key, image, cost});
+        m_index.insert(key, m_order.begin());
+        m_bytes += cost;
+        trim(m_limit);
+    }
+
+    // Drops the images no item shows: one an item shows shares its pixels with the copy here,
+    // one held here alone is detached.
+    void dropUnshown()
+    {
+        for (auto it = m_order.begin(); it != m_order.end();) {
+            if (it->image.isDetached()) {
+                m_bytes -= it->cost;
+                m_index.remove(it->key);
+                it = m_order.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void setLimit(qint64 bytes)
+    {
+        m_limit = bytes;
+        trim(bytes);
+    }
+    qint64 limit() const { return m_limit; }
+    qint64 bytes() const { return m_bytes; }
+    int count() const { return int(m_order.size()); }
+    void clear()
+    {
+        m_order.clear();
+        m_index.clear();
+        m_bytes = 0;
+    }
+
+private:
+    struct Item {
+        QString key;
+        QImage image;
+        qint64 cost;
+    };
+    void remove(const QString &key)
+    {
+        const auto it = m_index.constFind(key);
+        if (it == m_index.cend())
+            return;
+        m_bytes -= (*it)->cost;
+        m_order.erase(*it);
+        m_index.erase(it);
+    }
+    void trim(qint64 bound)
+    {
+        while (m_bytes > bound && !m_order.empty())
+            remove(m_order.back().key);
+    }
+
+    std::list<Item> m_order; // most recently used first
+    QHash<QString, std::list<Item>::iterator> m_index;
+    qint64 m_limit = kDefaultCacheBytes;
+    qint64 m_bytes = 0;
+};
+
+ImageCache &imageCache()
 {
-    static QCache<QString, QImage> cache(kDefaultCacheBytes);
+    static ImageCache cache;
     return cache;
 }
 
@@ -105,7 +188,7 @@ private:
         forget();
         if (!m_abandoned) {
             if (!image.isNull())
-                imageCache().insert(m_key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
+                imageCache().insert(m_key, image);
             emit finished(image);
         }
         deleteLater();
@@ -211,7 +294,7 @@ QImage decode(const QByteArray &body, int side)
 
 QImage cached(const QUrl &url, int side)
 {
-    if (const QImage *image = imageCache().object(keyOf(url, side)))
+    if (const QImage *image = imageCache().use(keyOf(url, side)))
         return *image;
     return {};
 }
@@ -225,7 +308,7 @@ void load(const QUrl &url, int side, const QObject *owner, Done done)
         return;
     }
     const QString key = keyOf(url, side);
-    if (const QImage *image = imageCache().object(key)) {
+    if (const QImage *image = imageCache().use(key)) {
         later(owner, std::move(done), *image);
         return;
     }
@@ -238,26 +321,21 @@ void load(const QUrl &url, int side, const QObject *owner, Done done)
         fetch->start();
 }
 
-qint64 cacheLimit() { return imageCache().maxCost(); }
+qint64 cacheLimit() { return imageCache().limit(); }
 
-void setCacheLimit(qint64 bytes) { imageCache().setMaxCost(std::max<qint64>(0, bytes)); }
+void setCacheLimit(qint64 bytes) { imageCache().setLimit(std::max<qint64>(0, bytes)); }
 
-qint64 cacheBytes() { return imageCache().totalCost(); }
+qint64 cacheBytes() { return imageCache().bytes(); }
 
-int cacheCount() { return int(imageCache().count()); }
+int cacheCount() { return imageCache().count(); }
 
 void clearCache() { imageCache().clear(); }
 
 qint64 releaseUnshown()
 {
-    auto &cache = imageCache();
-    const qint64 before = cache.totalCost();
-    // An image shown by an item shares its pixels with the cache's copy; one held by the cache
-    // alone is detached.
-    for (const QString &key : cache.keys())
-        if (const QImage *image = cache.object(key); image && image->isDetached())
-            cache.remove(key);
-    return before - cache.totalCost();
+    const qint64 before = imageCache().bytes();
+    imageCache().dropUnshown();
+    return before - imageCache().bytes();
 }
 
 } // namespace sorvane::artwork

@@ -7,20 +7,38 @@
 #include <QQuickWindow>
 #include <QThreadPool>
 
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 namespace sorvane::memory {
 
-void boundArenas()
+bool arenasBoundByEnvironment()
 {
     if (qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"))
+        return true;
+    // "name=value" pairs separated by colons; a later pair of the same name wins, so any counts.
+    const QByteArray tunables = qgetenv("GLIBC_TUNABLES");
+    for (const QByteArray &pair : tunables.split(':'))
+        if (pair.startsWith("glibc.malloc.arena_max="))
+            return true;
+    return false;
+}
+
+void boundArenas()
+{
+#ifdef __GLIBC__
+    if (arenasBoundByEnvironment())
         return;
     mallopt(M_ARENA_MAX, kArenas);
+#endif
 }
 
 void trimSoon()
 {
+#ifdef __GLIBC__
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
 }
 
 IdleTrimmer::IdleTrimmer(std::chrono::milliseconds quiet, std::function<void()> trim,

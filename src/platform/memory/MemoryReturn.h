@@ -15,14 +15,16 @@ namespace sorvane::memory {
 // keeps the pages its thread freed. The main process runs the app's few threads and the web
 // engine's browser threads; a handful of arenas serves them, and what a closed screen freed
 // stays in few places that a trim can give back. Call first thing in main, before threads
-// start. MALLOC_ARENA_MAX in the environment still wins.
+// start. A bound set in the environment (MALLOC_ARENA_MAX, or glibc.malloc.arena_max in
+// GLIBC_TUNABLES) still wins. Nothing happens with another C library.
 void boundArenas();
+bool arenasBoundByEnvironment();
 
 // The number boundArenas() sets.
 inline constexpr int kArenas = 4;
 
 // Gives the pages the allocator holds free back to the system, on a worker thread (a trim
-// walks every arena and may take milliseconds).
+// walks every arena and may take milliseconds). glibc only.
 void trimSoon();
 
 // Trims once the app has been quiet for a while after something happened: input (a tap,

@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QSet>
 #include <QStringList>
 
 namespace sorvane::ini {
@@ -56,8 +57,11 @@ std::optional<QString> unescapeKey(const QByteArray &raw)
             }
             out += QChar(value);
             i = start + digits - 1;
-        } else {
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
+                   || ch == '-' || ch == '.') {
             out += QLatin1Char(ch);
+        } else {
+            return std::nullopt; // escapeKey() writes every other character escaped
         }
     }
     return out;
@@ -275,44 +279,78 @@ QByteArray encode(const QMap<QString, QVariant> &values)
     return out;
 }
 
-std::optional<QMap<QString, QVariant>> decode(const QByteArray &text)
+Decoded decode(const QByteArray &text)
 {
-    if (text.contains('\0'))
-        return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
-    QMap<QString, QVariant> out;
+    Decoded out;
+    QList<QByteArray> lines = (text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text).split('\n');
+    // Every line is written with its break: what follows the last break is a line cut short.
+    if (!lines.constLast().isEmpty())
+        out.damaged = true;
+    lines.removeLast();
+
+    // The entries of one section, kept only when the whole section reads cleanly.
     QString section;
-    for (QByteArray line : body.split('\n')) {
+    bool sectionKnown = true;
+    bool sectionTorn = false;
+    QMap<QString, QVariant> entries;
+    QSet<QString> seenKeys;
+    auto closeSection = [&] {
+        if (sectionKnown && !sectionTorn) {
+            for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                const QString key = section.isEmpty() ? it.key() : section + QLatin1Char('/') + it.key();
+                if (seenKeys.contains(key)) {
+                    out.damaged = true; // the same key twice: neither copy can be trusted
+                    out.values.remove(key);
+                    continue;
+                }
+                seenKeys.insert(key);
+                out.values.insert(key, it.value());
+            }
+        }
+        entries.clear();
+        sectionTorn = false;
+    };
+
+    for (QByteArray line : std::as_const(lines)) {
+        if (line.contains('\0')) {
+            out.damaged = true;
+            continue;
+        }
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
         if (line.startsWith('[')) {
-            if (!line.endsWith(']'))
-                return std::nullopt;
-            const QByteArray name = line.mid(1, line.size() - 2).trimmed();
-            if (name.compare("General", Qt::CaseInsensitive) == 0) {
-                section.clear();
-                continue;
-            }
-            const auto decoded = unescapeKey(name);
-            if (!decoded)
-                return std::nullopt;
-            section = *decoded;
+            closeSection();
+            const QByteArray name = line.endsWith(']') ? line.mid(1, line.size() - 2).trimmed() : QByteArray();
+            std::optional<QString> decoded;
+            if (name.compare("General", Qt::CaseInsensitive) == 0)
+                decoded = QString();
+            else if (name.compare("%General", Qt::CaseInsensitive) == 0)
+                decoded = QStringLiteral("General"); // how encode() writes a section of that name
+            else if (!name.isEmpty())
+                decoded = unescapeKey(name);
+            sectionKnown = decoded.has_value();
+            section = decoded.value_or(QString());
+            out.damaged |= !sectionKnown;
             continue;
         }
         const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
-            return std::nullopt;
-        const auto key = unescapeKey(line.left(eq).trimmed());
-        const QString raw = utf8.decode(line.mid(eq + 1).trimmed());
-        if (!key || utf8.hasError())
-            return std::nullopt;
-        const auto value = decodeValue(raw);
-        if (!value)
-            return std::nullopt;
-        out.insert(section.isEmpty() ? *key : section + QLatin1Char('/') + *key, *value);
+        const auto key = eq > 0 ? unescapeKey(line.left(eq).trimmed()) : std::nullopt;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        const QString raw = key ? QString(utf8.decode(line.mid(eq + 1).trimmed())) : QString();
+        const auto value = key && !utf8.hasError() ? decodeValue(raw) : std::nullopt;
+        if (!value) {
+            out.damaged = true;
+            continue;
+        }
+        if (entries.contains(*key)) {
+            // A section never holds a key twice: a heading between them was lost.
+            out.damaged = true;
+            sectionTorn = true;
+        }
+        entries.insert(*key, *value);
     }
+    closeSection();
     return out;
 }
 

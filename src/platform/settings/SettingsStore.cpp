@@ -73,6 +73,7 @@ struct SettingsStore::Shared {
     QHash<QString, QByteArray> pendingSide; // large values not yet in their own file
     QHash<QString, quint64> generation;     // bumped by every change of a key
     QSet<QString> dirty;                    // keys whose memory and disk differ
+    std::optional<Damage> damage;           // what opening the file found, when it was damaged
 };
 
 SettingsStore::Shared::Shared(QString iniPath)
@@ -85,37 +86,46 @@ SettingsStore::Shared::Shared(QString iniPath)
 void SettingsStore::Shared::load()
 {
     QFile file(path);
+    bool salvaged = false;
     if (file.exists()) {
         ::chmod(QFile::encodeName(path).constData(), 0600);
-        std::optional<QMap<QString, QVariant>> values;
         const bool readable = file.open(QIODevice::ReadOnly);
         const QByteArray content = readable ? file.readAll() : QByteArray();
+        file.close();
+        const ini::Decoded decoded = ini::decode(content);
+        QMap<QString, QString> types;
+        for (auto it = decoded.values.cbegin(); it != decoded.values.cend(); ++it)
+            if (it.key().endsWith(QLatin1String(kTypeSuffix)))
+                types.insert(it.key().chopped(qstrlen(kTypeSuffix)), it.value().toString());
+        for (auto it = types.cbegin(); it != types.cend(); ++it) {
+            const QString valueKey = it.key() + QLatin1String(kValueSuffix);
+            if (decoded.values.contains(valueKey))
+                disk.insert(it.key(), Entry{it.value(), decoded.values.value(valueKey)});
+        }
+        // Every entry is written as its two lines: one alone is what a cut left.
+        const bool unpaired = decoded.values.size() != 2 * disk.size();
         // The store never writes an empty file (no settings is no file): an empty one is what a
         // crash or a full disk left, not a listener without settings.
-        if (readable && !content.isEmpty())
-            values = ini::decode(content);
-        const QString problem = !readable        ? QStringLiteral("cannot be read (") + file.errorString() + ')'
-                                : content.isEmpty() ? QStringLiteral("is empty")
-                                                    : QStringLiteral("is damaged");
-        file.close();
-        if (values) {
-            QMap<QString, QString> types;
-            for (auto it = values->cbegin(); it != values->cend(); ++it)
-                if (it.key().endsWith(QLatin1String(kTypeSuffix)))
-                    types.insert(it.key().chopped(qstrlen(kTypeSuffix)), it.value().toString());
-            for (auto it = types.cbegin(); it != types.cend(); ++it) {
-                const QString valueKey = it.key() + QLatin1String(kValueSuffix);
-                if (values->contains(valueKey))
-                    disk.insert(it.key(), Entry{it.value(), values->value(valueKey)});
-            }
-        } else {
-            // Kept for the listener; the values in their own files stay reachable below.
+        if (!readable || content.isEmpty() || decoded.damaged || unpaired) {
+            const QString problem = !readable        ? QStringLiteral("cannot be read (") + file.errorString() + ')'
+                                    : content.isEmpty() ? QStringLiteral("is empty")
+                                                        : QStringLiteral("is damaged");
+            // Kept for the listener. The entries read whole, and the values in their own files
+            // (below), are kept and written anew at once, so the next start finds them too.
             const QString aside = atomicfile::moveAside(path);
-            log::write(QStringLiteral("[SettingsStore] %1 %2; %3, starting from the values kept beside it")
-                           .arg(path, problem, !aside.isEmpty() ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it")));
+            log::write(QStringLiteral("[SettingsStore] %1 %2; %3, keeping the %4 entries read whole and the values kept beside it")
+                           .arg(path, problem,
+                                !aside.isEmpty() ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it"))
+                           .arg(disk.size()));
+            damage = Damage{aside, false};
+            for (auto it = disk.cbegin(); it != disk.cend(); ++it)
+                dirty.insert(it.key());
+            std::swap(memory, disk); // nothing of it is on disk any more
+            salvaged = true;
         }
     }
-    memory = disk;
+    if (!salvaged)
+        memory = disk;
     atomicfile::removeLeftovers(path);
     // A large value an older version kept inline moves to its own file with the next write.
     for (auto it = memory.begin(); it != memory.end(); ++it) {
@@ -274,6 +284,10 @@ std::shared_ptr<SettingsStore::Shared> openShared(const QString &path)
         return existing;
     auto shared = std::make_shared<SettingsStore::Shared>(absolute);
     shared->load();
+    if (shared->damage) {
+        shared->damage->keptSome = !shared->memory.isEmpty();
+        shared->persist();
+    }
     open.insert(absolute, shared);
     return shared;
 }
@@ -320,6 +334,7 @@ SettingsStore::SettingsStore(const QString &filePath) : m_shared(openShared(file
 SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::filePath() const { return m_shared->path; }
+std::optional<SettingsStore::Damage> SettingsStore::damage() const { return m_shared->damage; }
 bool SettingsStore::sync() { return m_shared->persist(); }
 
 bool SettingsStore::contains(const QString &key) const

@@ -63,6 +63,16 @@ public:
     void setStringList(const QString &key, const QStringList &value);
 
     QString filePath() const;
+
+    // A file found damaged when it was opened (unreadable, emptied, cut short, overwritten in
+    // part) is moved aside and logged; the entries read whole, and the large values in their
+    // own files, are kept and written anew at once.
+    struct Damage {
+        QString movedTo;       // empty when it could not be moved
+        bool keptSome = false; // anything was kept
+    };
+    // What opening the file in this process found, for as long as a store on it stays open.
+    std::optional<Damage> damage() const;
     // Tries again to write what an earlier failure left in memory only; true when nothing is
     // left unwritten.
     bool sync();

@@ -151,29 +151,23 @@ void LibraryViewModel::runSeedStep()
     const QString genre = m_seed.genres.at(m_seed.step / 2);
     const bool albums = m_seed.step % 2 == 0;
     ++m_seed.step;
-    // Answers are taken only by the seeding that asked (a cancelled one has let go of them).
+    // Answers are taken only by the seeding that asked (a cancelled one has let go of them); an
+    // outage ends the seeding, a list found is added to its part (`into`) and the next step runs.
     const QObject *run = m_seedRequests;
-    if (albums) {
-        ITunesAPI::searchAlbumsFetched(genre, LibraryRules::kSeedLimit, run,
-                                       [this, run](ITunesAPI::Fetched<QList<AlbumItem>> found) {
-                                           if (run != m_seedRequests)
-                                               return;
-                                           if (found.failed)
-                                               return failSeeding();
-                                           m_seed.albums += found.value;
-                                           runSeedStep();
-                                       });
-    } else {
-        ITunesAPI::searchArtistsFetched(genre, LibraryRules::kSeedLimit, run,
-                                        [this, run](ITunesAPI::Fetched<QList<ArtistItem>> found) {
-                                            if (run != m_seedRequests)
-                                                return;
-                                            if (found.failed)
-                                                return failSeeding();
-                                            m_seed.artists += found.value;
-                                            runSeedStep();
-                                        });
-    }
+    auto take = [this, run](auto into) {
+        return [this, run, into](auto found) {
+            if (run != m_seedRequests)
+                return;
+            if (found.failed)
+                return failSeeding();
+            m_seed.*into += found.value;
+            runSeedStep();
+        };
+    };
+    if (albums)
+        ITunesAPI::searchAlbumsFetched(genre, LibraryRules::kSeedLimit, run, take(&Seed::albums));
+    else
+        ITunesAPI::searchArtistsFetched(genre, LibraryRules::kSeedLimit, run, take(&Seed::artists));
 }
 
 void LibraryViewModel::failSeeding()

@@ -1,4 +1,5 @@
 #include "LyricsModel.h"
+#include "PlayerBinding.h"
 
 #include "PlayerMath.h"
 #include "playback/PlayerController.h"
@@ -43,16 +44,11 @@ QObject *LyricsModel::playerObject() const
 
 void LyricsModel::setPlayer(QObject *object)
 {
-    auto *player = qobject_cast<PlayerController *>(object);
-    if (player == m_player)
+    if (!bindPlayer(this, m_player, object, [this](PlayerController *player) {
+            connect(player, &PlayerController::currentTimeChanged, this, [this] { updateCurrentIndex(true); });
+            connect(player, &PlayerController::currentChanged, this, &LyricsModel::songChanged);
+        }))
         return;
-    if (m_player)
-        disconnect(m_player, nullptr, this, nullptr);
-    m_player = player;
-    if (m_player) {
-        connect(m_player, &PlayerController::currentTimeChanged, this, [this] { updateCurrentIndex(true); });
-        connect(m_player, &PlayerController::currentChanged, this, &LyricsModel::songChanged);
-    }
     emit playerChanged();
     updateCurrentIndex(false);
 }

@@ -1,4 +1,5 @@
 #include "NowPlayingModel.h"
+#include "PlayerBinding.h"
 
 #include "PlayerMath.h"
 #include "playback/PlayerController.h"
@@ -17,26 +18,21 @@ QObject *NowPlayingModel::playerObject() const
 
 void NowPlayingModel::setPlayer(QObject *object)
 {
-    auto *player = qobject_cast<PlayerController *>(object);
-    if (player == m_player)
+    if (!bindPlayer(this, m_player, object, [this](PlayerController *player) {
+            connect(player, &PlayerController::progressChanged, this, [this] {
+                if (!m_scrubFraction)
+                    emit displayedFractionChanged();
+            });
+            connect(player, &PlayerController::currentTimeChanged, this, [this] {
+                const QString label = elapsedLabel();
+                if (label != m_elapsedLabel) {
+                    m_elapsedLabel = label;
+                    emit elapsedLabelChanged();
+                }
+            });
+            connect(player, &PlayerController::repeatModeChanged, this, &NowPlayingModel::repeatChanged);
+        }))
         return;
-    if (m_player)
-        disconnect(m_player, nullptr, this, nullptr);
-    m_player = player;
-    if (m_player) {
-        connect(m_player, &PlayerController::progressChanged, this, [this] {
-            if (!m_scrubFraction)
-                emit displayedFractionChanged();
-        });
-        connect(m_player, &PlayerController::currentTimeChanged, this, [this] {
-            const QString label = elapsedLabel();
-            if (label != m_elapsedLabel) {
-                m_elapsedLabel = label;
-                emit elapsedLabelChanged();
-            }
-        });
-        connect(m_player, &PlayerController::repeatModeChanged, this, &NowPlayingModel::repeatChanged);
-    }
     m_elapsedLabel = elapsedLabel();
     emit playerChanged();
     emit displayedFractionChanged();

@@ -1,4 +1,5 @@
 #include "SleepTimerModel.h"
+#include "PlayerBinding.h"
 
 #include "platform/haptics/Haptics.h"
 #include "playback/PlayerController.h"
@@ -25,14 +26,10 @@ QObject *SleepTimerModel::playerObject() const
 
 void SleepTimerModel::setPlayer(QObject *object)
 {
-    auto *player = qobject_cast<PlayerController *>(object);
-    if (player == m_player)
+    if (!bindPlayer(this, m_player, object, [this](PlayerController *player) {
+            connect(player, &PlayerController::sleepTimerRemainingChanged, this, &SleepTimerModel::runningChanged);
+        }))
         return;
-    if (m_player)
-        disconnect(m_player, nullptr, this, nullptr);
-    m_player = player;
-    if (m_player)
-        connect(m_player, &PlayerController::sleepTimerRemainingChanged, this, &SleepTimerModel::runningChanged);
     emit playerChanged();
     emit runningChanged();
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QRunnable>
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
@@ -17,7 +18,7 @@ bool isSoftwareRasterizer(const QByteArray &glRenderer);
 // Tells QML whether the window's scene graph draws with OpenGL in hardware. The renderer's
 // name is read once per process, on the render thread with the window's own context current
 // (no context of its own is made), after the window has drawn; until then, and for any
-// other graphics API, `hardwareOpenGL` is false.
+// other graphics API, `hardwareOpenGL` is false. What was read and what was decided is logged.
 class RendererProbe : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,6 +36,13 @@ public:
 
     // Tests: takes the verdict instead of the driver (nullopt: the driver again).
     static void overrideHardwareOpenGL(std::optional<bool> hardware);
+
+    // The process's verdict, taken once (main thread); later calls change nothing.
+    static void decide(bool software, const QString &why);
+    // The render job that reads the renderer and decides; deleted unrun, it decides too.
+    static QRunnable *readRendererJob();
+    // Tests: the process has not asked yet.
+    static void forgetVerdict();
 
 signals:
     void windowChanged();

@@ -111,6 +111,22 @@ Item {
         }
     }
 
+    // Said once, at start, when the settings file was found damaged: the listener otherwise
+    // finds the app signed out and back at its welcome page with no reason given. Below the
+    // first screens' top row (Skip), so it hides nothing the listener may want meanwhile.
+    Loader {
+        id: settingsNotice
+        active: SettingsNotice.text !== ""
+        Component.onCompleted: {
+            if (!active)
+                return
+            setSource(Qt.resolvedUrl("../Design/Notice.qml"), {
+                objectName: "settingsNotice", capsuleName: "settingsNoticeCapsule", text: SettingsNotice.text,
+                symbolName: "gearshape", symbolColor: SorvanePalette.textSecondary, topInset: 56, showMs: 6000 })
+            item.show()
+        }
+    }
+
     // "Link copied" after a share, above everything. Made at the first share, so start-up
     // does not load the popup layer it is drawn in.
     Loader {

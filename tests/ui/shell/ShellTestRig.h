@@ -3,6 +3,7 @@
 #include "PlayerTestPage.h"
 #include "SorvaneApp.h"
 #include "TestSupport.h"
+#include "platform/settings/SettingsStore.h"
 #include "state/Account.h"
 
 #include <QQmlApplicationEngine>
@@ -19,8 +20,9 @@ namespace sorvane::test {
 // Settings and the account store are fresh for each rig; the services point nowhere.
 class ShellTestRig {
 public:
-    // loadWindow false: the object graph alone.
-    explicit ShellTestRig(bool loadWindow = true);
+    // loadWindow false: the object graph alone. settingsPath: the settings file to start from
+    // instead of a fresh one.
+    explicit ShellTestRig(bool loadWindow = true, const QString &settingsPath = QString());
     ~ShellTestRig();
     ShellTestRig(const ShellTestRig &) = delete;
     ShellTestRig &operator=(const ShellTestRig &) = delete;
@@ -63,9 +65,12 @@ public:
 
 
 
-inline ShellTestRig::ShellTestRig(bool loadWindow)
+inline ShellTestRig::ShellTestRig(bool loadWindow, const QString &settingsPath)
 {
-    freshSettings();
+    if (settingsPath.isEmpty())
+        freshSettings();
+    else
+        SettingsStore::setShared(std::make_unique<SettingsStore>(settingsPath));
     // Nothing leaves the machine: every service is a closed local port unless a test says
     // otherwise.
     pointEndpointsAt(QStringLiteral("http://127.0.0.1:9"));

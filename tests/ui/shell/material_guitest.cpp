@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QSGRendererInterface>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <vector>
@@ -289,4 +290,41 @@ TEST(ChromeMaterial, TabLabelsStayLegibleOverContent)
     }
     RendererProbe::overrideHardwareOpenGL(std::nullopt);
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
+// The verdict is taken once and said in the log, also when nothing could be read or the read
+// never ran (the window dropped it): a probe never stays undecided.
+TEST(ChromeMaterial, RendererProbeDecidesOnceAndSaysWhatItRead)
+{
+    const struct {
+        const char *name;
+        std::function<void()> read;
+        const char *said;
+    } cases[] = {
+        {"dropped unrun", [] { delete RendererProbe::readRendererJob(); }, "dropped"},
+        {"run with no context", [] { std::unique_ptr<QRunnable>(RendererProbe::readRendererJob())->run(); }, "No GL context"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RendererProbe::forgetVerdict();
+        RendererProbe probe;
+        ASSERT_FALSE(probe.known());
+        QSignalSpy told(&probe, &RendererProbe::hardwareOpenGLChanged);
+        LogRecorder logs;
+        c.read();
+        ASSERT_TRUE(told.wait(5000));
+        EXPECT_TRUE(probe.known());
+        EXPECT_FALSE(probe.hardwareOpenGL());
+        ASSERT_EQ(logs.lines.size(), 1);
+        EXPECT_TRUE(logs.lines.first().contains(c.said)) << logs.lines.first().toStdString();
+        EXPECT_TRUE(logs.lines.first().contains("software")) << logs.lines.first().toStdString();
+
+        // A later answer changes nothing.
+        RendererProbe::decide(false, QStringLiteral("a late answer"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(probe.hardwareOpenGL());
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(logs.lines.size(), 1);
+    }
+    RendererProbe::forgetVerdict();
 }

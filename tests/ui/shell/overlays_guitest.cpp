@@ -1,5 +1,6 @@
 // What the app draws over its tabs and their floating chrome: the add-songs sheet opened from a
-// playlist, and the "Link copied" notice after a share. Pictures go to the artifacts folder.
+// playlist, the "Link copied" notice after a share, and what a damaged settings file is said
+// with at start. Pictures go to the artifacts folder.
 #include "ShellTestRig.h"
 
 #include "FakeHttpServer.h"
@@ -9,6 +10,9 @@
 #include "Theme.h"
 
 #include <QClipboard>
+#include <QUuid>
+#include <QRandomGenerator>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,4 +158,66 @@ TEST_F(Overlays, SharingSaysLinkCopiedAboveTheChromeThenGoes)
     EXPECT_EQ(middle.rgb(), QColor(Palette::colorsFor(SorvaneTheme::Dark).card).rgb());
 
     ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); })) << "the notice stays";
+}
+
+// A settings file found damaged at start is said once, over whatever screen the app starts on,
+// and goes by itself; a whole file says nothing.
+TEST(SettingsNotice, ADamagedSettingsFileIsSaidOnceAtStart)
+{
+    {
+        ShellTestRig whole;
+        ASSERT_TRUE(whole.window());
+        ASSERT_TRUE(whole.settle());
+        EXPECT_FALSE(ShellTestRig::findIn(whole.window()->contentItem(), "settingsNotice"));
+    }
+
+    // A listener who had been onboarded and signed in; then the file became noise.
+    const QString path = tempRoot() + "/damaged-" + QUuid::createUuid().toString(QUuid::Id128) + ".ini";
+    {
+        SettingsStore s(path);
+        s.setBool("sorvane.onboarded", true);
+        s.setString("sorvane.session", "ada@example.com");
+    }
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray noise(700, Qt::Uninitialized);
+        QRandomGenerator random(5);
+        for (char &b : noise)
+            b = char(random.bounded(256));
+        f.write(noise);
+    }
+    ShellTestRig rig(true, path);
+    ASSERT_TRUE(rig.window());
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.currentScreen()->objectName(), "onboardingFlow");
+    QQuickItem *notice = ShellTestRig::findIn(rig.window()->contentItem(), "settingsNotice");
+    ASSERT_TRUE(notice);
+    QQuickItem *capsule = ShellTestRig::findIn(notice, "settingsNoticeCapsule");
+    ASSERT_TRUE(capsule);
+    EXPECT_EQ(notice->property("text").toString(), "Sorvane's settings were damaged and have been reset");
+    ASSERT_TRUE(waitUntil([&] { return capsule->isVisible() && capsule->opacity() > 0.99; }));
+    QTest::qWait(200); // the slide in ends
+
+    // Wholly inside the window, in each theme drawn on the card colour.
+    const QRect shown = sceneRect(capsule);
+    EXPECT_TRUE(QRect(QPoint(0, 0), rig.window()->size()).contains(shown));
+    const std::pair<SorvaneTheme::Value, const char *> themes[] = {
+        {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
+    for (const auto &[theme, name] : themes) {
+        ThemeManager::shared().setCurrent(theme);
+        QTest::qWait(150);
+        const QImage picture = rig.window()->grabWindow();
+        EXPECT_TRUE(picture.save(QmlHarness::artifactPath(QStringLiteral("shell-settings-damaged-%1.png").arg(name))));
+        EXPECT_EQ(picture.pixelColor(shown.left() + 8, shown.center().y()).rgb(),
+                  QColor(Palette::colorsFor(theme).card).rgb()) << name;
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+
+    ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); }, 10000)) << "the notice stays";
+    // Moving on to another screen does not say it again.
+    rig.tapCenter(rig.find("skipButton"));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.currentScreen()->objectName(), "authFlow");
+    EXPECT_FALSE(notice->property("shown").toBool());
 }
