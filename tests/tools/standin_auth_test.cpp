@@ -1,0 +1,63 @@
+// The sign-in flows against the stand-in backend with its answer faults switched on: an answer
+// that is not a usable session never signs a listener in.
+#include "StandinServices.h"
+
+#include "StateBackendFixture.h"
+
+using namespace sorvane;
+using namespace sorvane::test;
+using sorvane::standin::StandinServices;
+
+namespace {
+
+const QString kUnreachable = "Couldn't reach the server. Check your connection and try again.";
+
+class StandinAuthTest : public StateBackendTest {
+protected:
+    void SetUp() override
+    {
+        StateBackendTest::SetUp();
+        Endpoints e = Endpoints::current();
+        e.bundle.insert("SUPABASE_URL", services.baseUrl());
+        e.bundle.insert("SUPABASE_ANON_KEY", StandinServices::kAnonKey);
+        Endpoints::setCurrent(e);
+    }
+
+    void fault(const QString &assignment)
+    {
+        QString error;
+        ASSERT_TRUE(services.faults().set(assignment, &error)) << error.toStdString();
+    }
+
+    StandinServices services;
+};
+
+} // namespace
+
+// The listener's account exists at the backend only; this device has never seen it.
+TEST_F(StandinAuthTest, ALogInAnswerWithoutAUsableSessionIsAnOutage)
+{
+    const QString email = "wanda@example.com";
+    const QString password = "long enough pw";
+    bool made = false;
+    service.signUp(email, password, &screen, [&](const FirebaseService::Result<QString> &r) { made = r.ok(); });
+    ASSERT_TRUE(waitUntil([&] { return made; }));
+    service.signOut();
+
+    AppState &s = start();
+    for (const char *kind : {"wrong-types", "garbage", "empty", "portal", "truncated"}) {
+        SCOPED_TRACE(kind);
+        fault(QStringLiteral("backend=") + kind);
+        AuthTask *task = finished(s.logIn(email, password, &screen));
+        EXPECT_EQ(task->errorText(), kUnreachable);
+        EXPECT_FALSE(s.isLoggedIn());
+        EXPECT_FALSE(service.hasAccessToken());
+        EXPECT_FALSE(s.findAccountByEmail(email)) << "nothing is made on this device";
+    }
+
+    fault("backend=none");
+    AuthTask *task = finished(s.logIn(email, password, &screen));
+    EXPECT_TRUE(task->result()) << task->errorText().toStdString();
+    EXPECT_TRUE(s.isLoggedIn());
+    EXPECT_TRUE(service.hasAccessToken());
+}
