@@ -4,6 +4,8 @@
 
 #include "StateBackendFixture.h"
 
+#include "services/BackendRows.h"
+
 using namespace sorvane;
 using namespace sorvane::test;
 using sorvane::standin::StandinServices;
@@ -60,4 +62,32 @@ TEST_F(StandinAuthTest, ALogInAnswerWithoutAUsableSessionIsAnOutage)
     EXPECT_TRUE(task->result()) << task->errorText().toStdString();
     EXPECT_TRUE(s.isLoggedIn());
     EXPECT_TRUE(service.hasAccessToken());
+}
+
+// The storage service refuses a revoked or stale token in its own words: the avatar upload
+// renews the session once and stores the picture.
+TEST_F(StandinAuthTest, AnAvatarUploadAfterStoragesTokenRefusalRenewsOnce)
+{
+    AppState &s = start();
+    ASSERT_TRUE(finished(s.signUp("Ann", "ann@example.com", "long enough pw", &screen))->result());
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0 not much of a picture", 26);
+    for (const char *revocation : {"revoked", "revoked:expired", "revoked:invalid-jwt"}) {
+        SCOPED_TRACE(revocation);
+        fault(QStringLiteral("backend=") + revocation);
+        services.applyRevocation();
+        services.server().clearRequests();
+        bool stored = false;
+        bool done = false;
+        s.uploadAvatar(jpeg, &screen, [&](bool ok) {
+            stored = ok;
+            done = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(services.server().requestsTo("/auth/v1/token").size(), 1) << "one renewal";
+        const QString object = "/storage/v1/object/avatars/" + backend::avatarObjectName("ann@example.com");
+        EXPECT_EQ(services.server().requestsTo(object).size(), 2) << "refused, then sent again";
+        EXPECT_TRUE(s.user().avatarURL.startsWith(services.baseUrl() + "/storage/v1/object/public/avatars/"))
+            << s.user().avatarURL.toStdString();
+    }
 }
