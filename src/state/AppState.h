@@ -347,6 +347,10 @@ private:
     void logInLocally(const QString &email, const QString &password, AuthTask *task, bool backendUnreachable);
     void finishSignUp(const QString &name, const QString &email, const QString &password, quint64 generation,
                       QPointer<AuthTask> task);
+    // Sends a sign-up (name and address cleaned) and finishes it as the backend answers.
+    // `mayStayOnDevice`: no answer makes the account on this device alone.
+    AuthTask *sendSignUp(const QString &name, const QString &email, const QString &password, QObject *owner,
+                         bool mayStayOnDevice);
     void signUpOffline(const QString &name, const QString &email, const QString &password, QPointer<AuthTask> task);
     AccountRef storeEmailAccount(const QString &name, const QString &email, const QString &password);
     void continueGoogleSignIn(const GoogleSignInResult &google, quint64 generation, QPointer<AuthTask> task);

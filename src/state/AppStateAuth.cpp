@@ -266,28 +266,7 @@ AuthTask *AppState::signUp(const QString &name, const QString &email, const QStr
     if (!isStrongPassword(password))
         return failed(AuthError::weakPassword);
 
-    const QString e = *address;
-    const quint64 generation = beginSignIn();
-    AuthTask *task = newTask(owner);
-    const QPointer<AuthTask> report(task);
-    backend().signUp(e, password, this, [this, generation, n, e, password, report](const FirebaseService::Result<QString> &r) {
-        if (!isCurrentSignIn(generation)) {
-            releaseStaleSession(*this, e);
-            return;
-        }
-        if (r.ok()) {
-            finishSignUp(n, e, password, generation, report);
-            return;
-        }
-        logAuthFailure(r.error());
-        // Only a backend that could not be reached (or is not configured) leads to a sign-up
-        // on this device alone.
-        if (r.error().transport && !isAlreadyRegistered(r.error()))
-            signUpOffline(n, e, password, report);
-        else
-            reportSignUpRefusal(r.error(), report);
-    });
-    return task;
+    return sendSignUp(n, *address, password, owner, true);
 }
 
 AuthTask *AppState::retrySignUp(QObject *owner)
@@ -300,27 +279,33 @@ AuthTask *AppState::retrySignUp(QObject *owner)
         return task;
     }
     // The name the listener has now, not the one typed at sign-up.
-    const QString n = account->name;
-    const QString e = account->email;
-    const QString password = m_deviceOnly->password;
+    return sendSignUp(account->name, account->email, m_deviceOnly->password, owner, false);
+}
+
+AuthTask *AppState::sendSignUp(const QString &n, const QString &e, const QString &password, QObject *owner,
+                               bool mayStayOnDevice)
+{
     const quint64 generation = beginSignIn();
     AuthTask *task = newTask(owner);
     const QPointer<AuthTask> report(task);
-    backend().signUp(e, password, this, [this, generation, n, e, password, report](const FirebaseService::Result<QString> &r) {
+    backend().signUp(e, password, this, [=, this](const FirebaseService::Result<QString> &r) {
         if (!isCurrentSignIn(generation)) {
             releaseStaleSession(*this, e);
-            if (report)
-                report->drop();
             return;
         }
-        if (!r.ok()) {
-            logAuthFailure(r.error());
+        if (r.ok()) {
+            // The backend holds the account now; a device-only one is said no more.
+            setAccountOnDeviceOnly(std::nullopt);
+            finishSignUp(n, e, password, generation, report);
+            return;
+        }
+        logAuthFailure(r.error());
+        // Only a backend that could not be reached (or is not configured) leads to a sign-up
+        // on this device alone; sent again, such a sign-up stays as it is.
+        if (mayStayOnDevice && r.error().transport)
+            signUpOffline(n, e, password, report);
+        else
             reportSignUpRefusal(r.error(), report);
-            return;
-        }
-        // The backend holds the account now: what remains is what a sign-up does next.
-        setAccountOnDeviceOnly(std::nullopt);
-        finishSignUp(n, e, password, generation, report);
     });
     return task;
 }
