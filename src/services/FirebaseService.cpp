@@ -239,6 +239,33 @@ FirebaseService::Result<QJsonObject> authResult(const http::Response &r)
     return {error};
 }
 
+// A token this client can send: text, not empty, of the characters a header value takes
+// without quoting (tokens are base64url pieces and dots).
+bool isUsableToken(const QJsonValue &value)
+{
+    if (!value.isString())
+        return false;
+    const QString token = value.toString();
+    return !token.isEmpty()
+        && std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+// A session answer (sign-in, sign-up, refresh, Google exchange) as the client may keep it. A
+// success that carries no usable access token is no session, however it came about: an
+// outage, like a body that is not the backend's, and nothing of it is stored. Only a sign-up
+// that waits for the address to be confirmed (`mayLackSession`) answers with no token at all.
+FirebaseService::Result<QJsonObject> sessionResult(const FirebaseService::Result<QJsonObject> &answer,
+                                                   bool mayLackSession)
+{
+    if (!answer.ok())
+        return answer;
+    const QJsonValue token = answer.value().value(QLatin1String("access_token"));
+    const bool absent = token.isUndefined() || token.isNull();
+    if (isUsableToken(token) || (absent && mayLackSession))
+        return answer;
+    return {FirebaseService::AuthError{kInvalidToken, false, true}};
+}
+
 } // namespace
 
 void FirebaseService::sendAuth(const QString &path, const QJsonObject &body, bool authorized,
@@ -299,14 +326,26 @@ bool FirebaseService::refusesToken(int status, const QByteArray &body)
     for (const char *key : {"msg", "message", "error_description"})
         if (textMember(answer, key).value_or(QString()).contains(QLatin1String("jwt"), Qt::CaseInsensitive))
             return true;
-    return false;
+    // The storage service wraps a failed token check as 403 "Unauthorized" (inside a 400) with
+    // the check's own words. The same wrapper carries refusals of the request itself (a
+    // row-level policy), so the message decides.
+    const QJsonValue wrapped = answer.value(QLatin1String("statusCode"));
+    const bool unauthorized = wrapped == QJsonValue(QStringLiteral("403")) || wrapped == QJsonValue(403)
+        || code == QLatin1String("Unauthorized");
+    if (!unauthorized)
+        return false;
+    const QString message = textMember(answer, "message").value_or(QString());
+    return message.contains(QLatin1String("signature verification failed"), Qt::CaseInsensitive)
+        || message.contains(QLatin1String("invalid signature"), Qt::CaseInsensitive)
+        || message.contains(QLatin1String("claim timestamp check failed"), Qt::CaseInsensitive);
 }
 
-void FirebaseService::finishSignIn(const QString &email, quint64 generation, const Result<QJsonObject> &answer,
-                                   const Completion<QString> &done)
+void FirebaseService::finishSignIn(const QString &email, quint64 generation, const Result<QJsonObject> &reply,
+                                   bool mayLackSession, const Completion<QString> &done)
 {
     if (!isCurrent(generation))
         return;
+    const Result<QJsonObject> answer = sessionResult(reply, mayLackSession);
     if (!answer.ok()) {
         done({answer.error()});
         return;
@@ -318,10 +357,12 @@ void FirebaseService::finishSignIn(const QString &email, quint64 generation, con
     std::optional<QString> id = user.isObject() ? textMember(user.toObject(), "id") : std::nullopt;
     if (!id)
         id = textMember(obj, "id");
+    // An answer without the user's id is not the backend's own: an outage, though its
+    // tokens are kept.
     if (id)
         done({*id});
     else
-        done({AuthError{kInvalidToken}});
+        done({AuthError{kInvalidToken, false, true}});
 }
 
 void FirebaseService::signUp(const QString &email, const QString &password, const QObject *owner,
@@ -332,7 +373,7 @@ void FirebaseService::signUp(const QString &email, const QString &password, cons
     authRequest(QStringLiteral("signup"), {{"email", email}, {"password", password}}, false, "POST", owner,
                 [self, generation, email, done](const Result<QJsonObject> &answer) {
                     if (self)
-                        self->finishSignIn(email, generation, answer, done);
+                        self->finishSignIn(email, generation, answer, true, done);
                 });
 }
 
@@ -344,7 +385,7 @@ void FirebaseService::signIn(const QString &email, const QString &password, cons
     authRequest(QStringLiteral("token?grant_type=password"), {{"email", email}, {"password", password}}, false,
                 "POST", owner, [self, generation, email, done](const Result<QJsonObject> &answer) {
                     if (self)
-                        self->finishSignIn(email, generation, answer, done);
+                        self->finishSignIn(email, generation, answer, false, done);
                 });
 }
 
@@ -353,9 +394,10 @@ void FirebaseService::signInWithGoogle(const QString &idToken, const QObject *ow
     const quint64 generation = beginSignIn();
     QPointer<FirebaseService> self(this);
     authRequest(QStringLiteral("token?grant_type=id_token"), {{"provider", "google"}, {"id_token", idToken}}, false,
-                "POST", owner, [self, generation, done](const Result<QJsonObject> &answer) {
+                "POST", owner, [self, generation, done](const Result<QJsonObject> &reply) {
                     if (!self || !self->isCurrent(generation))
                         return;
+                    const Result<QJsonObject> answer = sessionResult(reply, false);
                     if (answer.ok())
                         self->storeSession(answer.value());
                     else
@@ -449,7 +491,7 @@ void FirebaseService::refreshFor(quint64 generation, const QObject *owner, std::
         m_refresh = flight;
         QPointer<FirebaseService> self(this);
         authRequest(QStringLiteral("token?grant_type=refresh_token"), {{"refresh_token", *m_refreshToken}}, false,
-                    "POST", this, [self, flight](const Result<QJsonObject> &answer) {
+                    "POST", this, [self, flight](const Result<QJsonObject> &reply) {
                         if (!self)
                             return;
                         if (self->m_refresh == flight)
@@ -457,9 +499,10 @@ void FirebaseService::refreshFor(quint64 generation, const QObject *owner, std::
                         if (!self->isCurrent(flight->generation))
                             return;
                         Renewal renewal = Renewal::Unreachable;
+                        const Result<QJsonObject> answer = sessionResult(reply, false);
                         if (answer.ok()) {
                             self->storeSession(answer.value());
-                            renewal = self->hasAccessToken() ? Renewal::Renewed : Renewal::Refused;
+                            renewal = Renewal::Renewed;
                         } else if (isRefreshRefusal(answer.error())) {
                             renewal = Renewal::Refused;
                         } else {

@@ -117,7 +117,9 @@ public:
     static QString errorMessage(const QJsonObject &answer);
     // Whether an answer refuses the bearer token a request carried: any 401, and a 403 or
     // 400 whose error names the token (the auth service answers a revoked or unverifiable
-    // token with 403 "bad_jwt", the storage service with 400 "InvalidJWT").
+    // token with 403 "bad_jwt"; the storage service with 400 "InvalidJWT", or with 400 around
+    // {"statusCode":"403","error":"Unauthorized"} and the failed check: "signature
+    // verification failed", "\"exp\" claim timestamp check failed").
     static bool refusesToken(int status, const QByteArray &body);
 
     // --- Tables and storage --------------------------------------------------------------
@@ -163,8 +165,9 @@ private:
 
     quint64 beginSignIn();
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    // `mayLackSession`: a sign-up, which the backend may answer without a session.
     void finishSignIn(const QString &email, quint64 generation, const Result<QJsonObject> &answer,
-                      const Completion<QString> &done);
+                      bool mayLackSession, const Completion<QString> &done);
     void refreshFor(quint64 generation, const QObject *owner, std::function<void(Renewal)> done);
     void sendAuth(const QString &path, const QJsonObject &body, bool authorized, const QByteArray &method,
                   const QObject *owner, AuthAnswer done);

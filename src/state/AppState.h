@@ -86,6 +86,7 @@ class AppState : public QObject {
     Q_PROPERTY(QDateTime lastListenedDate READ lastListenedDateOrInvalid NOTIFY lastListenedDateChanged)
     Q_PROPERTY(QVariant pendingVerification READ pendingVerificationVariant WRITE setPendingVerificationVariant NOTIFY pendingVerificationChanged)
     Q_PROPERTY(bool needsProfileSetup READ needsProfileSetup NOTIFY needsProfileSetupChanged)
+    Q_PROPERTY(bool isAccountOnDeviceOnly READ isAccountOnDeviceOnly NOTIFY accountOnDeviceOnlyChanged)
 
 public:
     using PendingSignup = sorvane::PendingSignup;
@@ -296,6 +297,18 @@ public:
     // Sign in with Apple with a credential in hand; synchronous, no backend call. Fails with
     // storeUnavailable or a store error.
     std::optional<AuthFailure> signInWithApple(const AppleIDCredential &credential);
+    // A sign-up whose request got no answer made the account on this device alone: the
+    // listener is told so, once, until the same sign-up sent again (retrySignUp) reaches the
+    // backend, the listener dismisses the notice or signs out. Its password is held in memory
+    // for the retry alone and dropped with the notice.
+    bool isAccountOnDeviceOnly() const { return m_deviceOnly.has_value(); }
+    // Sends the signed-in listener's device-only sign-up again. On success the account is
+    // made at the backend as by a sign-up (signed in, or waiting for the confirmed address)
+    // and the mirror starts. Fails with serverUnreachable while the backend cannot be
+    // reached, emailTaken when it holds the address already, or the client's text for
+    // another refusal; the notice stays.
+    Q_INVOKABLE sorvane::AuthTask *retrySignUp(QObject *owner = nullptr);
+    Q_INVOKABLE void dismissAccountOnDeviceOnly();
     // Asks the backend to mail a reset link; silent about a refusal (the task succeeds),
     // fails with serverUnreachable when the backend could not be asked.
     Q_INVOKABLE sorvane::AuthTask *requestPasswordReset(const QString &email, QObject *owner = nullptr);
@@ -334,11 +347,18 @@ private:
     void logInLocally(const QString &email, const QString &password, AuthTask *task, bool backendUnreachable);
     void finishSignUp(const QString &name, const QString &email, const QString &password, quint64 generation,
                       QPointer<AuthTask> task);
+    // Sends a sign-up (name and address cleaned) and finishes it as the backend answers.
+    // `mayStayOnDevice`: no answer makes the account on this device alone.
+    AuthTask *sendSignUp(const QString &name, const QString &email, const QString &password, QObject *owner,
+                         bool mayStayOnDevice);
     void signUpOffline(const QString &name, const QString &email, const QString &password, QPointer<AuthTask> task);
     AccountRef storeEmailAccount(const QString &name, const QString &email, const QString &password);
     void continueGoogleSignIn(const GoogleSignInResult &google, quint64 generation, QPointer<AuthTask> task);
 
+    void setAccountOnDeviceOnly(const std::optional<PendingSignup> &signup);
+
     quint64 m_signInGeneration = 0;
+    std::optional<PendingSignup> m_deviceOnly;   // the sign-up to send again
     QList<QPointer<AuthTask>> m_authTasks;
     GoogleOAuth *m_google = nullptr;
     QPointer<GoogleOAuth> m_googleWaiting;   // whose browser round trip runs for us
@@ -407,6 +427,7 @@ signals:
     void lastListenedDateChanged();
     void pendingVerificationChanged();
     void needsProfileSetupChanged();
+    void accountOnDeviceOnlyChanged();
 
 private:
     void load();

@@ -32,6 +32,24 @@ bool isAlreadyRegistered(const FirebaseService::AuthError &error)
 
 bool sameAddress(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// What a sign-up the backend answered without accepting it reports: the address is taken,
+// nothing about the sign-up came back (a rate limit, a portal's page, an answer cut short:
+// the backend may hold the account already), or another refusal in the client's words.
+void reportSignUpRefusal(const FirebaseService::AuthError &error, AuthTask *task)
+{
+    if (!task)
+        return;
+    if (isAlreadyRegistered(error))
+        task->fail(AuthFailure::of(AuthError::emailTaken));
+    else if (error.unreachable())
+        task->fail(AuthFailure::of(AuthError::serverUnreachable));
+    else
+        // The backend's own wording is for the log only.
+        task->fail(AuthFailure::withMessage(AuthFailure::Source::Backend,
+                                            error.backendText ? QStringLiteral("Authentication failed")
+                                                              : error.description()));
+}
+
 // A backend sign-in that answered after its flow was overtaken (by a sign-in that needs no
 // backend, say) leaves a session for somebody who is not signed in: it is let go.
 void releaseStaleSession(AppState &state, const QString &email)
@@ -122,6 +140,9 @@ void AppState::completeLogin(const AccountRef &account)
         return;
     FirebaseService &service = backend();
     const std::optional<QString> sessionEmail = service.email();
+    // The device-only sign-up of somebody else is not this listener's to send.
+    if (m_deviceOnly && !sameAddress(m_deviceOnly->email, account->email))
+        setAccountOnDeviceOnly(std::nullopt);
     // A backend session left by somebody else must not serve this listener (mirror, password,
     // avatar).
     if ((service.hasAccessToken() || service.hasRefreshToken())
@@ -245,40 +266,58 @@ AuthTask *AppState::signUp(const QString &name, const QString &email, const QStr
     if (!isStrongPassword(password))
         return failed(AuthError::weakPassword);
 
-    const QString e = *address;
+    return sendSignUp(n, *address, password, owner, true);
+}
+
+AuthTask *AppState::retrySignUp(QObject *owner)
+{
+    const AccountRef account = currentAccount();
+    if (!m_deviceOnly || !account || !sameAddress(account->email, m_deviceOnly->email)) {
+        // Nothing waits to be sent.
+        AuthTask *task = newTask(owner);
+        task->drop();
+        return task;
+    }
+    // The name the listener has now, not the one typed at sign-up.
+    return sendSignUp(account->name, account->email, m_deviceOnly->password, owner, false);
+}
+
+AuthTask *AppState::sendSignUp(const QString &n, const QString &e, const QString &password, QObject *owner,
+                               bool mayStayOnDevice)
+{
     const quint64 generation = beginSignIn();
     AuthTask *task = newTask(owner);
     const QPointer<AuthTask> report(task);
-    backend().signUp(e, password, this, [this, generation, n, e, password, report](const FirebaseService::Result<QString> &r) {
+    backend().signUp(e, password, this, [=, this](const FirebaseService::Result<QString> &r) {
         if (!isCurrentSignIn(generation)) {
             releaseStaleSession(*this, e);
             return;
         }
         if (r.ok()) {
+            // The backend holds the account now; a device-only one is said no more.
+            setAccountOnDeviceOnly(std::nullopt);
             finishSignUp(n, e, password, generation, report);
             return;
         }
         logAuthFailure(r.error());
-        if (isAlreadyRegistered(r.error())) {
-            if (report)
-                report->fail(AuthFailure::of(AuthError::emailTaken));
-        } else if (r.error().transport) {
-            // Only a backend that could not be reached (or is not configured) leads to a
-            // sign-up on this device alone.
+        // Only a backend that could not be reached (or is not configured) leads to a sign-up
+        // on this device alone; sent again, such a sign-up stays as it is.
+        if (mayStayOnDevice && r.error().transport)
             signUpOffline(n, e, password, report);
-        } else if (r.error().outage) {
-            // Something answered but said nothing about the sign-up (a rate limit, a portal's
-            // page, an answer cut short): the backend may hold the account already, so none
-            // is made here alone.
-            if (report)
-                report->fail(AuthFailure::of(AuthError::serverUnreachable));
-        } else if (report) {
-            // The backend's own wording is for the log only.
-            const QString text = r.error().backendText ? QStringLiteral("Authentication failed") : r.error().description();
-            report->fail(AuthFailure::withMessage(AuthFailure::Source::Backend, text));
-        }
+        else
+            reportSignUpRefusal(r.error(), report);
     });
     return task;
+}
+
+void AppState::dismissAccountOnDeviceOnly() { setAccountOnDeviceOnly(std::nullopt); }
+
+void AppState::setAccountOnDeviceOnly(const std::optional<PendingSignup> &signup)
+{
+    if (m_deviceOnly == signup)
+        return;
+    m_deviceOnly = signup;
+    emit accountOnDeviceOnlyChanged();
 }
 
 AccountRef AppState::storeEmailAccount(const QString &name, const QString &email, const QString &password)
@@ -335,7 +374,9 @@ void AppState::signUpOffline(const QString &name, const QString &email, const QS
             task->fail(AuthFailure::of(AuthError::emailTaken));
         return;
     }
-    completeLogin(storeEmailAccount(name, email, password));
+    const AccountRef account = storeEmailAccount(name, email, password);
+    completeLogin(account);
+    setAccountOnDeviceOnly(PendingSignup{account->name, email, password});
     if (task)
         task->succeed();
 }
@@ -564,6 +605,7 @@ AuthTask *AppState::requestPasswordReset(const QString &email, QObject *owner)
 void AppState::logOut()
 {
     beginSignIn(); // running sign-ins, the pull and waiting pushes are dropped
+    setAccountOnDeviceOnly(std::nullopt); // and with it the password kept for the retry
     forgetSession();
     backend().signOut();
     // Signed out before the profile empties: the root view never sees a signed-in listener

@@ -122,6 +122,33 @@ void uploadPicture(AppState *state, std::function<std::optional<QByteArray>()> m
     watcher->setFuture(QtConcurrent::run(std::move(make)));
 }
 
+// The username checks of profile set-up and edit: the pattern, then whether another account
+// has it (keeping one's own is always allowed).
+std::optional<ProfileError> checkUsername(AccountStore &store, const Account &account, const QString &cleaned)
+{
+    if (!AppState::isValidUsername(cleaned))
+        return ProfileError::of(ProfileError::Kind::InvalidUsername);
+    if (cleaned != account.username && store.fetchByUsername(cleaned))
+        return ProfileError::of(ProfileError::Kind::UsernameTaken);
+    return std::nullopt;
+}
+
+// Applies a profile change to the account, saves it and publishes the profile. A failed save
+// puts the record back as it is on disk, or a later save of anything else would write the
+// change that was just reported as failed.
+ProfileResult saveProfile(AppState &state, AccountStore &store, Account &account,
+                          const std::function<void(Account &)> &change)
+{
+    const Account before = account;
+    change(account);
+    if (const auto error = store.save()) {
+        account = before;
+        return ProfileError::withMessage(ProfileError::Kind::SaveFailed, error->message);
+    }
+    state.setUser(account.profile());
+    return {};
+}
+
 } // namespace
 
 // ---- Profile ----
@@ -134,23 +161,13 @@ ProfileResult AppState::completeProfile(const QString &username, const QString &
         return ProfileError::of(ProfileError::Kind::StoreUnavailable);
 
     const QString u = cleanUsername(username);
-    if (!isValidUsername(u))
-        return ProfileError::of(ProfileError::Kind::InvalidUsername);
-    // Keeping one's own username is always allowed.
-    if (u != account->username && store->fetchByUsername(u))
-        return ProfileError::of(ProfileError::Kind::UsernameTaken);
-
-    const Account before = *account;
-    account->username = u;
-    account->bio = cleanText(bio, kBioMax);
-    if (const auto error = store->save()) {
-        // Put the record back as it is on disk, or a later save of anything else would write
-        // the change that was just reported as failed.
-        *account = before;
-        return ProfileError::withMessage(ProfileError::Kind::SaveFailed, error->message);
-    }
-    setUser(account->profile());
-    return {};
+    if (const auto refused = checkUsername(*store, *account, u))
+        return *refused;
+    const QString b = cleanText(bio, kBioMax);
+    return saveProfile(*this, *store, *account, [&](Account &a) {
+        a.username = u;
+        a.bio = b;
+    });
 }
 
 ProfileResult AppState::updateProfile(const QString &name, const QString &username, const QString &bio)
@@ -162,24 +179,17 @@ ProfileResult AppState::updateProfile(const QString &name, const QString &userna
 
     const QString n = cleanText(name, kNameMax);
     const QString u = cleanUsername(username);
-    if (!isValidUsername(u))
-        return ProfileError::of(ProfileError::Kind::InvalidUsername);
-    if (u != account->username && store->fetchByUsername(u))
-        return ProfileError::of(ProfileError::Kind::UsernameTaken);
+    if (const auto refused = checkUsername(*store, *account, u))
+        return *refused;
     // There is no error of its own for an empty name.
     if (n.isEmpty())
         return ProfileError::of(ProfileError::Kind::InvalidUsername);
-
-    const Account before = *account;
-    account->name = n;
-    account->username = u;
-    account->bio = cleanText(bio, kBioMax);
-    if (const auto error = store->save()) {
-        *account = before;
-        return ProfileError::withMessage(ProfileError::Kind::SaveFailed, error->message);
-    }
-    setUser(account->profile());
-    return {};
+    const QString b = cleanText(bio, kBioMax);
+    return saveProfile(*this, *store, *account, [&](Account &a) {
+        a.name = n;
+        a.username = u;
+        a.bio = b;
+    });
 }
 
 // ---- Password ----

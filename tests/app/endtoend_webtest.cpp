@@ -343,6 +343,37 @@ TEST_F(EndToEnd, GoogleSignInThroughTheBrowserReachesTheMainView)
     EXPECT_TRUE(waitForScreen("mainTabView"));
 }
 
+// The backend gets none of the sign-up: the account is made on this device and the notice
+// says so over the next screens; once the backend is back, its "Try again" makes the account
+// there and the library follows.
+TEST_F(EndToEnd, AnOfflineSignUpIsSaidAndTryAgainMakesTheAccountAtTheBackend)
+{
+    QString error;
+    ASSERT_TRUE(services.faults().set("backend=reset", &error)) << error.toStdString();
+    QQuickItem *main = signUpToMainTabs();
+    ASSERT_TRUE(main);
+    const QString email = "mira@example.com";
+    auto *root = window->property("rootView").value<QQuickItem *>();
+    QQuickItem *notice = find(root, "accountOnDeviceNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(find(notice, "accountOnDeviceText")->property("text").toString(),
+              "Your account couldn't be created online. It lives on this device for now.");
+    EXPECT_FALSE(services.backend().row("users", email));
+    if (const char *shots = std::getenv("SORVANE_EVIDENCE_DIR"))
+        window->grabWindow().save(QStringLiteral("%1/account-on-device.png").arg(shots));
+
+    ASSERT_TRUE(services.faults().set("backend=none", &error));
+    services.server().clearRequests();
+    tapSettled(notice, "accountOnDeviceRetry");
+    EXPECT_TRUE(waitUntil([&] { return services.backend().row("libraries", email).has_value(); }))
+        << "the library never left the device";
+    EXPECT_TRUE(services.backend().passwordIs(email, "correct-horse-9"));
+    EXPECT_EQ(services.backend().row("users", email)->value("username").toString(), "mira");
+    EXPECT_EQ(services.server().requestsTo("/auth/v1/signup").size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !findIn(root, "accountOnDeviceNotice"); }));
+    EXPECT_TRUE(app->appState()->isLoggedIn());
+}
+
 // The server revokes the session's tokens while the listener is signed in (a rotated secret,
 // a sign-out elsewhere): a like and a password change made afterwards still reach the backend,
 // each after one renewal of the session.

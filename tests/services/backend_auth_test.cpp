@@ -394,11 +394,66 @@ TEST_F(BackendAuthTest, RefreshOutcomes)
     EXPECT_EQ(refresh(), false);
     EXPECT_EQ(backend.requests().size(), 0);
 
-    // An answer without an access token counts as a failed refresh.
+    // An answer without an access token is no renewal; it ends nothing either.
     service.storeSession(objectFrom(R"({"access_token":"t3","refresh_token":"r3"})"));
     backend.http().route("POST", "/auth/v1/token", FakeHttpServer::json(R"({"refresh_token":"r4"})"));
     EXPECT_EQ(refresh(), false);
-    EXPECT_FALSE(service.hasAccessToken());
+    EXPECT_TRUE(service.hasAccessToken());
+    EXPECT_TRUE(service.hasRefreshToken());
+}
+
+// A success whose access token cannot be used (not text, empty, missing, unfit for a header)
+// is no session, whichever call it answers: an outage, and nothing of it is kept. Only a
+// sign-up may come back without any token (the address waits to be confirmed).
+TEST_F(BackendAuthTest, ASuccessWithoutAUsableTokenIsNoSession)
+{
+    const char *answers[] = {
+        R"({"access_token":0,"refresh_token":"r9","user":{"id":"u9","email":"x@x.com"}})",
+        R"({"access_token":"","refresh_token":"r9","user":{"id":"u9"}})",
+        R"({"access_token":{"jwt":"a"},"refresh_token":"r9","user":{"id":"u9"}})",
+        R"({"access_token":"t9\r\nX-Evil: 1","refresh_token":"r9","user":{"id":"u9"}})",
+        R"({"refresh_token":"r9","user":{"id":"u9"}})",
+    };
+    const char *calls[] = {"sign-in", "sign-up", "refresh", "Google"};
+    backend.addConfirmedUser("ann@x.com", "secret1");
+    backend.addGoogleIdToken("good", "ann@x.com");
+    for (const char *answer : answers)
+    for (const char *call : calls) {
+        SCOPED_TRACE(testing::Message() << call << ": " << answer);
+        service.signOut();
+        const QString name = call;
+        if (name == "refresh")
+            ASSERT_TRUE(signIn("ann@x.com", "secret1").ok());
+        logs.lines.clear();
+        for (const char *path : {"/auth/v1/token", "/auth/v1/signup"})
+            backend.http().route("POST", path, FakeHttpServer::json(answer));
+        const bool noToken = !QJsonDocument::fromJson(answer).object().contains("access_token");
+        if (name == "sign-in" || name == "sign-up") {
+            const IdResult r = name == "sign-in" ? signIn("ann@x.com", "secret1") : signUp("ann@x.com", "secret1");
+            if (name == "sign-up" && noToken) {
+                EXPECT_TRUE(r.ok()) << "waits for the address to be confirmed";
+            } else {
+                ASSERT_FALSE(r.ok());
+                EXPECT_EQ(r.error().message, "Invalid token response");
+                EXPECT_TRUE(r.error().unreachable());
+                EXPECT_FALSE(r.error().refusesCredentials());
+                EXPECT_FALSE(service.hasRefreshToken());
+            }
+            EXPECT_FALSE(service.hasAccessToken());
+        } else if (name == "refresh") {
+            EXPECT_EQ(refresh(), false);
+            // The session held stays, for a later renewal.
+            EXPECT_TRUE(service.hasAccessToken());
+            EXPECT_TRUE(service.hasRefreshToken());
+            EXPECT_EQ(logs.lines, QStringList{"[FirebaseService] session renewal failed: Invalid token response"});
+        } else {
+            ASSERT_TRUE(google("good"));
+            EXPECT_EQ(logs.lines, QStringList{"[FirebaseService] Google IdP exchange failed: Invalid token response"});
+            EXPECT_FALSE(service.hasAccessToken());
+            EXPECT_FALSE(service.hasRefreshToken());
+        }
+        backend.clearOverrides();
+    }
 }
 
 TEST_F(BackendAuthTest, TransportFailuresAreReportedAsSuch)

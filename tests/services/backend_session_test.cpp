@@ -70,6 +70,15 @@ TEST(BackendTokenRefusal, WhichAnswersRefuseTheToken)
         {403, R"({"code":403,"error_code":"session_not_found","msg":"Session from session_id claim in JWT does not exist"})", true},
         {400, R"({"statusCode":"400","error":"InvalidJWT","message":"jwt expired"})", true},
         {403, R"({"statusCode":"403","error":"Unauthorized","message":"invalid signature: jwt malformed"})", true},
+        // Storage's current wording: the failed check inside a 403 "Unauthorized", sent as 400.
+        {400, R"({"statusCode":"403","error":"Unauthorized","message":"signature verification failed"})", true},
+        {400, R"({"statusCode":"403","error":"Unauthorized","message":"\"exp\" claim timestamp check failed"})", true},
+        {400, R"({"statusCode":"403","error":"Unauthorized","message":"\"nbf\" claim timestamp check failed"})", true},
+        {400, R"({"statusCode":403,"error":"Unauthorized","message":"invalid signature"})", true},
+        {403, R"({"error":"Unauthorized","message":"signature verification failed"})", true},
+        {400, R"({"statusCode":"403","error":"Unauthorized","message":"new row violates row-level security policy"})", false},
+        {400, R"({"message":"signature verification failed"})", false},   // not storage's refusal
+        {422, R"({"statusCode":"403","error":"Unauthorized","message":"signature verification failed"})", false},
         // Refusals of the request itself, not of its token.
         {403, R"({"statusCode":"403","error":"Unauthorized","message":"new row violates row-level security policy"})", false},
         {400, R"({"statusCode":"400","error":"InvalidKey","message":"Invalid key: a/../b"})", false},
@@ -82,25 +91,31 @@ TEST(BackendTokenRefusal, WhichAnswersRefuseTheToken)
         EXPECT_EQ(FirebaseService::refusesToken(c.status, c.body), c.refuses) << c.status << " " << c.body;
 }
 
-// A token the server revoked before its expiry is refused by each service in its own way;
-// every call renews the session once and is sent once more with the new token.
+// A token the server revoked before its expiry is refused by each service in its own way
+// (storage: "signature verification failed", "\"exp\" claim timestamp check failed" or its older
+// "InvalidJWT"); every call renews the session once and is sent once more with the new token.
 TEST_F(BackendSessionTest, EveryServicesRefusalIsRenewedOnceAndSentAgain)
 {
     const struct {
         int authStatus;
         int storageStatus;
     } statuses[] = {{403, 400}, {401, 401}, {403, 403}};
+    using How = FakeBackend::Revocation;
+    const std::pair<How, const char *> revocations[] = {
+        {How::Signature, "signature"}, {How::Expired, "expired"}, {How::InvalidJwt, "older storage wording"}};
     signInAs("ann@x.com");
+    for (const auto &[how, howName] : revocations)
     for (const auto &[authStatus, storageStatus] : statuses) {
         backend.setRefusedTokenStatuses(authStatus, storageStatus);
         for (const Call &call : kCalls) {
-            SCOPED_TRACE(testing::Message() << call.name << ", auth " << authStatus << ", storage " << storageStatus);
-            backend.revokeSessions();
+            SCOPED_TRACE(testing::Message() << call.name << ", " << howName << ", auth " << authStatus
+                                            << ", storage " << storageStatus);
+            backend.revokeSessions(false, how);
             backend.http().clearRequests();
             if (QString(call.name) == "table write")
                 EXPECT_TRUE(write());
             else if (QString(call.name) == "password change")
-                EXPECT_TRUE(changePassword(QStringLiteral("pw-%1-%2").arg(authStatus).arg(storageStatus)).ok());
+                EXPECT_TRUE(changePassword(QStringLiteral("pw-%1-%2-%3").arg(howName).arg(authStatus).arg(storageStatus)).ok());
             else
                 EXPECT_TRUE(upload());
             const auto requests = sent(call.path);

@@ -164,6 +164,17 @@ TEST_F(AuthEmailTest, LogInWithoutALocalAccountTellsAnUnreachableBackendFromARef
              cut.truncate = true;
              tokenAnswer(cut);
          }, "not the password", unreachable},
+        // A success that carries no session the client can use is no sign-in.
+        {"token not text", [&] {
+             tokenAnswer(FakeHttpServer::json(R"({"access_token":0,"refresh_token":"r","user":{"id":"1"}})"));
+         }, kPassword, unreachable},
+        {"token empty", [&] {
+             tokenAnswer(FakeHttpServer::json(R"({"access_token":"","refresh_token":"r","user":{"id":"1"}})"));
+         }, kPassword, unreachable},
+        {"no token", [&] { tokenAnswer(FakeHttpServer::json(R"({"refresh_token":"r","user":{"id":"1"}})")); },
+         kPassword, unreachable},
+        {"no user id", [&] { tokenAnswer(FakeHttpServer::json(R"({"access_token":"a","user":{"id":1}})")); },
+         kPassword, unreachable},
         {"session cut short", [&] {
              FakeResponse cut = FakeHttpServer::json(R"({"access_token":"a","refresh_token":"r","user":{"id":"1"}})");
              cut.truncate = true;
@@ -564,4 +575,89 @@ TEST_F(AuthEmailTest, AClosedScreenLosesOnlyTheReport)
     EXPECT_TRUE(task.isNull());
     ASSERT_TRUE(waitUntil([&] { return s.isLoggedIn(); }));
     EXPECT_EQ(s.user().email, kAnn);
+}
+
+// A sign-up that reached no backend makes the account here alone and says so; "Try again"
+// sends the same sign-up once the backend is back, and the library then leaves the device.
+TEST_F(AuthEmailTest, AnAccountMadeOnThisDeviceAloneIsSaidUntilItsSignUpReachesTheBackend)
+{
+    AppState &s = start();
+    QSignalSpy said(&s, &AppState::accountOnDeviceOnlyChanged);
+    const QString base = FirebaseService::supabaseURL();
+    setBackendBase(unreachableBase());
+    ASSERT_TRUE(finished(s.signUp("Ann", kAnn, kPassword, &screen))->result());
+    EXPECT_TRUE(s.isLoggedIn());
+    EXPECT_TRUE(s.isAccountOnDeviceOnly());
+    EXPECT_EQ(said.size(), 1);
+    ASSERT_FALSE(s.completeProfile("ann_here", "").failure);
+    s.updateProfile("Ann B", "ann_here", "");
+    s.toggleLike(sampleSong("1"));
+
+    // Still nobody there: said under the notice, which stays.
+    AuthTask *task = finished(s.retrySignUp(&screen));
+    EXPECT_EQ(task->errorText(), "Couldn't reach the server. Check your connection and try again.");
+    EXPECT_TRUE(s.isAccountOnDeviceOnly());
+
+    setBackendBase(base);
+    task = finished(s.retrySignUp(&screen));
+    ASSERT_TRUE(task->result()) << task->errorText().toStdString();
+    EXPECT_FALSE(s.isAccountOnDeviceOnly());
+    EXPECT_TRUE(s.isLoggedIn());
+    EXPECT_TRUE(service.hasAccessToken());
+    EXPECT_TRUE(backend.passwordIs(kAnn, kPassword));
+    ASSERT_TRUE(settled());
+    const auto user = backend.row("users", kAnn);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->value("name"), "Ann B") << "the name as it is now, not as typed at sign-up";
+    EXPECT_EQ(user->value("username"), "ann_here");
+    const auto library = backend.row("libraries", kAnn);
+    ASSERT_TRUE(library) << "the library left the device";
+    EXPECT_TRUE(library->value("playlists").toString().contains("Title 1"));
+    EXPECT_EQ(s.user().username, "ann_here");
+    for (const QString &line : logs.lines)
+        EXPECT_FALSE(line.contains(kPassword)) << line.toStdString();
+
+    // Nothing waits to be sent any more.
+    backend.http().clearRequests();
+    EXPECT_TRUE(finished(s.retrySignUp(&screen))->isDropped());
+    EXPECT_TRUE(requests("POST", "/auth/v1/signup").isEmpty());
+}
+
+// The notice, and the password kept for its retry, go with the listener's word or the
+// listener; a refusal of the retried sign-up keeps them.
+TEST_F(AuthEmailTest, TheDeviceOnlyNoticeGoesWithItsListener)
+{
+    AppState &s = start();
+    const QString base = FirebaseService::supabaseURL();
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"closed", [&] { s.dismissAccountOnDeviceOnly(); }, false},
+        {"logged out", [&] { s.logOut(); }, false},
+        {"another listener signs in", [&] {
+             EXPECT_FALSE(s.signInWithApple(AppleIDCredential{"001.bob", QString("bob@example.com"), {}, {}}));
+         }, false},
+        {"address registered at the backend meanwhile", [&] {
+             setBackendBase(base);
+             EXPECT_EQ(finished(s.retrySignUp(&screen))->errorText(), "An account with this email already exists");
+         }, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setBackendBase(unreachableBase());
+        const QString email = QStringLiteral("ann%1@example.com").arg(++n);
+        ASSERT_TRUE(finished(s.signUp("Ann", email, kPassword, &screen))->result());
+        ASSERT_TRUE(s.isAccountOnDeviceOnly());
+        if (QString(c.name).startsWith("address"))
+            backend.addConfirmedUser(email, "somebody else's");
+        c.act();
+        EXPECT_EQ(s.isAccountOnDeviceOnly(), c.kept);
+        if (s.isLoggedIn())
+            s.logOut();
+        setBackendBase(base);
+    }
 }

@@ -223,10 +223,10 @@ void BackendCore::expireAccessTokens()
         it->valid = false;
 }
 
-void BackendCore::revokeSessions(bool refreshTokensToo)
+void BackendCore::revokeSessions(bool refreshTokensToo, Revocation how)
 {
     for (auto it = m_access.begin(); it != m_access.end(); ++it)
-        it->revoked = true;
+        it->revoked = how;
     if (refreshTokensToo)
         m_refresh.clear();
 }
@@ -324,12 +324,18 @@ BackendCore::Caller BackendCore::caller(const RecordedRequest &request) const
     const auto it = m_access.constFind(token);
     if (it == m_access.constEnd())
         return {Caller::Rejected, {}, m_options.unknownTokenReason};
+    if (it->revoked == Revocation::Expired)
+        return {Caller::Rejected, {},
+                QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid claims: "
+                               "token is expired"),
+                true, it->revoked};
     if (it->revoked)
         return {Caller::Rejected, {},
                 QStringLiteral("invalid JWT: unable to parse or verify signature, token signature is invalid: "
-                               "signature is invalid")};
+                               "signature is invalid"),
+                false, it->revoked};
     if (!sessionEmail(token))
-        return {Caller::Rejected, {}, QStringLiteral("JWT expired")};
+        return {Caller::Rejected, {}, QStringLiteral("JWT expired"), true};
     return {Caller::Signed, it->email, {}};
 }
 
@@ -641,7 +647,7 @@ FakeResponse BackendCore::upload(const RecordedRequest &request)
         return storageError(400, "InvalidKey", QStringLiteral("Invalid key: %1").arg(name));
     const Caller who = caller(request);
     if (who.kind == Caller::Rejected)
-        return storageError(m_options.storageRefusedTokenStatus, "InvalidJWT", who.reason);
+        return storageTokenRefusal(who);
     if (who.kind != Caller::Signed)
         return storageError(403, "Unauthorized", QStringLiteral("new row violates row-level security policy"));
     const QByteArray type = request.header("Content-Type");
@@ -656,6 +662,20 @@ FakeResponse BackendCore::upload(const RecordedRequest &request)
         return storageError(409, "Duplicate", QStringLiteral("The resource already exists"));
     m_objects.insert(key, {request.body, type});
     return jsonAnswer(200, QJsonObject{{"Key", key}, {"Id", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+}
+
+FakeResponse BackendCore::storageTokenRefusal(const Caller &who) const
+{
+    const bool older = who.revoked ? *who.revoked == Revocation::InvalidJwt
+                                   : m_options.storageRefusal == StorageRefusal::InvalidJwt;
+    if (older)
+        return storageError(m_options.storageRefusedTokenStatus, "InvalidJWT", who.reason);
+    // The HTTP status and the wrapped one differ: the service answers 400 around a 403.
+    return jsonAnswer(m_options.storageRefusedTokenStatus,
+                      QJsonObject{{"statusCode", "403"},
+                                  {"error", "Unauthorized"},
+                                  {"message", who.expired ? QStringLiteral("\"exp\" claim timestamp check failed")
+                                                          : QStringLiteral("signature verification failed")}});
 }
 
 FakeResponse BackendCore::publicObject(const RecordedRequest &request)

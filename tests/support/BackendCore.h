@@ -39,6 +39,16 @@ QList<QPair<QString, QString>> formQuery(const QByteArray &rawQuery);
 // Where the tests and the stand-in want different behaviour it is an option below.
 class BackendCore {
 public:
+    // The storage service's two ways of refusing a bearer token: its older answer names the
+    // token ("error": "InvalidJWT", with the verifier's reason); its current one wraps the
+    // failed check as {"statusCode": "403", "error": "Unauthorized", "message": ...} with
+    // "signature verification failed" or "\"exp\" claim timestamp check failed".
+    enum class StorageRefusal { InvalidJwt, Unauthorized };
+    // How a revocation on the server's side shows: the tokens fail their signature check, or
+    // their expiry check (a server whose clock runs ahead of the client's); storage answers
+    // both in its current form. InvalidJwt: a failed signature, storage in its older form.
+    enum class Revocation { Signature, Expired, InvalidJwt };
+
     struct Options {
         QString anonKey;
         // Issued tokens read "<prefix>-access-<n>" / "<prefix>-refresh-<n>" so tests can name
@@ -63,6 +73,9 @@ public:
         // "bad_jwt", the storage service 400 "InvalidJWT" (the table service always 401).
         int authRefusedTokenStatus = 403;
         int storageRefusedTokenStatus = 400;
+        // How the storage service words a refused token that was not revoked (see
+        // StorageRefusal); a revocation brings its own wording.
+        StorageRefusal storageRefusal = StorageRefusal::InvalidJwt;
         // Column types are checked on insert.
         bool typedColumns = false;
     };
@@ -102,10 +115,10 @@ public:
 
     // Sessions.
     void expireAccessTokens();
-    // A revocation on the server's side: every access token issued so far is refused as one
-    // whose signature does not verify, before its expiry; with `refreshTokensToo` the refresh
-    // tokens are forgotten as well, so no session can be renewed.
-    void revokeSessions(bool refreshTokensToo);
+    // A revocation on the server's side: every access token issued so far is refused before
+    // its expiry, as `how` says; with `refreshTokensToo` the refresh tokens are forgotten as
+    // well, so no session can be renewed.
+    void revokeSessions(bool refreshTokensToo, Revocation how = Revocation::Signature);
     std::optional<QString> sessionEmail(const QString &accessToken) const;
 
     // Tables.
@@ -131,7 +144,7 @@ private:
         QString email;
         std::optional<QDateTime> expires;
         bool valid = true;
-        bool revoked = false;
+        std::optional<Revocation> revoked;
     };
     struct RefreshToken {
         QString email;
@@ -141,6 +154,8 @@ private:
         enum Kind { Anonymous, Signed, Rejected } kind = Anonymous;
         QString email;
         QString reason;
+        bool expired = false;
+        std::optional<Revocation> revoked;
     };
 
     FakeResponse auth(const RecordedRequest &request);
@@ -153,6 +168,7 @@ private:
     FakeResponse rest(const RecordedRequest &request);
     FakeResponse upload(const RecordedRequest &request);
     FakeResponse publicObject(const RecordedRequest &request);
+    FakeResponse storageTokenRefusal(const Caller &who) const;
 
     std::optional<FakeResponse> checkApiKey(const RecordedRequest &request) const;
     Caller caller(const RecordedRequest &request) const;

@@ -46,7 +46,11 @@ public:
     void setTokenLifetime(double seconds) { m_core.options().tokenLifetime = seconds; }
     void expireAccessTokens() { m_core.expireAccessTokens(); }
     // A server-side revocation before expiry (see BackendCore::revokeSessions).
-    void revokeSessions(bool refreshTokensToo = false) { m_core.revokeSessions(refreshTokensToo); }
+    using Revocation = BackendCore::Revocation;
+    void revokeSessions(bool refreshTokensToo = false, Revocation how = Revocation::Signature)
+    {
+        m_core.revokeSessions(refreshTokensToo, how);
+    }
     // The statuses of the auth and storage services' answers to a refused token.
     void setRefusedTokenStatuses(int auth, int storage)
     {

@@ -650,9 +650,11 @@ TEST_F(StandinTest, RevokedSessionsAreRefusedByEveryServiceUntilRenewed)
     EXPECT_EQ(object(user).value("error_code").toString(), "bad_jwt");
     EXPECT_TRUE(object(user).value("msg").toString().startsWith("invalid JWT"));
     EXPECT_EQ(fetchRow("users", "cy@example.com", token).status, 401);
+    // Storage wraps its refusal in a 400: the failed check, or in its older form the token.
     const http::Response upload = uploadWith(token);
     EXPECT_EQ(upload.status, 400);
-    EXPECT_EQ(object(upload).value("error").toString(), "InvalidJWT");
+    EXPECT_EQ(object(upload),
+              (QJsonObject{{"statusCode", "403"}, {"error", "Unauthorized"}, {"message", "signature verification failed"}}));
 
     const http::Response renewed = refresh(session.value("refresh_token"));
     ASSERT_EQ(renewed.status, 200);
@@ -672,6 +674,51 @@ TEST_F(StandinTest, RevokedSessionsAreRefusedByEveryServiceUntilRenewed)
     QString error;
     EXPECT_FALSE(services.faults().set("catalogue=revoked", &error));
     EXPECT_FALSE(services.faults().set("all=revoked-all", &error));
+    EXPECT_FALSE(services.faults().set("backend=revoked:soon", &error));
+    EXPECT_FALSE(services.faults().set("backend=down:expired", &error));
+}
+
+// How the revoked tokens are refused: as failing their signature or their expiry check, and
+// storage in its current or its older wording.
+TEST_F(StandinTest, ARevocationRefusesTheTokensTheWayItSays)
+{
+    const struct {
+        const char *fault;
+        QJsonObject storage;
+        const char *authMessageEnd;
+    } cases[] = {
+        {"revoked:signature",
+         {{"statusCode", "403"}, {"error", "Unauthorized"}, {"message", "signature verification failed"}},
+         "signature is invalid"},
+        {"revoked:expired",
+         {{"statusCode", "403"}, {"error", "Unauthorized"}, {"message", "\"exp\" claim timestamp check failed"}},
+         "token is expired"},
+        {"revoked-all:expired",
+         {{"statusCode", "403"}, {"error", "Unauthorized"}, {"message", "\"exp\" claim timestamp check failed"}},
+         "token is expired"},
+        {"revoked:invalid-jwt",
+         {{"statusCode", "400"}, {"error", "InvalidJWT"},
+          {"message", "invalid JWT: unable to parse or verify signature, token signature is invalid: signature is invalid"}},
+         "signature is invalid"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        const QString token = signUp(QStringLiteral("revoked%1@example.com").arg(++n)).value("access_token").toString();
+        const QString fault = QString::fromLatin1(c.fault);
+        const http::Response set = send("POST", "/standin/faults", {{"backend", fault.section('=', -1)}});
+        ASSERT_EQ(set.status, 200);
+        EXPECT_EQ(object(set).value("backend").toString(), fault.endsWith(":signature") ? "revoked" : fault);
+        const http::Response upload =
+            send("POST", "/storage/v1/object/avatars/x.jpg", {}, "jpeg",
+                 {{"apikey", StandinServices::kAnonKey}, {"Authorization", "Bearer " + token.toUtf8()},
+                  {"Content-Type", "image/jpeg"}});
+        EXPECT_EQ(upload.status, 400);
+        EXPECT_EQ(object(upload), c.storage);
+        const http::Response user = get("/auth/v1/user", {}, backendHeaders(token));
+        EXPECT_EQ(user.status, 403);
+        EXPECT_TRUE(object(user).value("msg").toString().endsWith(c.authMessageEnd)) << object(user).value("msg").toString().toStdString();
+    }
 }
 
 TEST_F(StandinTest, SlowFaultDelaysTheAnswerAndBadAssignmentsChangeNothing)

@@ -8,6 +8,7 @@ StandinBackend::StandinBackend(QString anonKey)
           .strictEmails = true,
           .clock = [] { return QDateTime::currentDateTimeUtc(); },
           .refreshGraceSeconds = 10,
+          .storageRefusal = test::BackendCore::StorageRefusal::Unauthorized,
           .typedColumns = true,
       })
 {

@@ -37,7 +37,8 @@ public:
     bool passwordIs(const QString &email, const QString &password) const { return m_core.passwordIs(email, password); }
 
     // A revocation on the server's side (see test::BackendCore::revokeSessions).
-    void revokeSessions(bool refreshTokensToo) { m_core.revokeSessions(refreshTokensToo); }
+    using Revocation = test::BackendCore::Revocation;
+    void revokeSessions(bool refreshTokensToo, Revocation how) { m_core.revokeSessions(refreshTokensToo, how); }
 
     static constexpr qint64 kMaxAvatarBytes = test::BackendCore::kMaxAvatarBytes;
 

@@ -19,6 +19,12 @@ constexpr std::pair<Kind, const char *> kKindNames[] = {
 
 constexpr int kDefaultSlowMs = 5000;
 
+constexpr std::pair<StandinFaults::Refusal, const char *> kRefusalNames[] = {
+    {StandinFaults::Refusal::Signature, "signature"},
+    {StandinFaults::Refusal::Expired, "expired"},
+    {StandinFaults::Refusal::InvalidJwt, "invalid-jwt"},
+};
+
 QString nameOf(Kind kind)
 {
     for (const auto &[k, name] : kKindNames)
@@ -100,11 +106,22 @@ bool StandinFaults::set(const QString &assignment, QString *error)
                 return fail(QStringLiteral("slow takes a delay in milliseconds, slow:MS (up to 600000)"));
         }
     } else {
+        // "revoked:HOW" and "revoked-all:HOW" say how the tokens are refused.
+        const qsizetype colon = kindText.indexOf(u':');
+        if (colon > 0 && kindText.startsWith(QLatin1String("revoked"))) {
+            const QString how = kindText.mid(colon + 1);
+            kindText.truncate(colon);
+            const auto refusal = std::find_if(std::begin(kRefusalNames), std::end(kRefusalNames),
+                                              [&](const auto &r) { return how == QLatin1String(r.second); });
+            if (refusal == std::end(kRefusalNames))
+                return fail(QStringLiteral("a revocation's tokens are refused by signature, expired or invalid-jwt"));
+            fault.refusal = refusal->first;
+        }
         const auto named = std::find_if(std::begin(kKindNames), std::end(kKindNames),
                                         [&](const auto &k) { return kindText == QLatin1String(k.second); });
         if (named == std::end(kKindNames))
             return fail(QStringLiteral("faults are none, down, reset, slow[:MS], truncated, garbage, wrong-types, "
-                                       "rate-limited, portal, empty, revoked, revoked-all"));
+                                       "rate-limited, portal, empty, revoked[:HOW], revoked-all[:HOW]"));
         fault.kind = named->first;
         if (isRevocation(fault.kind) && service != QLatin1String("backend"))
             return fail(QStringLiteral("only the backend has sessions to revoke"));
@@ -136,6 +153,10 @@ QJsonObject StandinFaults::toJson() const
         QString text = nameOf(fault.kind);
         if (fault.kind == Kind::Slow)
             text += QStringLiteral(":%1").arg(fault.delayMs);
+        if (isRevocation(fault.kind) && fault.refusal != Refusal::Signature)
+            for (const auto &[refusal, name] : kRefusalNames)
+                if (refusal == fault.refusal)
+                    text += u':' + QLatin1String(name);
         out.insert(service, text);
     }
     return out;

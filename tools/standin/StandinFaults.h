@@ -25,9 +25,14 @@ public:
         Revoked,     // backend only: the access tokens issued so far are refused; refresh works
         RevokedAll,  // backend only: the refresh tokens are forgotten too
     };
+    // How the revoked tokens are refused (Revoked and RevokedAll): "signature" (the default),
+    // "expired" (refused as expired before their time, a server clock ahead of the client's),
+    // "invalid-jwt" (as "signature", with the storage service's older answer).
+    enum class Refusal { Signature, Expired, InvalidJwt };
     struct Fault {
         Kind kind = Kind::None;
         int delayMs = 0;   // Slow only
+        Refusal refusal = Refusal::Signature;   // Revoked and RevokedAll only
     };
 
     // "catalogue", "chart", "metadata", "lyrics", "server", "video", "backend".
@@ -36,7 +41,8 @@ public:
     static QString serviceOf(const QString &path);
 
     // "SERVICE=KIND" with KIND one of none, down, reset, slow[:MS], truncated, garbage,
-    // wrong-types, rate-limited, portal, empty, and for "backend" revoked and revoked-all;
+    // wrong-types, rate-limited, portal, empty, and for "backend" revoked[:HOW] and
+    // revoked-all[:HOW] (HOW: signature, expired, invalid-jwt);
     // SERVICE may be "all" (not for the revocations). False, with the reason, for anything else.
     bool set(const QString &assignment, QString *error);
     void set(const QString &service, Fault fault);

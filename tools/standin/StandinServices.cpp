@@ -148,9 +148,14 @@ void StandinServices::serve(const QByteArray &method, const QString &path, Handl
 
 void StandinServices::applyRevocation()
 {
-    const StandinFaults::Kind kind = m_faults.faultOf(QStringLiteral("backend")).kind;
-    if (StandinFaults::isRevocation(kind))
-        m_backend.revokeSessions(kind == StandinFaults::Kind::RevokedAll);
+    const StandinFaults::Fault fault = m_faults.faultOf(QStringLiteral("backend"));
+    if (!StandinFaults::isRevocation(fault.kind))
+        return;
+    using How = StandinBackend::Revocation;
+    const How how = fault.refusal == StandinFaults::Refusal::Expired      ? How::Expired
+                    : fault.refusal == StandinFaults::Refusal::InvalidJwt ? How::InvalidJwt
+                                                                          : How::Signature;
+    m_backend.revokeSessions(fault.kind == StandinFaults::Kind::RevokedAll, how);
 }
 
 void StandinServices::installRoutes()

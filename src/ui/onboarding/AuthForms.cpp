@@ -28,6 +28,25 @@ void update(Owner *owner, T &field, const T &value, void (Owner::*changed)())
 }
 } // namespace
 
+// ---- AccountForm ----------------------------------------------------------------------------
+
+void AccountForm::setLoading(bool loading) { update(this, m_loading, loading, &AccountForm::isLoadingChanged); }
+
+void AccountForm::setError(const QString &text) { update(this, m_error, text, &AccountForm::errorMessageChanged); }
+
+void AccountForm::run(QObject *task, std::function<void(const TaskOutcome &)> done)
+{
+    setError({});
+    setLoading(true);
+    whenFinished(task, this, [this, done = std::move(done)](const TaskOutcome &outcome) {
+        if (!outcome.cancelled && !outcome.error.isEmpty())
+            setError(outcome.error);
+        setLoading(false);
+        if (done)
+            done(outcome);
+    });
+}
+
 // ---- LoginForm ------------------------------------------------------------------------------
 
 void LoginForm::setEmail(const QString &email)
@@ -56,25 +75,12 @@ bool LoginForm::canSubmit() const { return onboarding::loginCanSubmit(m_email, m
 
 QString LoginForm::buttonTitle() const
 {
-    return m_loading ? QStringLiteral("Logging in") : QStringLiteral("Log in");
+    return isLoading() ? QStringLiteral("Logging in") : QStringLiteral("Log in");
 }
-
-void LoginForm::setLoading(bool loading) { update(this, m_loading, loading, &LoginForm::isLoadingChanged); }
-
-void LoginForm::setError(const QString &text) { update(this, m_error, text, &LoginForm::errorMessageChanged); }
 
 void LoginForm::setInfo(const QString &text) { update(this, m_info, text, &LoginForm::infoMessageChanged); }
 
-void LoginForm::logIn(QObject *task)
-{
-    setError({});
-    setLoading(true);
-    whenFinished(task, this, [this](const TaskOutcome &outcome) {
-        if (!outcome.cancelled && !outcome.error.isEmpty())
-            setError(outcome.error);
-        setLoading(false);
-    });
-}
+void LoginForm::logIn(QObject *task) { run(task); }
 
 QString LoginForm::prepareReset()
 {
@@ -125,20 +131,7 @@ bool SignUpForm::canSubmit() const
     return onboarding::signUpCanSubmit(m_name, m_email, m_password, m_confirm, m_agreed);
 }
 
-void SignUpForm::setLoading(bool loading) { update(this, m_loading, loading, &SignUpForm::isLoadingChanged); }
-
-void SignUpForm::setError(const QString &text) { update(this, m_error, text, &SignUpForm::errorMessageChanged); }
-
-void SignUpForm::createAccount(QObject *task)
-{
-    setError({});
-    setLoading(true);
-    whenFinished(task, this, [this](const TaskOutcome &outcome) {
-        if (!outcome.cancelled && !outcome.error.isEmpty())
-            setError(outcome.error);
-        setLoading(false);
-    });
-}
+void SignUpForm::createAccount(QObject *task) { run(task); }
 
 // ---- AuthLandingState -----------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TaskWatch.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -17,27 +19,53 @@ namespace sorvane {
 // when the task fails (nothing for a cancelled sign-in) and clears the flag whatever the
 // outcome. An empty message means "no message".
 
+// What every form that runs an account operation has: the working flag, the one message line
+// and the rule for running the operation's task (run()).
+class AccountForm : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+
+public:
+    using QObject::QObject;
+
+    bool isLoading() const { return m_loading; }
+    QString errorMessage() const { return m_error; }
+
+signals:
+    void isLoadingChanged();
+    void errorMessageChanged();
+
+protected:
+    // The message line clears and the working flag stays up until `task` ends; then a failure
+    // shows its text (a cancelled sign-in shows nothing) and `done`, if any, gets the outcome.
+    void run(QObject *task, std::function<void(const onboarding::TaskOutcome &)> done = {});
+    void setLoading(bool loading);
+    void setError(const QString &text);
+
+private:
+    bool m_loading = false;
+    QString m_error;
+};
+
 // The e-mail log-in form and its password-reset request.
-class LoginForm : public QObject {
+class LoginForm : public AccountForm {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString infoMessage READ infoMessage NOTIFY infoMessageChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
     Q_PROPERTY(QString buttonTitle READ buttonTitle NOTIFY isLoadingChanged)
 
 public:
-    using QObject::QObject;
+    using AccountForm::AccountForm;
 
     QString email() const { return m_email; }
     void setEmail(const QString &email);
     QString password() const { return m_password; }
     void setPassword(const QString &password);
-    bool isLoading() const { return m_loading; }
-    QString errorMessage() const { return m_error; }
     QString infoMessage() const { return m_info; }
     bool canSubmit() const;
     QString buttonTitle() const;
@@ -54,25 +82,19 @@ public:
 signals:
     void emailChanged();
     void passwordChanged();
-    void isLoadingChanged();
-    void errorMessageChanged();
     void infoMessageChanged();
     void canSubmitChanged();
 
 private:
-    void setLoading(bool loading);
-    void setError(const QString &text);
     void setInfo(const QString &text);
 
     QString m_email;
     QString m_password;
-    bool m_loading = false;
-    QString m_error;
     QString m_info;
 };
 
 // The sign-up form.
-class SignUpForm : public QObject {
+class SignUpForm : public AccountForm {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY fieldsChanged)
@@ -80,13 +102,11 @@ class SignUpForm : public QObject {
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
     Q_PROPERTY(QString confirm READ confirm WRITE setConfirm NOTIFY fieldsChanged)
     Q_PROPERTY(bool agreedToTerms READ agreedToTerms WRITE setAgreedToTerms NOTIFY fieldsChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool passwordsMismatch READ passwordsMismatch NOTIFY fieldsChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY fieldsChanged)
 
 public:
-    using QObject::QObject;
+    using AccountForm::AccountForm;
 
     QString name() const { return m_name; }
     void setName(const QString &v);
@@ -98,8 +118,6 @@ public:
     void setConfirm(const QString &v);
     bool agreedToTerms() const { return m_agreed; }
     void setAgreedToTerms(bool v);
-    bool isLoading() const { return m_loading; }
-    QString errorMessage() const { return m_error; }
     bool passwordsMismatch() const;
     bool canSubmit() const;
 
@@ -109,18 +127,24 @@ public:
 
 signals:
     void fieldsChanged();
-    void isLoadingChanged();
-    void errorMessageChanged();
 
 private:
     template <typename T> void assign(T &field, const T &value);
-    void setLoading(bool loading);
-    void setError(const QString &text);
 
     QString m_name, m_email, m_password, m_confirm;
     bool m_agreed = false;
-    bool m_loading = false;
-    QString m_error;
+};
+
+// The notice of an account made on this device alone: "Try again" sends the same sign-up
+// again (AppState.retrySignUp) and shows its failure, if any, under the notice.
+class AccountOnDeviceState : public AccountForm {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    using AccountForm::AccountForm;
+
+    Q_INVOKABLE void tryAgain(QObject *task) { run(task); }
 };
 
 // The sign-in landing: its one message line and the Google attempt in progress.

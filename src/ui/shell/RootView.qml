@@ -90,6 +90,18 @@ Item {
         focus: true
     }
 
+    // An account made on this device alone is said over whatever screen shows.
+    Loader {
+        id: accountOnDevice
+        objectName: "accountOnDeviceLoader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        active: AppState.isAccountOnDeviceOnly
+        source: active ? Qt.resolvedUrl("../Onboarding/AccountOnDeviceNotice.qml") : ""
+        onLoaded: item.appState = AppState
+    }
+
     // Cross-fades fadeIn's target in over fadeOut's, which goes when the fade ends.
     ParallelAnimation {
         id: fade

@@ -245,4 +245,54 @@ TEST_F(SignInOnTheState, SignUpWaitsForTheAddressThenVerificationSignsIn)
     EXPECT_TRUE(state->needsProfileSetup());
 }
 
+// A sign-up that reached no backend signs in on this device and the notice says so; its
+// "Try again" says why it failed while the backend is away and, once it is back, makes the
+// account there and goes.
+TEST_F(SignInOnTheState, AnAccountMadeOnThisDeviceAloneIsSaidAndTryAgainMakesItOnline)
+{
+    const Endpoints reachable = Endpoints::current();
+    Endpoints away = reachable;
+    away.bundle.insert("SUPABASE_URL", test::deadBase());
+    Endpoints::setCurrent(away);
+
+    ASSERT_TRUE(qml.show("AuthFlow", state.get()));
+    tapWhenReady("signUpLink");
+    qml.enter("nameField", "Night Owl");
+    qml.enter("emailField", "owl@x.io");
+    qml.enter("passwordField", "secret123");
+    qml.enter("confirmField", "secret123");
+    tapWhenReady("termsRow");
+    tapWhenReady("createAccountButton");
+    ASSERT_TRUE(waitUntil([&] { return state->isLoggedIn(); }));
+    ASSERT_TRUE(state->isAccountOnDeviceOnly());
+
+    for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
+        ThemeManager::shared().setCurrent(theme);
+        OnboardingHarness notice;
+        ASSERT_TRUE(notice.show("AccountOnDeviceNotice", state.get()));
+        EXPECT_EQ(notice.textOf("accountOnDeviceText"),
+                  "Your account couldn't be created online. It lives on this device for now.");
+        EXPECT_EQ(notice.find("accountOnDeviceRetry")->property("title").toString(), "Try again");
+        EXPECT_FALSE(notice.find("accountOnDeviceError"));
+        notice.save(QStringLiteral("account-on-device-%1.png").arg(SorvaneTheme::rawValue(theme)));
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+
+    OnboardingHarness notice;
+    ASSERT_TRUE(notice.show("AccountOnDeviceNotice", state.get()));
+    notice.tap("accountOnDeviceRetry");
+    ASSERT_TRUE(waitUntil([&] { return notice.find("accountOnDeviceError") != nullptr; }));
+    EXPECT_EQ(notice.textOf("accountOnDeviceError"), "Couldn't reach the server. Check your connection and try again.");
+    EXPECT_TRUE(notice.find("accountOnDeviceRetry")) << "offered again";
+    EXPECT_TRUE(state->isAccountOnDeviceOnly());
+    notice.save("account-on-device-retry-failed.png");
+
+    Endpoints::setCurrent(reachable);
+    notice.tap("accountOnDeviceRetry");
+    ASSERT_TRUE(waitUntil([&] { return !state->isAccountOnDeviceOnly(); }));
+    EXPECT_TRUE(backend.passwordIs("owl@x.io", "secret123"));
+    EXPECT_TRUE(state->isLoggedIn());
+    EXPECT_TRUE(FirebaseService::shared().hasAccessToken());
+}
+
 } // namespace
