@@ -227,8 +227,9 @@ void YouTubeBridge::setVolume(int volume)
 }
 
 namespace {
-// An integer message value, or the fallback when missing or not a whole number.
-int integerOr(const QVariantMap &body, const char *key, int fallback)
+// A finite number in the message, of any of the numeric types the channel delivers; nothing
+// when missing or of another type (text, a boolean, null).
+std::optional<double> numberAt(const QVariantMap &body, const char *key)
 {
     const QVariant v = body.value(QLatin1String(key));
     switch (v.typeId()) {
@@ -236,33 +237,25 @@ int integerOr(const QVariantMap &body, const char *key, int fallback)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return v.toInt();
     case QMetaType::Double: {
         const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= 2147483647.0)
-            return static_cast<int>(d);
-        return fallback;
+        if (std::isfinite(d))
+            return d;
+        break;
     }
     default:
-        return fallback;
+        break;
     }
+    return std::nullopt;
 }
 
-double numberOr(const QVariantMap &body, const char *key, double fallback)
+// Codes and states are whole numbers within an int; anything else counts as missing.
+int integerOr(const QVariantMap &body, const char *key, int fallback)
 {
-    const QVariant v = body.value(QLatin1String(key));
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? d : fallback;
-    }
-    default:
-        return fallback;
-    }
+    const std::optional<double> d = numberAt(body, key);
+    if (d && *d == std::trunc(*d) && std::fabs(*d) <= 2147483647.0)
+        return static_cast<int>(*d);
+    return fallback;
 }
 } // namespace
 
@@ -304,7 +297,7 @@ void YouTubeBridge::handleMessage(const QVariant &body)
             onStateChange(state);
     } else if (t == QLatin1String("time")) {
         if (onTime)
-            onTime(numberOr(map, "c", 0), numberOr(map, "d", 0));
+            onTime(numberAt(map, "c").value_or(0), numberAt(map, "d").value_or(0));
     } else if (t == QLatin1String("error")) {
         if (onError)
             onError(integerOr(map, "v", 0));

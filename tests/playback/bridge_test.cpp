@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -108,12 +109,16 @@ TEST_F(BridgeTest, MessagesAreDecodedWithFallbacks)
         {"state v text", QVariantMap{{"t", "state"}, {"v", "1"}}, {"state -1"}},
         {"state v fraction", QVariantMap{{"t", "state"}, {"v", 1.5}}, {"state -1"}},
         {"state v null", QVariantMap{{"t", "state"}, {"v", QVariant()}}, {"state -1"}},
+        {"state v beyond an int", QVariantMap{{"t", "state"}, {"v", qint64(1) << 40}}, {"state -1"}},
+        {"state v infinite", QVariantMap{{"t", "state"}, {"v", std::numeric_limits<double>::infinity()}}, {"state -1"}},
         {"error", QVariantMap{{"t", "error"}, {"v", 150}}, {"error 150"}},
         {"error missing v", QVariantMap{{"t", "error"}}, {"error 0"}},
         {"error v bool", QVariantMap{{"t", "error"}, {"v", true}}, {"error 0"}},
         {"time", QVariantMap{{"t", "time"}, {"c", 12.5}, {"d", 200}}, {"time 12.5 200"}},
         {"time missing d", QVariantMap{{"t", "time"}, {"c", 3.25}}, {"time 3.25 0"}},
         {"time c text", QVariantMap{{"t", "time"}, {"c", "3"}, {"d", 10.0}}, {"time 0 10"}},
+        {"time whole numbers", QVariantMap{{"t", "time"}, {"c", qint64(7)}, {"d", 10u}}, {"time 7 10"}},
+        {"time d not a number", QVariantMap{{"t", "time"}, {"c", 1.0}, {"d", std::nan("")}}, {"time 1 0"}},
         {"not a map", QVariantList{QVariantMap{{"t", "ready"}}}, {}},
         {"text body", QVariant("ready"), {}},
         {"numeric t", QVariantMap{{"t", 1}, {"v", 1}}, {}},
