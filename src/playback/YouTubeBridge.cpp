@@ -79,13 +79,17 @@ YouTubeBridge::YouTubeBridge(ScriptHost *host, QObject *parent)
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(kStallTimeoutMs / 2);
     connect(&m_stallTimer, &QTimer::timeout, this, [this] {
-        if (m_probed) {
+        // A timeout that comes well after it was due means this thread could not run (a busy
+        // machine, a long frame), and the page's words may be waiting behind it: that silence
+        // says nothing of the page, so it is asked again rather than given up.
+        const bool late = m_stallClock.elapsed() > m_stallTimer.interval() * 3 / 2;
+        if (m_probed && !late) {
             pageStuck(QStringLiteral("stopped answering"));
             return;
         }
         // Quiet so far: ask the player for its time before taking the page for hung.
         m_probed = true;
-        m_stallTimer.start();
+        restartStallTimer();
         evaluate(QStringLiteral("if (player && player.getCurrentTime) post({ t: 'time', c: num(player.getCurrentTime()), "
                                 "d: num(player.getDuration && player.getDuration()) })"));
     });
@@ -131,7 +135,13 @@ void YouTubeBridge::setStallTimeout(int ms)
 {
     m_stallTimer.setInterval(ms / 2);
     if (m_stallTimer.isActive())
-        m_stallTimer.start();
+        restartStallTimer();
+}
+
+void YouTubeBridge::restartStallTimer()
+{
+    m_stallTimer.start();
+    m_stallClock.start();
 }
 
 void YouTubeBridge::setPlaybackExpected(bool expected)
@@ -147,7 +157,7 @@ void YouTubeBridge::watchForStall()
     const bool watch = isReady && m_playbackExpected;
     m_probed = false;
     if (watch)
-        m_stallTimer.start();
+        restartStallTimer();
     else
         m_stallTimer.stop();
     if (watch && m_buffering) {
@@ -271,7 +281,7 @@ void YouTubeBridge::handleMessage(const QVariant &body)
     // Any word from a ready page shows it is alive.
     if (isReady && m_stallTimer.isActive()) {
         m_probed = false;
-        m_stallTimer.start();
+        restartStallTimer();
     }
     if (t == QLatin1String("ready")) {
         isReady = true;
