@@ -58,7 +58,10 @@ test::FakeResponse mediaAnswer(const QByteArray &file, const QByteArray &range)
     const qint64 size = file.size();
     r.headers = {{"Content-Type", "audio/wav"},
                  {"Accept-Ranges", "bytes"},
-                 {"Cache-Control", "private, max-age=21299"}};
+                 {"Cache-Control", "private, max-age=21299"},
+                 // A validator, as the host's media has: without one a browser keeps no part of
+                 // a file it was sent in ranges.
+                 {"Last-Modified", "Mon, 06 May 2024 09:12:44 GMT"}};
     if (range.isEmpty()) {
         r.body = file;
         return r;

@@ -12,7 +12,8 @@ namespace sorvane::standin {
 QByteArray mediaWav(const QString &videoId, double seconds);
 
 // The media answer the video host gives: the whole file, or the byte range asked for
-// ("Range: bytes=FIRST-[LAST]"), kept privately cacheable for about six hours.
+// ("Range: bytes=FIRST-[LAST]"), privately cacheable for about six hours and with a
+// modification date.
 test::FakeResponse mediaAnswer(const QByteArray &file, const QByteArray &range);
 
 } // namespace sorvane::standin
