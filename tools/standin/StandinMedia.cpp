@@ -1,5 +1,6 @@
 #include "StandinMedia.h"
 
+#include <QHashFunctions>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -59,9 +60,10 @@ test::FakeResponse mediaAnswer(const QByteArray &file, const QByteArray &range)
     r.headers = {{"Content-Type", "audio/wav"},
                  {"Accept-Ranges", "bytes"},
                  {"Cache-Control", "private, max-age=21299"},
-                 // A validator, as the host's media has: without one a browser keeps no part of
-                 // a file it was sent in ranges.
-                 {"Last-Modified", "Mon, 06 May 2024 09:12:44 GMT"}};
+                 // Validators, as the host's media has: without a strong one a browser keeps no
+                 // part of a file it was sent in ranges.
+                 {"Last-Modified", "Mon, 06 May 2024 09:12:44 GMT"},
+                 {"ETag", '"' + QByteArray::number(qHash(file), 16) + '"'}};
     if (range.isEmpty()) {
         r.body = file;
         return r;

@@ -12,8 +12,8 @@ namespace sorvane::standin {
 QByteArray mediaWav(const QString &videoId, double seconds);
 
 // The media answer the video host gives: the whole file, or the byte range asked for
-// ("Range: bytes=FIRST-[LAST]"), privately cacheable for about six hours and with a
-// modification date.
+// ("Range: bytes=FIRST-[LAST]"), privately cacheable for about six hours, with a
+// modification date and an entity tag.
 test::FakeResponse mediaAnswer(const QByteArray &file, const QByteArray &range);
 
 } // namespace sorvane::standin
