@@ -5,9 +5,9 @@
 # warm-up of ten songs it prints the growth per minute of playing and per song (a least-squares
 # slope over the samples, and the plain difference first to last), with the app's threads and
 # open files at the start and the end of that stretch.
-# Usage: bench/playing_memory.sh [build-dir] [songs] [song-seconds]
+# Usage: bench/playing_memory.sh [build-dir] [songs] [song-seconds] [warm-up songs]
 #   defaults: build, 76 songs of 10 s (about 14 minutes: 60 songs and 10 minutes after the
-#   warm-up). Needs xvfb-run, dbus-run-session, playerctl. SORVANE_BENCH_SAMPLES=FILE keeps
+#   warm-up of 10 songs). With minute-long songs a shorter warm-up keeps the run short. Needs xvfb-run, dbus-run-session, playerctl. SORVANE_BENCH_SAMPLES=FILE keeps
 #   every sample as CSV.
 #   SORVANE_BENCH_SCREEN=now-playing (or lyrics) opens that screen once the first song plays,
 #   with a click on the mini player (and on "Lyrics"); needs xdotool.
@@ -17,10 +17,10 @@ set -euo pipefail
 build=$(readlink -f "${1:-build}")
 songs=${2:-76}
 seconds=${3:-10}
-warmup=10
+warmup=${4:-10}
 if [ -z "${SORVANE_PLAYMEM_INNER:-}" ]; then
   export SORVANE_PLAYMEM_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$songs" "$seconds"
+  exec xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash "$0" "$build" "$songs" "$seconds" "$warmup"
 fi
 export QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1
 work=$(mktemp -d)
@@ -133,6 +133,7 @@ done
 # after the first ten songs, and after the first round of the stand-in's songs: that round
 # fills what is kept per song and album (covers, lyrics, video ids), a second one adds nothing.
 for warm in "$warmup" $((${#ids[@]} + 1)); do
+[ "$warm" -lt $((songs - 1)) ] || continue
 awk -F, -v warm="$warm" '
   NR > 1 && $3 > warm { n++; x[n] = $2 / 60; m[n] = $4 / 1024; t[n] = $5 / 1024; s[n] = $3; th[n] = $6; fd[n] = $7 }
   END {

@@ -157,7 +157,8 @@ PlayerController::PlayerController(PlayerOptions options, QObject *parent)
             self->handlePageLost();
     };
     m_bridge->setReadyTimeout(options.pageReadyTimeoutMs);
-    m_bridge->setStallTimeout(options.pageStallTimeoutMs);
+    if (options.pageStallTimeoutMs)
+        m_bridge->setStallTimeout(*options.pageStallTimeoutMs);
     // A volume chosen before the page could take it would otherwise be lost.
     m_bridge->onReady = [self] {
         if (self && self->m_volumeAssigned)

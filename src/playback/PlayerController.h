@@ -34,8 +34,9 @@ struct PlayerOptions {
     QString mprisServiceName = QStringLiteral("org.mpris.MediaPlayer2.sorvane");
     // How long the page may take to report ready before its load counts as failed.
     int pageReadyTimeoutMs = 15000;
-    // How long a page that should be playing may stay silent before it counts as hung.
-    int pageStallTimeoutMs = 8000;
+    // How long a page that should be playing may stay silent before it counts as hung; none
+    // keeps the bridge's own.
+    std::optional<int> pageStallTimeoutMs;
 };
 
 // "m:ss" from seconds: whole seconds, no hours field, negatives as 0.

@@ -79,13 +79,17 @@ YouTubeBridge::YouTubeBridge(ScriptHost *host, QObject *parent)
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(kStallTimeoutMs / 2);
     connect(&m_stallTimer, &QTimer::timeout, this, [this] {
-        if (m_probed) {
+        // A timeout that comes well after it was due means this thread could not run (a busy
+        // machine, a long frame), and the page's words may be waiting behind it: that silence
+        // says nothing of the page, so it is asked again rather than given up.
+        const bool late = m_stallClock.elapsed() > m_stallTimer.interval() * 3 / 2;
+        if (m_probed && !late) {
             pageStuck(QStringLiteral("stopped answering"));
             return;
         }
         // Quiet so far: ask the player for its time before taking the page for hung.
         m_probed = true;
-        m_stallTimer.start();
+        restartStallTimer();
         evaluate(QStringLiteral("if (player && player.getCurrentTime) post({ t: 'time', c: num(player.getCurrentTime()), "
                                 "d: num(player.getDuration && player.getDuration()) })"));
     });
@@ -131,7 +135,13 @@ void YouTubeBridge::setStallTimeout(int ms)
 {
     m_stallTimer.setInterval(ms / 2);
     if (m_stallTimer.isActive())
-        m_stallTimer.start();
+        restartStallTimer();
+}
+
+void YouTubeBridge::restartStallTimer()
+{
+    m_stallTimer.start();
+    m_stallClock.start();
 }
 
 void YouTubeBridge::setPlaybackExpected(bool expected)
@@ -147,7 +157,7 @@ void YouTubeBridge::watchForStall()
     const bool watch = isReady && m_playbackExpected;
     m_probed = false;
     if (watch)
-        m_stallTimer.start();
+        restartStallTimer();
     else
         m_stallTimer.stop();
     if (watch && m_buffering) {
@@ -227,8 +237,9 @@ void YouTubeBridge::setVolume(int volume)
 }
 
 namespace {
-// An integer message value, or the fallback when missing or not a whole number.
-int integerOr(const QVariantMap &body, const char *key, int fallback)
+// A finite number in the message, of any of the numeric types the channel delivers; nothing
+// when missing or of another type (text, a boolean, null).
+std::optional<double> numberAt(const QVariantMap &body, const char *key)
 {
     const QVariant v = body.value(QLatin1String(key));
     switch (v.typeId()) {
@@ -236,33 +247,25 @@ int integerOr(const QVariantMap &body, const char *key, int fallback)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return v.toInt();
     case QMetaType::Double: {
         const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= 2147483647.0)
-            return static_cast<int>(d);
-        return fallback;
+        if (std::isfinite(d))
+            return d;
+        break;
     }
     default:
-        return fallback;
+        break;
     }
+    return std::nullopt;
 }
 
-double numberOr(const QVariantMap &body, const char *key, double fallback)
+// Codes and states are whole numbers within an int; anything else counts as missing.
+int integerOr(const QVariantMap &body, const char *key, int fallback)
 {
-    const QVariant v = body.value(QLatin1String(key));
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? d : fallback;
-    }
-    default:
-        return fallback;
-    }
+    const std::optional<double> d = numberAt(body, key);
+    if (d && *d == std::trunc(*d) && std::fabs(*d) <= 2147483647.0)
+        return static_cast<int>(*d);
+    return fallback;
 }
 } // namespace
 
@@ -278,7 +281,7 @@ void YouTubeBridge::handleMessage(const QVariant &body)
     // Any word from a ready page shows it is alive.
     if (isReady && m_stallTimer.isActive()) {
         m_probed = false;
-        m_stallTimer.start();
+        restartStallTimer();
     }
     if (t == QLatin1String("ready")) {
         isReady = true;
@@ -304,7 +307,7 @@ void YouTubeBridge::handleMessage(const QVariant &body)
             onStateChange(state);
     } else if (t == QLatin1String("time")) {
         if (onTime)
-            onTime(numberOr(map, "c", 0), numberOr(map, "d", 0));
+            onTime(numberAt(map, "c").value_or(0), numberAt(map, "d").value_or(0));
     } else if (t == QLatin1String("error")) {
         if (onError)
             onError(integerOr(map, "v", 0));

@@ -2,6 +2,7 @@
 
 #include "platform/web/ScriptHost.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -61,9 +62,11 @@ public:
     void setReadyTimeout(int ms);
 
     // While playback is expected, a ready page posts a time report every half second. One
-    // quiet for half this long is asked for a report; one that still says nothing has hung
-    // (its script stuck, or its player thrown out of order) and counts as lost.
-    static constexpr int kStallTimeoutMs = 8000;
+    // quiet for half this long (several reports missed) is asked for a report; one that still
+    // says nothing has hung (its renderer stopped, its script stuck, or its player thrown out
+    // of order) and counts as lost. Short enough that the listener hears a gap of a few
+    // seconds, not a dead player; the question keeps a page that is merely slow from counting.
+    static constexpr int kStallTimeoutMs = 4000;
     void setStallTimeout(int ms);
     // A player that says it is buffering for this long while it should be playing is stuck
     // (its stream stalled for good); it too counts as lost, so the song is loaded afresh.
@@ -81,11 +84,13 @@ private:
     // Runs the stall watch while a ready page is expected to play; restarts it. The buffering
     // watch runs only while the player also says it is buffering, and is not restarted.
     void watchForStall();
+    void restartStallTimer();
     void pageStuck(const QString &why);
 
     ScriptHost *m_host;
     QTimer m_readyTimer;
     QTimer m_stallTimer;
+    QElapsedTimer m_stallClock;   // since the stall timer was last started
     QTimer m_bufferingTimer;
     bool m_buffering = false;
     bool m_playbackExpected = false;

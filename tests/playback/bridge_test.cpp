@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <limits>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -108,12 +112,16 @@ TEST_F(BridgeTest, MessagesAreDecodedWithFallbacks)
         {"state v text", QVariantMap{{"t", "state"}, {"v", "1"}}, {"state -1"}},
         {"state v fraction", QVariantMap{{"t", "state"}, {"v", 1.5}}, {"state -1"}},
         {"state v null", QVariantMap{{"t", "state"}, {"v", QVariant()}}, {"state -1"}},
+        {"state v beyond an int", QVariantMap{{"t", "state"}, {"v", qint64(1) << 40}}, {"state -1"}},
+        {"state v infinite", QVariantMap{{"t", "state"}, {"v", std::numeric_limits<double>::infinity()}}, {"state -1"}},
         {"error", QVariantMap{{"t", "error"}, {"v", 150}}, {"error 150"}},
         {"error missing v", QVariantMap{{"t", "error"}}, {"error 0"}},
         {"error v bool", QVariantMap{{"t", "error"}, {"v", true}}, {"error 0"}},
         {"time", QVariantMap{{"t", "time"}, {"c", 12.5}, {"d", 200}}, {"time 12.5 200"}},
         {"time missing d", QVariantMap{{"t", "time"}, {"c", 3.25}}, {"time 3.25 0"}},
         {"time c text", QVariantMap{{"t", "time"}, {"c", "3"}, {"d", 10.0}}, {"time 0 10"}},
+        {"time whole numbers", QVariantMap{{"t", "time"}, {"c", qint64(7)}, {"d", 10u}}, {"time 7 10"}},
+        {"time d not a number", QVariantMap{{"t", "time"}, {"c", 1.0}, {"d", std::nan("")}}, {"time 1 0"}},
         {"not a map", QVariantList{QVariantMap{{"t", "ready"}}}, {}},
         {"text body", QVariant("ready"), {}},
         {"numeric t", QVariantMap{{"t", 1}, {"v", 1}}, {}},
@@ -258,14 +266,61 @@ TEST_F(BridgeTest, SilenceCountsOnlyWhilePlaybackIsExpected)
     }
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(host->reloads, 0);
-    // Going quiet while playing: the player is asked for its time, and an answer will do.
+    // Going quiet while playing (a buffering player may report nothing): the player is asked
+    // for its time, and an answer will do, however many times it is asked.
     const auto probes = [&] { return host->scripts.filter("player.getCurrentTime()").size(); };
-    ASSERT_TRUE(waitUntil([&] { return probes() == 1; }));
-    host->postTime(11, 200);
+    for (int asked = 1; asked <= 4; ++asked) {
+        ASSERT_TRUE(waitUntil([&] { return probes() == asked; }));
+        host->postTime(11, 200);
+    }
     EXPECT_EQ(lost, 0);
     // No answer is a hang.
     ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
+    EXPECT_EQ(probes(), 5);
+}
+
+TEST_F(BridgeTest, SilenceWhileTheAppItselfCouldNotRunIsNotTakenForAHang)
+{
+    int lost = 0;
+    bridge.onPageLost = [&] { ++lost; };
+    bridge.setStallTimeout(100);
+    host->postReady();
+    bridge.setPlaybackExpected(true);
+    const auto probes = [&] { return host->scripts.filter("player.getCurrentTime()").size(); };
+    ASSERT_TRUE(waitUntil([&] { return probes() == 1; }));
+    // The app's thread is busy for longer than the watch waits: when it runs again, the page is
+    // asked once more instead of being given up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lost, 0);
     EXPECT_EQ(probes(), 2);
+    host->postTime(4, 200);
+    EXPECT_EQ(lost, 0);
+    // A page that then says nothing while the app runs freely is still lost.
+    ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
+}
+
+TEST_F(BridgeTest, AtItsOwnPaceAReportingPageIsKeptAndAStoppedOneIsLostWithinFiveSeconds)
+{
+    int lost = 0;
+    bridge.onPageLost = [&] { ++lost; };
+    host->postReady();
+    bridge.setPlaybackExpected(true);
+    // Reports twice a second, for longer than the watch waits, keep the page.
+    QElapsedTimer playing;
+    playing.start();
+    QElapsedTimer sinceReport;
+    while (playing.elapsed() < YouTubeBridge::kStallTimeoutMs + 1000) {
+        host->postTime(playing.elapsed() / 1000.0, 200);
+        sinceReport.start();
+        QTest::qWait(500);
+    }
+    EXPECT_EQ(lost, 0);
+    // Then the page stops (its renderer stopped, not killed): it is given up and replaced soon
+    // enough that the listener hears a gap, not a dead player.
+    ASSERT_TRUE(waitUntil([&] { return lost == 1; }, 10000));
+    EXPECT_LT(sinceReport.elapsed(), 5000);
+    EXPECT_EQ(host->reloads, 1);
 }
 
 TEST_F(BridgeTest, BufferingThatNeverEndsWhilePlayingCountsAsLost)

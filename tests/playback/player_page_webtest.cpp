@@ -472,6 +472,25 @@ TEST(WebEngineScriptHost, MessagesPostedBeforeTheChannelIsUpAreDelivered)
     EXPECT_FALSE(host.lastLoadFailed());
 }
 
+// Media a page fetches is served privately cacheable for hours, as the video host serves it; a
+// player never replays it, so the page's profile keeps no copy (an in-memory cache would hold
+// every song played, up to its cap).
+TEST(WebEngineScriptHost, WhatThePageFetchesIsNotKeptForLater)
+{
+    FakeHttpServer server;
+    FakeResponse media = FakeHttpServer::text(toneWav(), "audio/wav");
+    media.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("private, max-age=21299")));
+    server.route("GET", "/media.wav", media);
+    WebEngineScriptHost host(R"(<html><body><script>
+        function get() { return fetch('/media.wav').then(function (r) { return r.arrayBuffer(); }); }
+        get().then(get).then(function () { window.webkit.messageHandlers.bridge.postMessage('fetched'); });
+    </script></body></html>)", QUrl(server.baseUrl() + "/"));
+    QVariantList got;
+    QObject::connect(&host, &ScriptHost::messagePosted, [&](const QVariant &body) { got << body; });
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }, kWait));
+    EXPECT_EQ(server.requestsTo("/media.wav").size(), 2);
+}
+
 // Start-up holds the page back until the window has drawn: a held host makes no page and
 // drops scripts and reloads, and once released it loads and talks like any other.
 TEST(WebEngineScriptHost, AHeldHostStartsOnRelease)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QWebEnginePage>
 
@@ -44,6 +45,12 @@ bool processAlive(qint64 pid)
 class PlayerRecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override { pointEndpointsAt(services.baseUrl()); }
+    // A renderer a test stopped is let go, whatever the test's outcome.
+    void TearDown() override
+    {
+        if (stopped > 0 && processAlive(stopped))
+            ::kill(pid_t(stopped), SIGCONT);
+    }
 
     void makePlayer(int stallMs = YouTubeBridge::kStallTimeoutMs)
     {
@@ -78,6 +85,7 @@ protected:
     PlayerTestResolver resolver;
     std::unique_ptr<PlayerController> player;
     QList<double> shown;
+    qint64 stopped = 0;
 };
 
 TEST_F(PlayerRecoveryTest, AKilledRendererIsReplacedAndTheSongGoesOnFromItsPosition)
@@ -99,6 +107,39 @@ TEST_F(PlayerRecoveryTest, AKilledRendererIsReplacedAndTheSongGoesOnFromItsPosit
     EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before);
     EXPECT_LT(player->currentTime(), before + 15);
     EXPECT_EQ(player->mpris()->playbackStatus(), "Playing");
+}
+
+TEST_F(PlayerRecoveryTest, AStoppedRendererIsReplacedWithinFiveSecondsAndTheSongGoesOnAlone)
+{
+    makePlayer(); // the bridge's own watch
+    QElapsedTimer sinceReport;
+    YouTubeBridge *bridge = player->bridge();
+    bridge->onTime = [&sinceReport, onTime = bridge->onTime](double c, double d) {
+        sinceReport.start();
+        onTime(c, d);
+    };
+    playSong();
+    ASSERT_TRUE(waitUntil([&] { return playingPast(1.0); }, kWait));
+    auto *host = qobject_cast<WebEngineScriptHost *>(bridge->webView());
+    ASSERT_TRUE(host);
+    QWebEnginePage *stoppedPage = host->page();
+    stopped = rendererPid();
+    ASSERT_GT(stopped, 0);
+    ::kill(pid_t(stopped), SIGSTOP);
+    const double before = player->currentTime();
+    shown.clear();
+
+    ASSERT_TRUE(waitUntil([&] { return host->page() != stoppedPage; }, kWait));
+    EXPECT_LT(sinceReport.elapsed(), 5000);
+    ASSERT_TRUE(waitUntil([&] { return playingPast(before + 1.0); }, kWait))
+        << player->isPlaying() << player->isBuffering() << player->currentTime();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before);
+    EXPECT_EQ(player->mpris()->playbackStatus(), "Playing");
+    // One page plays: the fresh one is heard, and the stopped one is ended, not left to play
+    // on should it ever be continued.
+    EXPECT_TRUE(waitUntil([&] { return host->page()->recentlyAudible(); }, kWait));
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(stopped); }, kWait));
 }
 
 TEST_F(PlayerRecoveryTest, AHungPageIsReplacedAndTheSongGoesOn)

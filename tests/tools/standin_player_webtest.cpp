@@ -71,12 +71,16 @@ TEST_F(StandinPlayerTest, LoadPlaysPausesSeeksAndEnds)
     EXPECT_EQ(events(), QStringList({"ready", "state 3", "state 1"}));
     EXPECT_DOUBLE_EQ(number("player.getDuration()"), 203.412);
     EXPECT_TRUE(test::waitUntil([&] { return number("player.getCurrentTime()") > 0.2; }));
+    // The song's sound is fetched from the video site and heard.
+    EXPECT_FALSE(services.server().requestsTo("/videoplayback/SV-09300001").isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return page.recentlyAudible(); }, 20000));
 
     js("player.pauseVideo()");
     EXPECT_EQ(events().constLast(), "state 2");
     const double pausedAt = number("player.getCurrentTime()");
     QTest::qWait(200);
     EXPECT_DOUBLE_EQ(number("player.getCurrentTime()"), pausedAt);
+    EXPECT_TRUE(test::waitUntil([&] { return !page.recentlyAudible(); }, 20000));
 
     // A paused player stays paused through a seek, then plays on to the end.
     js("player.seekTo(203.0, true)");

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QUuid>
+#include <QtEndian>
 #include <QHostAddress>
 
 #include <optional>
@@ -512,6 +513,54 @@ TEST_F(StandinTest, PlayerFaultReachesTheScriptServedFromThenOn)
 
     ASSERT_TRUE(services.playerFault().set("none", &error));
     EXPECT_EQ(faultIn(), "null");
+}
+
+// Each video's sound, as the video host serves media: a WAV as long as the song, whole or by
+// the range asked for, privately cacheable for hours.
+TEST_F(StandinTest, VideoSoundLastsTheSongAndIsServedWholeOrByRange)
+{
+    const auto secondsOf = [](const QByteArray &wav) {
+        const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(wav.constData() + at); };
+        return wav.size() >= 44 && wav.startsWith("RIFF") && wav.mid(8, 8) == "WAVEfmt "
+                && wav.mid(36, 4) == "data" && u32(40) == quint32(wav.size() - 44)
+            ? double(u32(40)) / u32(28)
+            : -1.0;
+    };
+    const http::Response whole = get("/videoplayback/SV-09300001");
+    ASSERT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("Content-Type"), "audio/wav");
+    EXPECT_EQ(whole.header("Cache-Control"), "private, max-age=21299");
+    EXPECT_EQ(whole.header("Accept-Ranges"), "bytes");
+    EXPECT_NEAR(secondsOf(whole.body), 203.412, 0.001);
+    EXPECT_NEAR(secondsOf(get("/videoplayback/abcdefghijk").body), StandinServices::kDefaultVideoSeconds, 0.001);
+    const QByteArray size = QByteArray::number(whole.body.size());
+
+    const struct {
+        QByteArray range;
+        int status;
+        qint64 first, length;
+        QByteArray contentRange;
+    } cases[] = {
+        {"bytes=0-", 206, 0, whole.body.size(), "bytes 0-" + QByteArray::number(whole.body.size() - 1) + '/' + size},
+        {"bytes=100-199", 206, 100, 100, "bytes 100-199/" + size},
+        {"bytes=100-" + size, 206, 100, whole.body.size() - 100, "bytes 100-" + QByteArray::number(whole.body.size() - 1) + '/' + size},
+        {"bytes=" + size + "-", 416, 0, 0, "bytes */" + size},
+        {"bytes=200-100", 416, 0, 0, "bytes */" + size},
+        {"bytes=0-1,5-9", 416, 0, 0, "bytes */" + size},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.range.toStdString());
+        const http::Response part = get("/videoplayback/SV-09300001", {}, {{"Range", c.range}});
+        EXPECT_EQ(part.status, c.status);
+        EXPECT_EQ(part.header("Content-Range"), c.contentRange);
+        if (c.status == 206)
+            EXPECT_EQ(part.body, whole.body.mid(c.first, c.length));
+    }
+    EXPECT_EQ(get("/videoplayback/no-good").status, 404);
+
+    // Shortened songs get shortened sound.
+    services.setSongSeconds(7);
+    EXPECT_NEAR(secondsOf(get("/videoplayback/SV-09300001").body), 7.0, 0.001);
 }
 
 // Short songs for long listening runs: the catalogue, the lyrics look-up and the videos agree

@@ -74,6 +74,7 @@ QString StandinFaults::serviceOf(const QString &path)
         {"/api/get", "lyrics"},      {"/api/search", "lyrics"},   {"/results", "video"},
         {"/iframe_api", "video"},    {"/auth/v1/", "backend"},    {"/rest/v1/", "backend"},
         {"/storage/v1/", "backend"},
+        {"/videoplayback/", "video"},
     };
     for (const auto &[prefix, service] : prefixes)
         if (path.startsWith(QLatin1String(prefix)))

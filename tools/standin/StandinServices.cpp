@@ -2,6 +2,7 @@
 
 #include "StandinArtwork.h"
 #include "StandinHttp.h"
+#include "StandinMedia.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -60,13 +61,16 @@ void StandinServices::buildPlayerScript()
 {
     QFile script(QStringLiteral(":/standin/iframe_api.js"));
     if (script.open(QIODevice::ReadOnly))
-        m_playerScript = script.readAll().replace("/*VIDEO_DURATIONS*/{}",
-                                                  QJsonDocument(m_catalogue.videoDurations()).toJson(QJsonDocument::Compact));
+        m_playerScript = script.readAll()
+                             .replace("/*VIDEO_DURATIONS*/{}",
+                                      QJsonDocument(m_catalogue.videoDurations()).toJson(QJsonDocument::Compact))
+                             .replace("/*DEFAULT_DURATION*/30", QByteArray::number(kDefaultVideoSeconds));
 }
 
 void StandinServices::setSongSeconds(int seconds)
 {
     m_catalogue.setSongLength(std::max(1, seconds) * 1000);
+    m_media = {};
     buildPlayerScript();
 }
 
@@ -283,6 +287,7 @@ void StandinServices::installRoutes()
     // Video site.
     serve("GET", "/results", [this](const RecordedRequest &r) { return resultsPage(r); });
     serve("GET", "/iframe_api", [this](const RecordedRequest &) { return playerScript(); });
+    serve("GET", "/videoplayback/", [this](const RecordedRequest &r) { return media(r); }, true);
 
     // Google sign-in.
     serve("GET", "/google/auth", [this](const RecordedRequest &r) { return m_google.authorize(r); });
@@ -354,6 +359,21 @@ FakeResponse StandinServices::resultsPage(const RecordedRequest &request) const
         + searchText.toHtmlEscaped().toUtf8() + "</title></head><body><script>var ytInitialData = "
         + scriptSafeJson(data) + ";</script></body></html>";
     return page("text/html; charset=utf-8", html);
+}
+
+FakeResponse StandinServices::media(const RecordedRequest &request)
+{
+    static const QRegularExpression form(QStringLiteral("^/videoplayback/([A-Za-z0-9_-]{11})$"));
+    const QRegularExpressionMatch m = form.match(request.path);
+    if (!m.hasMatch())
+        return FakeResponse{404, "not found", {{"Content-Type", "text/plain"}}};
+    const QString id = m.captured(1);
+    // A player asks for a file in several ranges: the one asked for last is kept.
+    if (m_media.first != id) {
+        const QJsonValue known = m_catalogue.videoDurations().value(id);
+        m_media = {id, mediaWav(id, known.isDouble() ? known.toDouble() : kDefaultVideoSeconds)};
+    }
+    return mediaAnswer(m_media.second, request.header("Range"));
 }
 
 FakeResponse StandinServices::playerScript() const

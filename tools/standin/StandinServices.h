@@ -19,13 +19,16 @@ namespace sorvane::standin {
 // Every outside service the app talks to, served from one local HTTP server: the catalogue
 // ("/search", "/lookup", artwork under "/art/"), the chart feed ("/api/v2/..."), artist
 // metadata ("/ws/2/..."), lyrics ("/api/get", "/api/search"), the service's own server
-// ("/api/config", "/api/youtube/candidates"), the video site ("/results", "/iframe_api") and
+// ("/api/config", "/api/youtube/candidates"), the video site ("/results", "/iframe_api",
+// "/videoplayback/") and
 // the hosted backend ("/auth/v1", "/rest/v1", "/storage/v1") and Google's sign-in ("/google/auth",
 // "/google/token"). State lives in memory only.
 class StandinServices : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kAnonKey = "standin-anon-key";
+    // How long a video the catalogue does not know plays (the player script's default too).
+    static constexpr double kDefaultVideoSeconds = 30;
     static constexpr const char *kGoogleClientId = "standin-client-id.apps.googleusercontent.com";
 
     // Listens on a free port at once; see listen() for a fixed one.
@@ -69,6 +72,8 @@ private:
     test::FakeResponse chart(const test::RecordedRequest &request);
     test::FakeResponse resultsPage(const test::RecordedRequest &request) const;
     test::FakeResponse playerScript() const;
+    // A video's sound, "/videoplayback/<id>", for the player script's audio element.
+    test::FakeResponse media(const test::RecordedRequest &request);
     QByteArray artworkFor(qint64 albumId, int size);
     void buildPlayerScript();
 
@@ -80,6 +85,7 @@ private:
     StandinGoogle m_google;
     QHash<QString, QByteArray> m_artwork;   // "id/size" -> PNG
     QByteArray m_playerScript;
+    QPair<QString, QByteArray> m_media;     // the last video's sound: id, WAV
     std::function<void(const QString &)> m_log;
 };
 

@@ -1,6 +1,7 @@
 // Offline stand-in for the embedded video player's script API: the same YT.Player surface,
-// playing a quiet generated tone in place of a video. The server fills in each known video's
-// length; any other well-formed id plays for DEFAULT_DURATION seconds.
+// playing each video's sound (a quiet generated tone, fetched whole from the server's
+// "/videoplayback/<id>" as a video host serves media) in an audio element. The server fills in
+// each known video's length; any other well-formed id plays for DEFAULT_DURATION seconds.
 (function () {
   'use strict';
   if (window.YT && window.YT.Player) return;
@@ -10,34 +11,18 @@
   // has played for afterMs, 'hang' spins the page's script for good (the renderer stops
   // answering) and 'throw' breaks the player: it falls silent and every call throws.
   var PAGE_FAULT = /*PAGE_FAULT*/null;
-  var DEFAULT_DURATION = 30;
+  var DEFAULT_DURATION = /*DEFAULT_DURATION*/30;
   var START_DELAY_MS = 150;     // time spent "buffering" after a load
-  var TONE_LEVEL = 0.05;        // gain at volume 100: quiet
   var ID_FORM = /^[A-Za-z0-9_-]{11}$/;
   var State = { UNSTARTED: -1, ENDED: 0, PLAYING: 1, PAUSED: 2, BUFFERING: 3, CUED: 5 };
-  var audioContext = null;
-
-  function context() {
-    if (!audioContext) {
-      var Ctor = window.AudioContext || window.webkitAudioContext;
-      if (!Ctor) return null;
-      try { audioContext = new Ctor(); } catch (e) { audioContext = null; }
-    }
-    if (audioContext && audioContext.state === 'suspended') {
-      try { audioContext.resume(); } catch (e) { /* stays silent; the clock still runs */ }
-    }
-    return audioContext;
-  }
-
-  // Each video gets its own note, so a change of song can be heard.
-  function pitchFor(id) {
-    var h = 0;
-    for (var i = 0; i < id.length; i++) h = (h * 31 + id.charCodeAt(i)) >>> 0;
-    return 220 * Math.pow(2, (h % 12) / 12);
-  }
+  // The media comes from the server that served this script.
+  var MEDIA_BASE = (function () {
+    var src = document.currentScript && document.currentScript.src;
+    return src ? src.replace(/\/iframe_api(\?.*)?$/, '') : '';
+  })();
 
   // Playback time follows the wall clock, not the audio device, so it advances the same
-  // on machines without sound.
+  // on machines without sound; the audio element follows it.
   function now() {
     return (window.performance && performance.now) ? performance.now() : Date.now();
   }
@@ -56,7 +41,7 @@
     this._muted = false;
     this._generation = 0;    // bumped by every load, so a stale start does nothing
     this._endTimer = null;
-    this._tone = null;
+    this._audio = null;
     this._broken = false;
     this._faultArmed = false;
     var self = this;
@@ -80,43 +65,30 @@
   };
 
   Player.prototype._applyVolume = function () {
-    if (!this._tone) return;
-    var level = this._muted ? 0 : TONE_LEVEL * this._volume / 100;
-    try {
-      this._tone.gain.gain.setTargetAtTime(level, audioContext.currentTime, 0.02);
-    } catch (e) {
-      this._tone.gain.gain.value = level;
-    }
+    if (this._audio) this._audio.volume = this._muted ? 0 : this._volume / 100;
   };
 
-  Player.prototype._startTone = function () {
-    this._stopTone();
-    var ctx = context();
-    if (!ctx) return;
-    try {
-      var osc = ctx.createOscillator();
-      var gain = ctx.createGain();
-      osc.type = 'sine';
-      osc.frequency.value = pitchFor(this._videoId || '');
-      gain.gain.value = 0;
-      osc.connect(gain);
-      gain.connect(ctx.destination);
-      osc.start();
-      this._tone = { osc: osc, gain: gain };
-      this._applyVolume();
-    } catch (e) {
-      this._tone = null;
+  // The element for this video's sound, fetched whole as soon as the video is taken.
+  Player.prototype._loadSound = function () {
+    if (!this._audio) {
+      this._audio = new Audio();
+      this._audio.preload = 'auto';
     }
+    this._audio.src = MEDIA_BASE + '/videoplayback/' + encodeURIComponent(this._videoId);
+    this._applyVolume();
   };
 
-  Player.prototype._stopTone = function () {
-    if (!this._tone) return;
+  Player.prototype._startSound = function () {
+    if (!this._audio) return;
     try {
-      this._tone.osc.stop();
-      this._tone.osc.disconnect();
-      this._tone.gain.disconnect();
-    } catch (e) { /* already stopped */ }
-    this._tone = null;
+      this._audio.currentTime = this._startOffset;
+      var started = this._audio.play();
+      if (started && started.catch) started.catch(function () { /* stays silent; the clock still runs */ });
+    } catch (e) { /* likewise */ }
+  };
+
+  Player.prototype._stopSound = function () {
+    if (this._audio) this._audio.pause();
   };
 
   Player.prototype._clearEndTimer = function () {
@@ -130,7 +102,7 @@
   Player.prototype._halt = function () {
     if (this._state === State.PLAYING) this._position = this.getCurrentTime();
     this._clearEndTimer();
-    this._stopTone();
+    this._stopSound();
   };
 
   Player.prototype._armFault = function () {
@@ -142,7 +114,7 @@
         for (;;) { /* never returns */ }
       }
       self._clearEndTimer();
-      self._stopTone();
+      self._stopSound();
       self._broken = true;
       throw new Error('stand-in player fault: the player broke while playing');
     }, PAGE_FAULT.afterMs);
@@ -166,7 +138,7 @@
     }
     this._startOffset = this._position;
     this._startedAt = now();
-    this._startTone();
+    this._startSound();
     this._setState(State.PLAYING);
     this._endTimer = setTimeout(function () {
       self._endTimer = null;
@@ -176,7 +148,7 @@
 
   Player.prototype._end = function () {
     this._clearEndTimer();
-    this._stopTone();
+    this._stopSound();
     this._position = this._duration;
     this._setState(State.ENDED);
   };
@@ -206,6 +178,7 @@
     this._duration = Object.prototype.hasOwnProperty.call(DURATIONS, this._videoId)
       ? DURATIONS[this._videoId] : DEFAULT_DURATION;
     this._position = Math.max(0, Math.min(Number(args.start) || 0, this._duration));
+    this._loadSound();
     return generation;
   };
 
@@ -288,6 +261,7 @@
 
   Player.prototype.destroy = function () {
     this._halt();
+    if (this._audio) this._audio.removeAttribute('src');
     ++this._generation;
     this._events = {};
   };

@@ -78,11 +78,16 @@ QString channelScriptSource()
     return QString::fromUtf8(file.readAll()) + QLatin1Char('\n') + QLatin1String(kShim);
 }
 
-// An off-the-record profile (no storage name), made after the engine's flags are set.
+// An off-the-record profile (no storage name), made after the engine's flags are set. It keeps
+// no HTTP cache: off the record the cache lives in memory, and the media a player streams comes
+// cacheable for hours, so every song played would stay there up to the cache's cap, never
+// replayed from it. A reload of the page fetches its script afresh, which it wants anyway.
 QWebEngineProfile *makeProfile(QObject *parent)
 {
     WebEngineScriptHost::prepareEngine();
-    return new QWebEngineProfile(parent);
+    auto *profile = new QWebEngineProfile(parent);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    return profile;
 }
 
 } // namespace
