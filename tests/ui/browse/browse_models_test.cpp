@@ -1,6 +1,7 @@
 // The browse screens' models against a fake catalogue: the exact requests, what is shown while
 // and after they run, empty results on failure, and stale answers dropped.
 #include "BrowseFixture.h"
+#include "HttpWatch.h"
 
 #include "BrowseRules.h"
 #include "DetailModels.h"
@@ -74,13 +75,14 @@ TEST(SearchModelTest, NewerQueryWinsWhateverOrderTheAnswersCome)
     f.delayForTerm.insert("slow", 700);
     auto search = attach<SearchModel>(f);
 
+    HttpWatch watch;
     search->setQuery("slow");
     ASSERT_TRUE(waitUntil([&] { return f.server.requestCount() == 3; }));
     // The slow search is under way; a newer query replaces it.
     search->setQuery("fast");
     ASSERT_TRUE(waitUntil([&] { return !search->isSearching(); }));
     EXPECT_EQ(search->songList().first().title, "fast 1");
-    QTest::qWait(900);   // the slow answers have come and gone
+    ASSERT_TRUE(watch.waitHandled(3, "/search", "term", "slow"));
     EXPECT_EQ(search->songList().first().title, "fast 1");
     EXPECT_FALSE(search->isSearching());
 
