@@ -1,4 +1,5 @@
 #include "StateBackendFixture.h"
+#include "HttpWatch.h"
 
 #include "ManualClock.h"
 #include "platform/appleid/AppleIDProvider.h"
@@ -265,9 +266,13 @@ TEST_F(MirrorTest, APullOvertakenByLogOutAppliesNothing)
     ASSERT_TRUE(finished(s.logIn(kAnn, kPassword, &screen))->result());
     ASSERT_TRUE(s.cloudMirror()->isMuted()) << "the pull still waits for the library row";
 
+    // The log-in's own read of the row, then the pull's, which is still on its way.
+    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo("/rest/v1/libraries").size() == 2; }));
+
+    HttpWatch watch;
     s.logOut();
     s.setSavedAlbums({sampleAlbum(2)});
-    QTest::qWait(700); // past the row's answer
+    ASSERT_TRUE(watch.waitHandled(1, "/rest/v1/libraries"));
 
     EXPECT_EQ(s.savedAlbums(), QList<AlbumItem>{sampleAlbum(2)});
     EXPECT_FALSE(s.isLoggedIn());

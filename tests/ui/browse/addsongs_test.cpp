@@ -2,6 +2,7 @@
 
 #include "CatalogueFixtures.h"
 #include "FakeHttpServer.h"
+#include "HttpWatch.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,12 +107,13 @@ TEST_F(AddSongsTest, FallingBelowTwoCharactersClearsAtOnceAndDropsTheSearchInFli
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 3; }));
 
     delayMs = 200;
+    HttpWatch watch;
     model.setQuery("abc");
     ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/search").size() == 2; }));
     model.setQuery(" a ");
     EXPECT_EQ(model.rowCount(), 0);
 
-    QTest::qWait(delayMs + 200);
+    ASSERT_TRUE(watch.waitHandled(1, "/search", "term", "abc"));
     EXPECT_EQ(model.rowCount(), 0) << "the answer for \"abc\" must not appear";
     EXPECT_FALSE(model.searchPending());
 
@@ -176,12 +178,13 @@ TEST_F(AddSongsTest, ShowsAtMostTwentyRowsAndAFailedSearchShowsNoneButSaysSo)
 TEST_F(AddSongsTest, ClosingTheSheetDropsTheSearchStillRunning)
 {
     delayMs = 200;
+    HttpWatch watch;
     auto sheet = std::make_unique<AddSongsModel>();
     bool picked = false;
     QObject::connect(sheet.get(), &AddSongsModel::picked, [&] { picked = true; });
     sheet->setQuery("late");
     ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/search").size() == 1; }));
     sheet.reset();
-    QTest::qWait(delayMs + 200);   // the answer arrives for a sheet that is gone
+    ASSERT_TRUE(watch.waitHandled(1, "/search", "term", "late"));
     EXPECT_FALSE(picked);
 }

@@ -1,6 +1,7 @@
 // The browse screens' models against a fake catalogue: the exact requests, what is shown while
 // and after they run, empty results on failure, and stale answers dropped.
 #include "BrowseFixture.h"
+#include "HttpWatch.h"
 
 #include "BrowseRules.h"
 #include "DetailModels.h"
@@ -74,13 +75,14 @@ TEST(SearchModelTest, NewerQueryWinsWhateverOrderTheAnswersCome)
     f.delayForTerm.insert("slow", 700);
     auto search = attach<SearchModel>(f);
 
+    HttpWatch watch;
     search->setQuery("slow");
     ASSERT_TRUE(waitUntil([&] { return f.server.requestCount() == 3; }));
     // The slow search is under way; a newer query replaces it.
     search->setQuery("fast");
     ASSERT_TRUE(waitUntil([&] { return !search->isSearching(); }));
     EXPECT_EQ(search->songList().first().title, "fast 1");
-    QTest::qWait(900);   // the slow answers have come and gone
+    ASSERT_TRUE(watch.waitHandled(3, "/search", "term", "slow"));
     EXPECT_EQ(search->songList().first().title, "fast 1");
     EXPECT_FALSE(search->isSearching());
 
@@ -226,9 +228,10 @@ TEST(AlbumDetailModelTest, LoadsTracksOnEveryShowingAndDropsCancelledLoads)
 
     // Covered before the answer: nothing is written, the list on screen stays.
     f.albumTrackCount = 2;
+    HttpWatch watch;
     album->appear();
     album->disappear();
-    QTest::qWait(300);
+    ASSERT_TRUE(watch.waitHandled(1, "/lookup", "id", "42"));
     EXPECT_EQ(album->trackList().size(), 9);
     album->appear();
     ASSERT_TRUE(waitUntil([&] { return album->trackList().size() == 2; }));
@@ -474,13 +477,14 @@ TEST(RadioModelTest, ALateStationNeverOverridesWhatTheListenerChoseSince)
 
     // A newer station asked for on a fresh screen (the tab was left and reopened) wins, even
     // when the older one answers last.
+    HttpWatch watch;
     auto radio = attach<RadioModel>(f);
     radio->playStation("Jazz");
     radio.reset();
     auto reopened = attach<RadioModel>(f);
     reopened->playStation("Indie");
     ASSERT_TRUE(waitUntil([&] { return f.rig.player->current().title.startsWith("Indie "); }));
-    QTest::qWait(500); // Jazz has answered by now
+    ASSERT_TRUE(watch.waitHandled(1, "/search", "term", "Jazz"));
     EXPECT_TRUE(f.rig.player->current().title.startsWith("Indie ")) << f.rig.player->current().title.toStdString();
 
     // A song the listener plays elsewhere while a station loads cancels the station.

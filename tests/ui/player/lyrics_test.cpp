@@ -1,6 +1,7 @@
 #include "LyricsModel.h"
 
 #include "FakeHttpServer.h"
+#include "HttpWatch.h"
 #include "PlayerTestPage.h"
 #include "TestSupport.h"
 #include "playback/PlayerController.h"
@@ -165,6 +166,7 @@ TEST_F(LyricsSheetTest, ClosingTheSheetMidFetchChangesNothingLater)
     tracks.insert("Title fast", synced("[00:01]fast words"));
     rig.playLoaded(testSong("slow"));
 
+    HttpWatch watch;
     auto first = openSheet();
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     first.reset();   // closed while the answer is on its way
@@ -173,14 +175,19 @@ TEST_F(LyricsSheetTest, ClosingTheSheetMidFetchChangesNothingLater)
     auto second = openSheet();
     ASSERT_TRUE(waitUntil([&] { return !second->isLoading(); }));
     QSignalSpy phase(second.get(), &LyricsModel::phaseChanged);
-    QTest::qWait(400);   // the first sheet's answer has arrived by now
+    // Whether it was given up or answered, the slow look-up has been dealt with.
+    ASSERT_TRUE(watch.waitHandled(1, "/api/get", "track_name", "Title slow"));
 
+    EXPECT_EQ(watch.handled("/api/get", "track_name", "Title slow").first().error,
+              QNetworkReply::OperationCanceledError)
+        << "a closed sheet stops its transfer";
     EXPECT_TRUE(phase.isEmpty());
     EXPECT_EQ(texts(*second), QStringList{"fast words"});
 
     // Loading again while open changes nothing either: one look-up per showing.
+    const QList<QUrl> before = HttpWatch::inFlight();
     second->load();
-    QTest::qWait(100);
+    EXPECT_EQ(HttpWatch::inFlight(), before) << "nothing sent";
     EXPECT_EQ(server.requestsTo("/api/get").size(), 2);
 }
 
@@ -201,9 +208,10 @@ TEST_F(LyricsSheetTest, ASongChangeWhileOpenLoadsTheNewSongsLyrics)
     EXPECT_EQ(sheet->currentIndex(), -1);
 
     // A song that changes again before b's answer: b's late answer is dropped.
+    HttpWatch watch;
     rig.playLoaded(testSong("c"));
     ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(watch.waitHandled(1, "/api/get", "track_name", "Title b"));
     EXPECT_EQ(texts(*sheet), QStringList{"c words"});
 
     // The same song again keeps what is shown.
