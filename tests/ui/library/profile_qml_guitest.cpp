@@ -380,6 +380,10 @@ TEST_P(ProfileSheetForm, SubmitsFromTheLastFieldAndReadsItsAnswerOut)
     const AccessibleNode *said = findNode(accessibleTree(qml.window.get()), QAccessible::AlertMessage, c.text);
     ASSERT_TRUE(said) << "no alert node says " << c.text;
     EXPECT_TRUE(said->state.focused);
+    if (const char *shots = std::getenv("SORVANE_EVIDENCE_DIR")) {
+        qml.settle(400);
+        qml.grab().save(QStringLiteral("%1/sheet-answer-%2.png").arg(shots, c.what));
+    }
     if (c.withBackend)
         EXPECT_TRUE(backend->passwordIs("ann@example.com", "brand-new-pw"));
     else if (!c.fromSettings)
