@@ -158,7 +158,7 @@ Item {
 
                     PressableStyle {
                         objectName: "pickButton"
-                        Accessible.name: (row.isAdded ? "Added " : "Add ") + row.title
+                        Accessible.name: (row.isAdded ? "Added " : "Add ") + MusicRules.spokenSong(row.title, row.artist)
                         Accessible.checkable: true
                         Accessible.checked: row.isAdded
                         implicitWidth: 30

@@ -51,18 +51,12 @@ Item {
                     width: 164
                     height: 164
 
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: width / 2
-                        antialiasing: true
-                        color: TintPair.forKey(detail.artistKey).bg
-                    }
-                    Text {
-                        anchors.centerIn: parent
-                        text: detail.initials
-                        textFormat: Text.PlainText
-                        font: Typography.serif(52)
-                        color: TintPair.forKey(detail.artistKey).fg
+                    InitialsDisc {
+                        objectName: "artistInitials"
+                        size: 164
+                        fontSize: 52
+                        name: detail.artist.name
+                        tintKey: detail.artistKey
                     }
                     PhaseImage {
                         anchors.fill: parent

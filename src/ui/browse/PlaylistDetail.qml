@@ -31,6 +31,14 @@ Item {
         player: root.player
     }
 
+    // First in the Tab order, as it is first on screen; drawn over the list scrolled beneath.
+    BackButton {
+        z: 1
+        x: 16
+        y: 4
+        dismiss: function() { if (root.navigator) root.navigator.back() }
+    }
+
     BrowseList {
         id: list
         anchors.fill: parent
@@ -121,12 +129,6 @@ Item {
                 SorvaneChromePaddingModifier { id: chrome; player: root.player }
             }
         }
-    }
-
-    BackButton {
-        x: 16
-        y: 4
-        dismiss: function() { if (root.navigator) root.navigator.back() }
     }
 
     AlertDialog {

@@ -21,6 +21,14 @@ LibrarySheet {
         onSucceeded: closeLater.start()
     }
 
+    // The sheet puts the keyboard on its first control itself.
+    SorvaneForm {
+        focusOnOpen: false
+        fields: [passwordField, confirmField]
+        submitButton: updateButton
+        messages: [passwordError, passwordDone]
+    }
+
     Timer {
         id: closeLater
         interval: 1200
@@ -68,6 +76,7 @@ LibrarySheet {
                 spacing: 14
 
                 SorvaneField {
+                    id: passwordField
                     objectName: "passwordField"
                     placeholder: "New password (8+ characters)"
                     isSecure: true
@@ -75,26 +84,22 @@ LibrarySheet {
                     onTextChanged: change.password = text
                 }
                 SorvaneField {
+                    id: confirmField
                     objectName: "confirmField"
                     placeholder: "Confirm new password"
                     isSecure: true
                     hasError: change.confirmMismatch
                     text: change.confirm
                     onTextChanged: change.confirm = text
-                    onAccepted: change.update()
                 }
-                Text {
+                FormMessage {
+                    id: passwordError
                     objectName: "passwordError"
-                    visible: change.hasError
-                    Layout.fillWidth: true
                     text: change.errorMessage
-                    textFormat: Text.PlainText
-                    font: Typography.caption
-                    color: SorvanePalette.accent
-                    wrapMode: Text.Wrap
                 }
             }
             PrimaryButton {
+                id: updateButton
                 objectName: "updateButton"
                 title: change.isWorking ? "Updating" : "Update password"
                 isLoading: change.isWorking
@@ -103,15 +108,13 @@ LibrarySheet {
             }
         }
 
-        Text {
+        FormMessage {
+            id: passwordDone
             objectName: "passwordDone"
-            visible: change.done
-            opacity: visible ? 1 : 0
-            text: "Password updated."
-            textFormat: Text.PlainText
+            fades: true
+            text: change.done ? "Password updated." : ""
             font: Typography.body
             color: SorvanePalette.textSecondary
-            Behavior on opacity { NumberAnimation { duration: Motion.quick } }
         }
 
         Item { Layout.fillHeight: true }

@@ -26,6 +26,15 @@ LibrarySheet {
         appState: sheet.appState
     }
 
+    // The bio keeps Return for its lines, so Return in the username saves. The sheet puts the
+    // keyboard on its first control itself.
+    SorvaneForm {
+        focusOnOpen: false
+        fields: [nameField, usernameField]
+        submitButton: saveButton
+        messages: [editError]
+    }
+
     // The fields take the profile's values each time the content comes on screen.
     onAboutToShow: editor.prefill()
 
@@ -87,6 +96,7 @@ LibrarySheet {
             color: SorvanePalette.textPrimary
         }
         PressableStyle {
+            id: saveButton
             objectName: "saveButton"
             anchors.right: parent.right
             anchors.rightMargin: 16
@@ -164,6 +174,7 @@ LibrarySheet {
                 spacing: 14
 
                 SorvaneField {
+                    id: nameField
                     objectName: "nameField"
                     placeholder: "Name"
                     text: editor.name
@@ -171,6 +182,7 @@ LibrarySheet {
                     autocapitalization: Qt.ImhNone
                 }
                 SorvaneField {
+                    id: usernameField
                     objectName: "usernameField"
                     placeholder: "Username"
                     text: editor.username
@@ -178,15 +190,10 @@ LibrarySheet {
                     hasError: editor.hasError
                     autocapitalization: Qt.ImhNoAutoUppercase
                 }
-                Text {
+                FormMessage {
+                    id: editError
                     objectName: "editError"
-                    visible: editor.hasError
-                    Layout.fillWidth: true
                     text: editor.errorMessage
-                    textFormat: Text.PlainText
-                    font: Typography.caption
-                    color: SorvanePalette.accent
-                    wrapMode: Text.Wrap
                 }
                 // A photo the backend did not take is kept; Save sends it again too.
                 TextLink {

@@ -1,6 +1,6 @@
 // What a screen reader hears of song rows and the browse pages: a row by title and artist (two
 // rows of one title are two songs), which row plays, a page's own line, and an artist without
-// a picture by name alone.
+// a picture by name alone, and the add-songs sheet's buttons by the song they add.
 #include "BrowseQmlHarness.h"
 #include "ReaderTree.h"
 
@@ -104,6 +104,32 @@ TEST(ScreenReaderRows, AMixPageReadsItsLineAndRows)
         EXPECT_EQ(nameOf(row), title + ", " + artist);
     }
     EXPECT_TRUE(unheardTexts(view).isEmpty()) << readerList(unheardTexts(view));
+}
+
+// The add-songs sheet's pick buttons say which song they add, by title and artist, and whether
+// it is added already.
+TEST(ScreenReaderRows, AddSongsButtonsNameTheirSong)
+{
+    BrowseFixture f;
+    BrowseQmlHarness h(f);
+    QQuickItem *sheet = h.load("import QtQuick\nimport Sorvane.Browse\nAddSongsSheet { width: 390; height: 700 }");
+    ASSERT_TRUE(sheet);
+    QObject *songs = sheet->property("model").value<QObject *>();
+    songs->setProperty("query", "drive");
+    ASSERT_TRUE(waitUntil([&] { return songs->property("count").toInt() > 2; }));
+    QMetaObject::invokeMethod(songs, "pick", Q_ARG(int, 1));
+    QTest::qWait(50);
+
+    QStringList names;
+    QList<QQuickItem *> queue{sheet};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->objectName() == QLatin1String("pickButton") && item->isVisible())
+            names << nameOf(item);
+        queue.append(item->childItems());
+    }
+    EXPECT_TRUE(names.contains("Add drive 1, drive band")) << names.join(" | ").toStdString();
+    EXPECT_TRUE(names.contains("Added drive 2, drive band")) << names.join(" | ").toStdString();
 }
 
 // An artist's initials are drawn, not read: the search result's tile is named by the artist.

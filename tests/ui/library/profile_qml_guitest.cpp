@@ -3,6 +3,7 @@
 #include "LibraryQmlHarness.h"
 #include "LibraryScreensData.h"
 
+#include "AccessibleTree.h"
 #include "FakeFileChooserPortal.h"
 #include "PlayerTestPage.h"
 #include "PrivateSessionBus.h"
@@ -16,6 +17,8 @@
 
 #include <QQmlContext>
 #include <QSignalSpy>
+
+#include <optional>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -302,6 +305,94 @@ TEST_F(ProfileScreenTest, SettingsSwitchesSwatchesPasswordSheetAndLogOut)
     EXPECT_EQ(s.playlists().size(), 1);
     EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
 }
+
+struct SheetFormCase {
+    const char *what;
+    bool withBackend;
+    bool fromSettings;
+    const char *typed[2];   // into each field in turn, replacing what is there
+    const char *message;
+    const char *text;
+};
+
+const SheetFormCase kSheetForms[] = {
+    {"UsernameTaken", false, false, {"Ann B", "Bo.Taken"}, "editError", "That username is taken"},
+    {"PasswordRefused", false, true, {"12345678", "12345678"}, "passwordError", "Not signed in"},
+    {"PasswordChanged", true, true, {"brand-new-pw", "brand-new-pw"}, "passwordDone", "Password updated."},
+};
+
+void PrintTo(const SheetFormCase &c, std::ostream *os) { *os << c.what; }
+
+class ProfileSheetForm : public ProfileScreenTest, public ::testing::WithParamInterface<SheetFormCase> {
+protected:
+    void TearDown() override
+    {
+        FirebaseService::shared().signOut();
+        ProfileScreenTest::TearDown();
+    }
+};
+
+// The profile sheets by keyboard alone: Return in a field moves on and in the last one submits,
+// and the answer is an alert that takes the keyboard, so a screen reader says it.
+TEST_P(ProfileSheetForm, SubmitsFromTheLastFieldAndReadsItsAnswerOut)
+{
+    const SheetFormCase &c = GetParam();
+    std::optional<FakeBackend> backend;
+    if (c.withBackend) {
+        backend.emplace();
+        backend->install();
+        backend->addConfirmedUser("ann@example.com", "secret12");
+        bool signedIn = false;
+        FirebaseService::shared().signIn("ann@example.com", "secret12", &*backend,
+                                         [&](const FirebaseService::Result<QString> &r) { signedIn = r.ok(); });
+        ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    }
+    addAccount("bo@example.com", "Bo", "bo.taken");
+    AppState &s = startSignedIn();
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    qml.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(qml.window.get()));
+    if (c.fromSettings) {
+        ASSERT_TRUE(openSettings(qml));
+        tap(qml, "changePasswordRow");
+    } else {
+        tap(qml, "editProfileButton");
+    }
+
+    const auto focusIn = [&](QQuickItem *item) {
+        QQuickItem *now = qml.window->activeFocusItem();
+        return item && now && (now == item || item->isAncestorOf(now));
+    };
+    const QString fields[2] = {c.fromSettings ? "passwordField" : "nameField", c.fromSettings ? "confirmField" : "usernameField"};
+    QQuickItem *first = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (first = qml.named(fields[0])) && qml.window->activeFocusItem(); }));
+    for (int i = 0; i < 8 && !focusIn(first); ++i)
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(focusIn(qml.named(fields[i]))) << "the keyboard in " << fields[i].toStdString();
+        QTest::keyClick(qml.window.get(), Qt::Key_A, Qt::ControlModifier);
+        qml.type(QString::fromUtf8(c.typed[i]));
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    }
+
+    ASSERT_TRUE(waitUntil([&] { return focusIn(qml.named(c.message)); })) << "the answer takes the keyboard";
+    const AccessibleNode *said = findNode(accessibleTree(qml.window.get()), QAccessible::AlertMessage, c.text);
+    ASSERT_TRUE(said) << "no alert node says " << c.text;
+    EXPECT_TRUE(said->state.focused);
+    if (const char *shots = std::getenv("SORVANE_EVIDENCE_DIR")) {
+        qml.settle(400);
+        qml.grab().save(QStringLiteral("%1/sheet-answer-%2.png").arg(shots, c.what));
+    }
+    if (c.withBackend)
+        EXPECT_TRUE(backend->passwordIs("ann@example.com", "brand-new-pw"));
+    else if (!c.fromSettings)
+        EXPECT_EQ(s.user().name, "Ann Lee") << "nothing saved on a refusal";
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, ProfileSheetForm, ::testing::ValuesIn(kSheetForms),
+                         [](const ::testing::TestParamInfo<SheetFormCase> &info) { return std::string(info.param.what); });
 
 TEST_F(PhotoPickerTest, DesktopChooserAsksForImagesAndItsAnswerIsUsed)
 {
