@@ -45,6 +45,19 @@ inline bool inStackTransition(const QQuickItem *item)
     return false;
 }
 
+// The first visible item with this object name, searched breadth-first from `root`.
+inline QQuickItem *visibleItem(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        queue.append(item->childItems());
+    }
+    return nullptr;
+}
+
 // Waits for a sliding sheet (its `open` flag, its `contentItem` filling the panel) to finish
 // moving: open, the panel's foot rests on the sheet's; closed, the sheet is gone. Its rows are
 // where a picture or a tap expects them only then. A spring ends exactly on its target, but

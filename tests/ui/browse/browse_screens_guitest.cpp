@@ -14,19 +14,6 @@ namespace {
 
 QObject *modelOf(QQuickItem *screen) { return screen ? screen->property("model").value<QObject *>() : nullptr; }
 
-// The first visible item with this object name, searched breadth-first from `root`.
-QQuickItem *visibleItem(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> queue{root};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        queue.append(item->childItems());
-    }
-    return nullptr;
-}
-
 QStringList titles(const QList<Song> &songs)
 {
     QStringList out;

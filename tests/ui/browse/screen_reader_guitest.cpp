@@ -11,18 +11,6 @@ using namespace sorvane::test;
 
 namespace {
 
-QQuickItem *visibleItem(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> queue{root};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        queue.append(item->childItems());
-    }
-    return nullptr;
-}
-
 QList<QQuickItem *> itemsOfType(QQuickItem *root, const char *className)
 {
     QList<QQuickItem *> out;
