@@ -42,5 +42,7 @@ inline const AccessibleNode *findNode(const std::vector<AccessibleNode> &tree, Q
             return &n;
     return nullptr;
 }
+// A node found in a tree made for the call would be gone before it is read.
+const AccessibleNode *findNode(std::vector<AccessibleNode> &&tree, QAccessible::Role role, const QString &name) = delete;
 
 } // namespace sorvane::test

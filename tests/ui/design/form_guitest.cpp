@@ -6,6 +6,7 @@
 #include "AccessibleTree.h"
 #include "TestSupport.h"
 #include "Theme.h"
+#include <optional>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -119,12 +120,16 @@ TEST_F(Form, AnAnswerIsReadOutAndStaysInTheTree)
             qml.click(qml.named("button"));
 
         root->setProperty("message", QStringLiteral("Wrong email or password"));
-        const auto tree = [&] { return accessibleTree(qml.window.get()); };
         const QAccessible::Role role = c.isAlert ? QAccessible::AlertMessage : QAccessible::StaticText;
-        ASSERT_TRUE(waitUntil([&] { return findNode(tree(), role, "Wrong email or password") != nullptr; }));
+        const auto said = [&] {
+            const std::vector<AccessibleNode> tree = accessibleTree(qml.window.get());
+            const AccessibleNode *node = findNode(tree, role, "Wrong email or password");
+            return node ? std::optional<AccessibleNode>(*node) : std::nullopt;
+        };
+        ASSERT_TRUE(waitUntil([&] { return said().has_value(); }));
         if (c.takesKeyboard) {
             ASSERT_TRUE(waitUntil([&] { return focused() == line; }));
-            EXPECT_TRUE(findNode(tree(), role, "Wrong email or password")->state.focused)
+            EXPECT_TRUE(said()->state.focused)
                 << "the reader is told the keyboard is on the message";
             key(Qt::Key_Tab);
             EXPECT_TRUE(focusIn("second")) << "Tab goes on from the message";

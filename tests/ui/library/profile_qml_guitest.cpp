@@ -377,7 +377,8 @@ TEST_P(ProfileSheetForm, SubmitsFromTheLastFieldAndReadsItsAnswerOut)
     }
 
     ASSERT_TRUE(waitUntil([&] { return focusIn(qml.named(c.message)); })) << "the answer takes the keyboard";
-    const AccessibleNode *said = findNode(accessibleTree(qml.window.get()), QAccessible::AlertMessage, c.text);
+    const std::vector<AccessibleNode> tree = accessibleTree(qml.window.get());
+    const AccessibleNode *said = findNode(tree, QAccessible::AlertMessage, c.text);
     ASSERT_TRUE(said) << "no alert node says " << c.text;
     EXPECT_TRUE(said->state.focused);
     if (const char *shots = std::getenv("SORVANE_EVIDENCE_DIR")) {
