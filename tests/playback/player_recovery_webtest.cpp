@@ -27,6 +27,10 @@ using namespace sorvane::test;
 
 namespace {
 
+// A seek lands on a sample of the page's audio, a fraction of a millisecond either side of the
+// time asked for.
+constexpr double kSeekGrain = 0.005;
+
 constexpr int kWait = 20000; // the web engine is slow to start on a loaded machine
 // A song the stand-in knows, 203 s long.
 const QString kVideo = QStringLiteral("SV-09300001");
@@ -104,7 +108,7 @@ TEST_F(PlayerRecoveryTest, AKilledRendererIsReplacedAndTheSongGoesOnFromItsPosit
         << player->isPlaying() << player->isBuffering() << player->currentTime();
     // Resumed where it was, never shown back at the start.
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before);
+    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before - kSeekGrain);
     EXPECT_LT(player->currentTime(), before + 15);
     EXPECT_EQ(player->mpris()->playbackStatus(), "Playing");
 }
@@ -134,7 +138,7 @@ TEST_F(PlayerRecoveryTest, AStoppedRendererIsReplacedWithinFiveSecondsAndTheSong
     ASSERT_TRUE(waitUntil([&] { return playingPast(before + 1.0); }, kWait))
         << player->isPlaying() << player->isBuffering() << player->currentTime();
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before);
+    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before - kSeekGrain);
     EXPECT_EQ(player->mpris()->playbackStatus(), "Playing");
     // One page plays: the fresh one is heard, and the stopped one is ended, not left to play
     // on should it ever be continued.
@@ -158,7 +162,7 @@ TEST_F(PlayerRecoveryTest, AHungPageIsReplacedAndTheSongGoesOn)
     ASSERT_TRUE(waitUntil([&] { return rendererPid() != renderer && playingPast(1.6); }, kWait))
         << player->isPlaying() << player->isBuffering() << player->currentTime();
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before);
+    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), before - kSeekGrain);
     // The spinning renderer does not stay behind.
     EXPECT_TRUE(waitUntil([&] { return !processAlive(renderer); }, kWait));
 }
@@ -192,7 +196,7 @@ TEST_F(PlayerRecoveryTest, APlayerThatKeepsBreakingLeavesThePlayerPausedUntilPla
     ASSERT_TRUE(waitUntil([&] { return playingPast(stoppedAt + 1.0); }, kWait))
         << player->isPlaying() << player->isBuffering() << player->currentTime();
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), stoppedAt);
+    EXPECT_GE(*std::min_element(shown.begin(), shown.end()), stoppedAt - kSeekGrain);
     EXPECT_EQ(player->mpris()->playbackStatus(), "Playing");
 }
 
