@@ -377,10 +377,16 @@ TEST_P(ProfileSheetForm, SubmitsFromTheLastFieldAndReadsItsAnswerOut)
     }
 
     ASSERT_TRUE(waitUntil([&] { return focusIn(qml.named(c.message)); })) << "the answer takes the keyboard";
-    const std::vector<AccessibleNode> tree = accessibleTree(qml.window.get());
-    const AccessibleNode *said = findNode(tree, QAccessible::AlertMessage, c.text);
+    // The answer may still be fading in: its node is there once it shows.
+    std::optional<AccessibleNode> said;
+    const bool found = waitUntil([&] {
+        const std::vector<AccessibleNode> tree = accessibleTree(qml.window.get());
+        const AccessibleNode *node = findNode(tree, QAccessible::AlertMessage, c.text);
+        said = node ? std::optional<AccessibleNode>(*node) : std::nullopt;
+        return said && said->state.focused;
+    });
     ASSERT_TRUE(said) << "no alert node says " << c.text;
-    EXPECT_TRUE(said->state.focused);
+    EXPECT_TRUE(found) << "the reader is told the keyboard is on the answer";
     if (const char *shots = std::getenv("SORVANE_EVIDENCE_DIR")) {
         qml.settle(400);
         qml.grab().save(QStringLiteral("%1/sheet-answer-%2.png").arg(shots, c.what));
