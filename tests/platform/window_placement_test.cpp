@@ -145,6 +145,10 @@ TEST(WindowPlacement, KeepsTheMostRecentSetUps)
         return screens;
     };
     const QRect place(10, 20, 390, 800);
+    // A place an older version kept, before it listed the recent set-ups.
+    const QString olderKey = "windowGeometry." + setupKey(setUp(900).geometries);
+    store.setString(olderKey, "10,20,390,800");
+    store.setString("windowGeometryUnrelated", "kept");
     const int count = kRememberedSetUps + 3;
     for (int i = 0; i < count; ++i) {
         placement.remember(setUp(1200 + i), place);
@@ -156,4 +160,7 @@ TEST(WindowPlacement, KeepsTheMostRecentSetUps)
         EXPECT_EQ(store.contains("windowGeometry." + setupKey(setUp(1200 + i).geometries)), kept);
         EXPECT_EQ(placement.recall(setUp(1200 + i)).has_value(), kept);
     }
+    EXPECT_FALSE(store.contains(olderKey));
+    EXPECT_TRUE(store.contains("windowGeometryUnrelated"));
+    EXPECT_EQ(store.keys("windowGeometry.").size(), kRememberedSetUps);
 }

@@ -349,6 +349,16 @@ void SettingsStore::remove(const QString &key)
     commit();
 }
 
+QStringList SettingsStore::keys(const QString &prefix) const
+{
+    QMutexLocker lock(&m_shared->dataLock);
+    QStringList out;
+    // The map is ordered, so the keys with this prefix are one run from its lower bound.
+    for (auto it = m_shared->memory.lowerBound(prefix); it != m_shared->memory.cend() && it.key().startsWith(prefix); ++it)
+        out.append(it.key());
+    return out;
+}
+
 std::optional<QVariant> SettingsStore::typed(const QString &key, const char *typeName) const
 {
     QMutexLocker lock(&m_shared->dataLock);

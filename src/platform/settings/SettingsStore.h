@@ -47,6 +47,8 @@ public:
 
     bool contains(const QString &key) const;
     void remove(const QString &key);
+    // Every key that starts with prefix, in order.
+    QStringList keys(const QString &prefix) const;
 
     std::optional<bool> boolValue(const QString &key) const;
     std::optional<qint64> intValue(const QString &key) const;

@@ -139,8 +139,13 @@ void WindowPlacement::remember(const Screens &screens, const QRect &geometry)
     recent.removeAll(key);
     recent.prepend(key);
     while (recent.size() > kRememberedSetUps)
-        m_store.remove(kKeyPrefix + recent.takeLast());
+        recent.removeLast();
     m_store.setStringList(kRecentKey, recent);
+    // Also drops places kept before the recent list existed, which it never named.
+    const QStringList placeKeys = m_store.keys(kKeyPrefix);
+    for (const QString &placeKey : placeKeys)
+        if (!recent.contains(placeKey.mid(kKeyPrefix.size())))
+            m_store.remove(placeKey);
 }
 
 std::optional<QRect> WindowPlacement::recall(const Screens &screens) const
