@@ -5,6 +5,7 @@
 #include "platform/settings/SettingsStore.h"
 
 #include <QDir>
+#include <QWindow>
 #include <QUuid>
 
 #include <arpa/inet.h>
@@ -12,6 +13,14 @@
 #include <sys/socket.h>
 
 namespace sorvane::test {
+
+bool activateWindow(QWindow *window)
+{
+    if (!window)
+        return false;
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window);
+}
 
 QString tempRoot() { return qEnvironmentVariable("SORVANE_TEST_ROOT"); }
 

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QWindow;
+
 namespace sorvane::test {
 
 // Spins the event loop until pred() holds or the time runs out. The bound only stops a test
@@ -18,6 +20,10 @@ inline bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 15000)
 {
     return QTest::qWaitFor(pred, timeoutMs);
 }
+
+// Asks for the window to be made active and waits until it is: shortcuts and Tab answer only
+// in the active window. False when there is no window or it never becomes active.
+bool activateWindow(QWindow *window);
 
 // The folder this test process owns (HOME and the XDG folders live under it).
 QString tempRoot();

@@ -53,8 +53,7 @@ TEST_P(DetailFocus, PageStartsAtBackAndTabsInReadingOrder)
     BrowseQmlHarness h(f);
     QQuickItem *tab = h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }");
     ASSERT_TRUE(tab);
-    h.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
+    ASSERT_TRUE(activateWindow(h.window.get()));
 
     QMetaObject::invokeMethod(tab, "openRoute", Q_ARG(QVariant, QVariant::fromValue(route)));
     ASSERT_TRUE(waitUntil([&] { return tab->property("depth").toInt() == 2 && !tab->property("busy").toBool(); }));

@@ -43,8 +43,7 @@ TEST(FocusFollow, KeysWalkEveryRowInSightAboveTheFloatingBars)
         DesignQmlHarness qml;
         QQuickItem *area = qml.load(page(view, true));
         ASSERT_TRUE(area);
-        qml.window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(qml.window.get()));
+        ASSERT_TRUE(test::activateWindow(qml.window.get()));
         const double seenBottom = area->height() - 130;
 
         const auto box = [&](QQuickItem *row) { return row->mapRectToItem(area, QRectF(0, 0, row->width(), row->height())); };
@@ -77,8 +76,7 @@ TEST(FocusFollow, WithoutFloatingBarsTheWholeViewIsSight)
     DesignQmlHarness qml;
     QQuickItem *area = qml.load(page("Flickable", false));
     ASSERT_TRUE(area);
-    qml.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(qml.window.get()));
+    ASSERT_TRUE(test::activateWindow(qml.window.get()));
     auto *view = qml.named("view");
     ASSERT_TRUE(view);
     // Row 8 spans 416-468 of the 500 points: under the bar, but inside the view.

@@ -48,8 +48,7 @@ protected:
         ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
         root = qml.load(kForm);
         ASSERT_TRUE(root);
-        qml.window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(qml.window.get()));
+        ASSERT_TRUE(activateWindow(qml.window.get()));
     }
 
     QQuickItem *focused() const { return qml.window->activeFocusItem(); }

@@ -138,8 +138,7 @@ TEST_P(ModalFocusTest, HoldsTheKeyboardIsNamedByItsTitleAndGivesItBack)
     QmlHarness qml;
     QQuickItem *root = qml.load(piece.qml);
     ASSERT_TRUE(root);
-    qml.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(qml.window.get()));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
     QQuickItem *opener = qml.named("opener");
     QQuickItem *before = qml.named("before");
     ASSERT_TRUE(opener && before);
@@ -209,8 +208,7 @@ Item {
 }
 )");
     ASSERT_TRUE(root);
-    qml.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(qml.window.get()));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
     QQuickItem *entry = qml.named("entry");
     ASSERT_TRUE(entry);
     entry->forceActiveFocus(Qt::TabFocusReason);

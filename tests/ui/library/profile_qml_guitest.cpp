@@ -351,8 +351,7 @@ TEST_P(ProfileSheetForm, SubmitsFromTheLastFieldAndReadsItsAnswerOut)
     AppState &s = startSignedIn();
     LibraryQmlHarness qml;
     ASSERT_TRUE(show(qml));
-    qml.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(qml.window.get()));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
     if (c.fromSettings) {
         ASSERT_TRUE(openSettings(qml));
         tap(qml, "changePasswordRow");

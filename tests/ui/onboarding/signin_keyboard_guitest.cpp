@@ -36,8 +36,7 @@ protected:
         state = std::make_unique<AppState>(tempRoot() + "/db-" + unique + "/accounts.sqlite");
         state->setHasCompletedOnboarding(true);
         ASSERT_TRUE(qml.show("AuthFlow", state.get()));
-        qml.window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(qml.window.get()));
+        ASSERT_TRUE(activateWindow(qml.window.get()));
     }
     void TearDown() override
     {

@@ -119,9 +119,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(rig.window()) << "the window did not load";
-        // Shortcuts answer only in the active window.
-        rig.window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window()));
+        ASSERT_TRUE(activateWindow(rig.window()));
     }
 
     QQuickWindow *window() { return rig.window(); }

@@ -19,8 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(rig.window());
-        rig.window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window()));
+        ASSERT_TRUE(activateWindow(rig.window()));
     }
 
     QQuickItem *focused() { return rig.window()->activeFocusItem(); }

@@ -18,8 +18,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(rig.window());
-        rig.window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window()));
+        ASSERT_TRUE(activateWindow(rig.window()));
         rig.signInFully();
         ASSERT_TRUE(rig.settle());
         main = rig.mainTabView();

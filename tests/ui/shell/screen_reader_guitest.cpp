@@ -16,23 +16,12 @@ using namespace sorvane::test;
 
 namespace {
 
-Song song(const QString &id, const QString &title, const QString &artist, qint64 duration = 200)
-{
-    Song s;
-    s.id = id;
-    s.title = title;
-    s.artist = artist;
-    s.duration = duration;
-    return s;
-}
-
 class ScreenReader : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(rig.window()) << "the window did not load";
-        rig.window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window()));
+        ASSERT_TRUE(activateWindow(rig.window()));
         rig.signInFully();
         ASSERT_TRUE(rig.settle());
         ASSERT_TRUE(rig.mainTabView());
@@ -137,8 +126,8 @@ TEST_F(ScreenReader, SettingsReadTheirTitleLabelsAndTheChoicesInUse)
 TEST_F(ScreenReader, QueueReadsItsSongsByTitleAndArtistAndItsCount)
 {
     // Two songs of one title, by different artists, are told apart.
-    const Song now = song("1", "Salt & Vinegar", "Marlow & Finch");
-    const QList<Song> list{now, song("2", "Salt & Vinegar", "Ada Vale"), song("3", "Paper Boats", "Ada Vale")};
+    const Song now = testSong("1", "Salt & Vinegar", "Marlow & Finch");
+    const QList<Song> list{now, testSong("2", "Salt & Vinegar", "Ada Vale"), testSong("3", "Paper Boats", "Ada Vale")};
     rig.playLoaded(now, list);
     QQuickItem *sheet = openQueue();
     ASSERT_TRUE(sheet);
@@ -171,7 +160,7 @@ TEST_F(ScreenReader, QueueReadsItsSongsByTitleAndArtistAndItsCount)
 // as a level of 0 to 100, and the keys' steps move the reported value.
 TEST_F(ScreenReader, SlidersReportTheirValueAndRange)
 {
-    rig.playLoaded(song("1", "Harbour Lights", "Night Owls", 200));
+    rig.playLoaded(testSong("1", "Harbour Lights", "Night Owls", 200));
     rig.page->time(62, 200);
     rig.player().setVolume(70);
     openNowPlaying();
