@@ -4,11 +4,17 @@ namespace sorvane::test {
 
 Song testSong(const QString &id, qint64 duration)
 {
+    Song s = testSong(id, QStringLiteral("Title ") + id, QStringLiteral("Artist ") + id, duration);
+    s.album = QStringLiteral("Album ") + id;
+    return s;
+}
+
+Song testSong(const QString &id, const QString &title, const QString &artist, qint64 duration)
+{
     Song s;
     s.id = id;
-    s.title = QStringLiteral("Title ") + id;
-    s.artist = QStringLiteral("Artist ") + id;
-    s.album = QStringLiteral("Album ") + id;
+    s.title = title;
+    s.artist = artist;
     s.duration = duration;
     return s;
 }

@@ -80,6 +80,8 @@ public slots:
 
 // A song "id" of `duration` seconds, titled after its id.
 Song testSong(const QString &id, qint64 duration = 200);
+// A song "id" with this title and artist (no album) of `duration` seconds.
+Song testSong(const QString &id, const QString &title, const QString &artist, qint64 duration = 200);
 // Songs "<prefix>1" ... "<prefix>n".
 QList<Song> testSongs(int n, const QString &prefix = QStringLiteral("s"));
 QStringList ids(const QList<Song> &songs);

@@ -70,12 +70,7 @@ protected:
 
     static Song song(const QString &id, const QString &title, const QString &artist, qint64 duration = 215)
     {
-        Song s;
-        s.id = id;
-        s.title = title;
-        s.artist = artist;
-        s.duration = duration;
-        return s;
+        return testSong(id, title, artist, duration);
     }
 
     void playSomething()
