@@ -52,6 +52,18 @@ protected:
     // Taps once the item is out of any stack transition.
     void tapWhenReady(const QString &name) { ASSERT_TRUE(qml.tap(name)); }
 
+    // From the landing: fills the sign-up form for Night Owl at `email` and sends it.
+    void signUpAs(const QString &email)
+    {
+        tapWhenReady("signUpLink");
+        qml.enter("nameField", "Night Owl");
+        qml.enter("emailField", email);
+        qml.enter("passwordField", "secret123");
+        qml.enter("confirmField", "secret123");
+        tapWhenReady("termsRow");
+        tapWhenReady("createAccountButton");
+    }
+
     test::FakeBackend backend;
     std::unique_ptr<AppState> state;
     OnboardingHarness qml;
@@ -210,13 +222,7 @@ TEST_F(SignInOnTheState, SignUpWaitsForTheAddressThenVerificationSignsIn)
 {
     backend.setConfirmEmailMode(true);
     ASSERT_TRUE(qml.show("AuthFlow", state.get()));
-    tapWhenReady("signUpLink");
-    qml.enter("nameField", "Night Owl");
-    qml.enter("emailField", "Owl@X.io");
-    qml.enter("passwordField", "secret123");
-    qml.enter("confirmField", "secret123");
-    tapWhenReady("termsRow");
-    tapWhenReady("createAccountButton");
+    signUpAs("Owl@X.io");
     ASSERT_TRUE(waitUntil([&] { return state->pendingVerification().has_value(); }));
     EXPECT_EQ(state->pendingVerification()->email, "owl@x.io");
     EXPECT_FALSE(state->isLoggedIn());
@@ -256,13 +262,7 @@ TEST_F(SignInOnTheState, AnAccountMadeOnThisDeviceAloneIsSaidAndTryAgainMakesItO
     Endpoints::setCurrent(away);
 
     ASSERT_TRUE(qml.show("AuthFlow", state.get()));
-    tapWhenReady("signUpLink");
-    qml.enter("nameField", "Night Owl");
-    qml.enter("emailField", "owl@x.io");
-    qml.enter("passwordField", "secret123");
-    qml.enter("confirmField", "secret123");
-    tapWhenReady("termsRow");
-    tapWhenReady("createAccountButton");
+    signUpAs("owl@x.io");
     ASSERT_TRUE(waitUntil([&] { return state->isLoggedIn(); }));
     ASSERT_TRUE(state->isAccountOnDeviceOnly());
 
