@@ -5,7 +5,10 @@
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTimer>
+
+#include <functional>
 
 namespace sorvane {
 
@@ -78,18 +81,32 @@ bool adrift(QQuickWindow *window, const QQuickItem *closed, const QQuickItem *de
            || (destination && now->isAncestorOf(destination));
 }
 
-// The first Tab stop inside `scope`, leaving out what lies inside `skip`.
-QQuickItem *firstControlIn(QQuickItem *scope, const QQuickItem *skip)
+// Hands `visit` the Tab stops inside `scope` in order, until it answers false. A bounded walk:
+// the chain is a loop over the whole window.
+void forEachTabStopIn(QQuickItem *scope, const std::function<bool(QQuickItem *)> &visit)
 {
+    if (!scope)
+        return;
+    QSet<QQuickItem *> seen;
     QQuickItem *item = scope;
     for (int i = 0; i < 4000; ++i) {
         item = item->nextItemInFocusChain(true);
-        if (!item || item == scope || !scope->isAncestorOf(item))
-            return nullptr;
-        if (!within(skip, item) && item->isVisible() && item->isEnabled())
-            return item;
+        if (!item || item == scope || !scope->isAncestorOf(item) || seen.contains(item) || !visit(item))
+            return;
+        seen.insert(item);
     }
-    return nullptr;
+}
+
+// The first Tab stop inside `scope`, leaving out what lies inside `skip`.
+QQuickItem *firstControlIn(QQuickItem *scope, const QQuickItem *skip)
+{
+    QQuickItem *found = nullptr;
+    forEachTabStopIn(scope, [&](QQuickItem *item) {
+        if (!within(skip, item) && item->isVisible() && item->isEnabled())
+            found = item;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace
@@ -106,13 +123,8 @@ ModalFocus::~ModalFocus()
     // while active is closing.
     if (m_active) {
         m_active = false;
-        actives().removeAll(this);
-        uncover();
-        giveBack();
+        release();
     }
-    actives().removeAll(nullptr);
-    if (actives().isEmpty())
-        TabKeeper::instance().watch(false);
 }
 
 QQuickWindow *ModalFocus::targetWindow() const
@@ -155,14 +167,19 @@ void ModalFocus::setActive(bool active)
             cover();
         emit openedFromChanged();
     } else {
-        actives().removeAll(this);
-        actives().removeAll(nullptr);
-        if (actives().isEmpty())
-            TabKeeper::instance().watch(false);
-        uncover();
-        giveBack();
+        release();
     }
     emit activeChanged();
+}
+
+void ModalFocus::release()
+{
+    actives().removeAll(this);
+    actives().removeAll(nullptr);
+    if (actives().isEmpty())
+        TabKeeper::instance().watch(false);
+    uncover();
+    giveBack();
 }
 
 void ModalFocus::setTarget(QQuickItem *target)
@@ -222,16 +239,10 @@ void ModalFocus::applyName()
 QList<QQuickItem *> ModalFocus::controls() const
 {
     QList<QQuickItem *> out;
-    if (!m_target)
-        return out;
-    // A bounded walk: the chain is a loop over the whole window.
-    QQuickItem *item = m_target;
-    for (int i = 0; i < 4000; ++i) {
-        item = item->nextItemInFocusChain(true);
-        if (!item || item == m_target || !m_target->isAncestorOf(item) || out.contains(item))
-            break;
+    forEachTabStopIn(m_target, [&](QQuickItem *item) {
         out.append(item);
-    }
+        return true;
+    });
     return out;
 }
 

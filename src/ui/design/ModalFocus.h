@@ -66,6 +66,9 @@ signals:
 
 private:
     QQuickWindow *targetWindow() const;
+    // Stops holding the keyboard: Tab keys go back to the window, what was covered shows, and
+    // the keyboard returns.
+    void release();
     void cover();
     void uncover();
     void giveBack();
