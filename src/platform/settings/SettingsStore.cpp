@@ -86,7 +86,6 @@ SettingsStore::Shared::Shared(QString iniPath)
 void SettingsStore::Shared::load()
 {
     QFile file(path);
-    bool salvaged = false;
     if (file.exists()) {
         ::chmod(QFile::encodeName(path).constData(), 0600);
         const bool readable = file.open(QIODevice::ReadOnly);
@@ -120,12 +119,11 @@ void SettingsStore::Shared::load()
             damage = Damage{aside, false};
             for (auto it = disk.cbegin(); it != disk.cend(); ++it)
                 dirty.insert(it.key());
-            std::swap(memory, disk); // nothing of it is on disk any more
-            salvaged = true;
         }
     }
-    if (!salvaged)
-        memory = disk;
+    memory = disk;
+    if (damage)
+        disk.clear(); // nothing of a damaged file is on disk any more
     atomicfile::removeLeftovers(path);
     // A large value an older version kept inline moves to its own file with the next write.
     for (auto it = memory.begin(); it != memory.end(); ++it) {
