@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace sorvane {
 
@@ -332,6 +333,16 @@ QList<const QObject *> adaptorsFor(const QObject *service, const QString &interf
     return out;
 }
 
+// The adaptor's own property of that name (what it inherits is not on the bus).
+std::optional<QMetaProperty> busProperty(const QObject *adaptor, const QString &name)
+{
+    const QMetaObject *mo = adaptor->metaObject();
+    const int index = mo->indexOfProperty(name.toLatin1().constData());
+    if (index < mo->propertyOffset())
+        return std::nullopt;
+    return mo->property(index);
+}
+
 void refuse(const QDBusMessage &message, QDBusError::ErrorType type, const QString &text)
 {
     message.setDelayedReply(true);
@@ -342,12 +353,9 @@ void refuse(const QDBusMessage &message, QDBusError::ErrorType type, const QStri
 QDBusVariant MprisPropertiesAdaptor::Get(const QString &interface_name, const QString &property_name,
                                          const QDBusMessage &message)
 {
-    for (const QObject *adaptor : adaptorsFor(parent(), interface_name)) {
-        const QMetaObject *mo = adaptor->metaObject();
-        const int index = mo->indexOfProperty(property_name.toLatin1().constData());
-        if (index >= mo->propertyOffset())
-            return QDBusVariant(mo->property(index).read(adaptor));
-    }
+    for (const QObject *adaptor : adaptorsFor(parent(), interface_name))
+        if (const std::optional<QMetaProperty> property = busProperty(adaptor, property_name))
+            return QDBusVariant(property->read(adaptor));
     refuse(message, QDBusError::UnknownProperty, QStringLiteral("Property %1 was not found").arg(property_name));
     return {};
 }
@@ -381,12 +389,13 @@ void MprisPropertiesAdaptor::Set(const QString &interface_name, const QString &p
         m_service->playerAdaptor()->setVolume(v.toDouble());
         return;
     }
-    // What the library answers for the read-only and the unknown properties.
-    const QMetaObject *adaptor = interface_name == kPlayerInterface ? &MprisPlayerAdaptor::staticMetaObject
-                                 : interface_name == QLatin1String("org.mpris.MediaPlayer2")
-                                     ? &MprisRootAdaptor::staticMetaObject
-                                     : nullptr;
-    if (adaptor && adaptor->indexOfProperty(property_name.toLatin1().constData()) >= 0)
+    // What the library answers for the read-only and the unknown properties (a write names its
+    // interface).
+    const QList<const QObject *> adaptors = interface_name.isEmpty() ? QList<const QObject *>()
+                                                                     : adaptorsFor(parent(), interface_name);
+    const bool known = std::any_of(adaptors.cbegin(), adaptors.cend(),
+                                   [&](const QObject *adaptor) { return busProperty(adaptor, property_name).has_value(); });
+    if (known)
         refuse(QDBusError::PropertyReadOnly, QStringLiteral("Property %1 is read-only").arg(property_name));
     else
         refuse(QDBusError::UnknownProperty,
