@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackendCore.h"
 #include "FakeHttpServer.h"
 
 #include <QHash>
@@ -28,7 +29,7 @@ public:
     // How the revoked tokens are refused (Revoked and RevokedAll): "signature" (the default),
     // "expired" (refused as expired before their time, a server clock ahead of the client's),
     // "invalid-jwt" (as "signature", with the storage service's older answer).
-    enum class Refusal { Signature, Expired, InvalidJwt };
+    using Refusal = test::BackendCore::Revocation;
     struct Fault {
         Kind kind = Kind::None;
         int delayMs = 0;   // Slow only

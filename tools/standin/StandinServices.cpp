@@ -155,11 +155,7 @@ void StandinServices::applyRevocation()
     const StandinFaults::Fault fault = m_faults.faultOf(QStringLiteral("backend"));
     if (!StandinFaults::isRevocation(fault.kind))
         return;
-    using How = StandinBackend::Revocation;
-    const How how = fault.refusal == StandinFaults::Refusal::Expired      ? How::Expired
-                    : fault.refusal == StandinFaults::Refusal::InvalidJwt ? How::InvalidJwt
-                                                                          : How::Signature;
-    m_backend.revokeSessions(fault.kind == StandinFaults::Kind::RevokedAll, how);
+    m_backend.revokeSessions(fault.kind == StandinFaults::Kind::RevokedAll, fault.refusal);
 }
 
 void StandinServices::installRoutes()
