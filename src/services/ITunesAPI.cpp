@@ -185,11 +185,25 @@ private:
         return false;
     }
 
+    // Validated UTF-8 as text, every character kept: QString::fromUtf8 would drop a U+FEFF that
+    // opens the run, so a title's zero-width no-break space would come and go with the escapes
+    // around it.
+    static QString utf8Text(const char *start, const char *stop)
+    {
+        static constexpr char kFeff[] = "\xEF\xBB\xBF";
+        const char *rest = start;
+        while (stop - rest >= 3 && std::memcmp(rest, kFeff, 3) == 0)
+            rest += 3;
+        if (rest == start)
+            return QString::fromUtf8(start, stop - start);
+        return QString((rest - start) / 3, QChar(0xFEFF)) + QString::fromUtf8(rest, stop - rest);
+    }
+
     // The text of a string already validated by scanString.
     static QString decode(const char *start, const char *stop, bool escaped)
     {
         if (!escaped)
-            return QString::fromUtf8(start, stop - start);
+            return utf8Text(start, stop);
         QString out;
         out.reserve(stop - start);
         const char *run = start;
@@ -198,7 +212,7 @@ private:
                 ++p;
                 continue;
             }
-            out.append(QString::fromUtf8(run, p - run));
+            out.append(utf8Text(run, p));
             const char kind = p[1];
             p += 2;
             switch (kind) {
@@ -219,12 +233,13 @@ private:
             }
             run = p;
         }
-        out.append(QString::fromUtf8(run, stop - run));
+        out.append(utf8Text(run, stop));
         return out;
     }
 
-    // A JSON number. `whole` is set when it is a whole number that fits (integer text within
-    // 64 bits, or any whole value within the range a double holds exactly).
+    // A JSON number. `whole` is set when it is a whole number that fits: integer text within 64
+    // bits, or a whole value below 2^53 written otherwise (from 2^53 on, a fraction or an
+    // exponent may have been rounded to its value: "9007199254740993.0" reads as ...992).
     bool number(std::optional<qint64> &whole)
     {
         const char *start = m_p;
@@ -271,7 +286,7 @@ private:
         const auto r = std::from_chars(start, m_p, d);
         if (r.ec != std::errc() || r.ptr != m_p || !std::isfinite(d))
             return false;
-        if (std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0)
+        if (std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
             whole = static_cast<qint64>(d);
         return true;
     }

@@ -508,3 +508,45 @@ TEST(SearchAnswerDecoding, RejectsMalformedText)
     EXPECT_EQ(items->first().trackId, 6);
     EXPECT_EQ(items->first().trackName, QString::fromUtf8("A\u00e9\U0001F3B5"));
 }
+
+// Beyond 2^53 only integer text says a whole number exactly: "9007199254740993.0" arrives as
+// ...992, so an id written that way is refused rather than read as another id.
+TEST(SearchAnswerDecoding, AWholeNumberThatMayHaveBeenRoundedIsRefused)
+{
+    const auto trackId = [](const char *number) {
+        const auto items = ITunesAPI::decodeSearchResponse(QByteArray(R"({"results":[{"trackId":)") + number + "}]}");
+        return items ? std::optional(items->first().trackId) : std::nullopt;
+    };
+    EXPECT_EQ(trackId("9007199254740993"), std::optional<std::optional<qint64>>(9007199254740993LL));
+    EXPECT_EQ(trackId("9007199254740991.0"), std::optional<std::optional<qint64>>(9007199254740991LL));
+    EXPECT_EQ(trackId("9007199254740992.0"), std::nullopt);
+    EXPECT_EQ(trackId("9007199254740993.0"), std::nullopt);
+    EXPECT_EQ(trackId("9300E14"), std::nullopt);
+}
+
+// U+FEFF is a character like any other inside a string: kept wherever it stands, and a key that
+// carries one is another key.
+TEST(SearchAnswerDecoding, KeepsAZeroWidthNoBreakSpaceWhereverItStands)
+{
+    const QString bom(QChar(0xFEFF));
+    const struct {
+        const char *name;
+        QString expected;
+    } cases[] = {
+        {"\xEF\xBB\xBFOpens", bom + "Opens"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFTwice", bom + bom + "Twice"},
+        {"Ends\xEF\xBB\xBF", "Ends" + bom},
+        {"\\u00e9\xEF\xBB\xBF" "After an escape", QString::fromUtf8("\u00e9") + bom + "After an escape"},
+        {"\xEF\xBB\xBF\\u00e9", bom + QString::fromUtf8("\u00e9")},
+        {"\\ufeffEscaped", bom + "Escaped"},
+    };
+    for (const auto &c : cases) {
+        const auto items = ITunesAPI::decodeSearchResponse(QByteArray(R"({"results":[{"trackName":")") + c.name + R"("}]})");
+        ASSERT_TRUE(items && items->size() == 1) << c.name;
+        EXPECT_EQ(items->first().trackName, c.expected) << c.name;
+    }
+
+    const auto items = ITunesAPI::decodeSearchResponse("{\"results\":[{\"\xEF\xBB\xBFtrackName\":\"x\"}]}");
+    ASSERT_TRUE(items && items->size() == 1);
+    EXPECT_FALSE(items->first().trackName);
+}

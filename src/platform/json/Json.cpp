@@ -26,7 +26,9 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble())
         return std::nullopt;
-    // QJsonValue keeps integers exactly up to 2^53 and as qint64 when parsed from integer text.
+    // Qt's reader gives every whole number within 64 bits as qint64, integer text exactly; one
+    // written with a fraction or an exponent beyond 2^53 may already have been rounded, which
+    // this reader cannot tell from here (the catalogue's one-pass reader refuses those).
     const QVariant variant = value.toVariant();
     if (variant.typeId() == QMetaType::LongLong || variant.typeId() == QMetaType::Int)
         return variant.toLongLong();
