@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace sorvane::test {
@@ -44,5 +45,14 @@ inline const AccessibleNode *findNode(const std::vector<AccessibleNode> &tree, Q
 }
 // A node found in a tree made for the call would be gone before it is read.
 const AccessibleNode *findNode(std::vector<AccessibleNode> &&tree, QAccessible::Role role, const QString &name) = delete;
+
+// The node of that role and name as the window shows it now: a copy, read from a tree made for
+// the call.
+inline std::optional<AccessibleNode> nodeNow(QQuickWindow *window, QAccessible::Role role, const QString &name)
+{
+    const std::vector<AccessibleNode> tree = accessibleTree(window);
+    const AccessibleNode *node = findNode(tree, role, name);
+    return node ? std::optional<AccessibleNode>(*node) : std::nullopt;
+}
 
 } // namespace sorvane::test

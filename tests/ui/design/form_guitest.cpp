@@ -6,7 +6,6 @@
 #include "AccessibleTree.h"
 #include "TestSupport.h"
 #include "Theme.h"
-#include <optional>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -120,11 +119,7 @@ TEST_F(Form, AnAnswerIsReadOutAndStaysInTheTree)
 
         root->setProperty("message", QStringLiteral("Wrong email or password"));
         const QAccessible::Role role = c.isAlert ? QAccessible::AlertMessage : QAccessible::StaticText;
-        const auto said = [&] {
-            const std::vector<AccessibleNode> tree = accessibleTree(qml.window.get());
-            const AccessibleNode *node = findNode(tree, role, "Wrong email or password");
-            return node ? std::optional<AccessibleNode>(*node) : std::nullopt;
-        };
+        const auto said = [&] { return nodeNow(qml.window.get(), role, "Wrong email or password"); };
         ASSERT_TRUE(waitUntil([&] { return said().has_value(); }));
         if (c.takesKeyboard) {
             ASSERT_TRUE(waitUntil([&] { return focused() == line; }));

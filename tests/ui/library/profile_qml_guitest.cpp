@@ -379,9 +379,7 @@ TEST_P(ProfileSheetForm, SubmitsFromTheLastFieldAndReadsItsAnswerOut)
     // The answer may still be fading in: its node is there once it shows.
     std::optional<AccessibleNode> said;
     const bool found = waitUntil([&] {
-        const std::vector<AccessibleNode> tree = accessibleTree(qml.window.get());
-        const AccessibleNode *node = findNode(tree, QAccessible::AlertMessage, c.text);
-        said = node ? std::optional<AccessibleNode>(*node) : std::nullopt;
+        said = nodeNow(qml.window.get(), QAccessible::AlertMessage, c.text);
         return said && said->state.focused;
     });
     ASSERT_TRUE(said) << "no alert node says " << c.text;
