@@ -87,6 +87,8 @@ class AppState : public QObject {
     Q_PROPERTY(QVariant pendingVerification READ pendingVerificationVariant WRITE setPendingVerificationVariant NOTIFY pendingVerificationChanged)
     Q_PROPERTY(bool needsProfileSetup READ needsProfileSetup NOTIFY needsProfileSetupChanged)
     Q_PROPERTY(bool isAccountOnDeviceOnly READ isAccountOnDeviceOnly NOTIFY accountOnDeviceOnlyChanged)
+    Q_PROPERTY(bool isProfileUnread READ isProfileUnread NOTIFY cloudReadChanged)
+    Q_PROPERTY(bool isLibraryUnread READ isLibraryUnread NOTIFY cloudReadChanged)
 
 public:
     using PendingSignup = sorvane::PendingSignup;
@@ -248,6 +250,15 @@ public:
     // and are pushed.
     void pullFromCloud(const AccountRef &account);
 
+    // The signed-in listener's backend rows could not be read yet: the screens say that
+    // what they show is this device's copy. Reads are tried again by themselves; this
+    // tries at once.
+    bool isProfileUnread() const { return m_profileUnread; }
+    bool isLibraryUnread() const { return m_libraryUnread; }
+    Q_INVOKABLE void retryCloudRead();
+    // Set by the pull as its reads fail or succeed.
+    void setCloudUnread(bool profile, bool library);
+
 private:
     void installCloudMirror();
     // Shared with the reads that precede a backend sign-in (which publish no profile).
@@ -257,6 +268,8 @@ private:
     FirebaseService *m_backend = nullptr;
     CloudMirror *m_cloud = nullptr;
     bool m_applyingRows = false; // assignments of the backend's own values
+    bool m_profileUnread = false;
+    bool m_libraryUnread = false;
 
 public:
 
@@ -413,6 +426,7 @@ public:
     static bool isStrongPassword(const QString &password);
 
 signals:
+    void cloudReadChanged();
     void hasCompletedOnboardingChanged();
     void isLoggedInChanged();
     void userChanged();

@@ -84,6 +84,17 @@ void AppState::pullFromCloud(const AccountRef &account)
     });
 }
 
+void AppState::retryCloudRead() {}
+
+void AppState::setCloudUnread(bool profile, bool library)
+{
+    if (profile == m_profileUnread && library == m_libraryUnread)
+        return;
+    m_profileUnread = profile;
+    m_libraryUnread = library;
+    emit cloudReadChanged();
+}
+
 void AppState::applyUserRow(Account &account, const UserRow &row, bool publishProfile)
 {
     const QScopedValueRollback<bool> applying(m_applyingRows, true);
