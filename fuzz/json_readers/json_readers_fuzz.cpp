@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reader.array(key);
         reader.object(key);
         readRecords(object.value(key));
-        backend::decodeArrayColumn<Song>(object, key);
-        backend::decodeArrayColumn<Playlist>(object, key);
+        (void)backend::decodeArrayColumn<Song>(object, key);
+        (void)backend::decodeArrayColumn<Playlist>(object, key);
         backend::parseDecimalInteger(object.value(key).toString());
     }
     return 0;

@@ -9,11 +9,18 @@ namespace sorvane {
 
 UserRow UserRow::fromRow(const QJsonObject &row)
 {
-    auto text = [&row](const char *key) {
-        const QJsonValue v = row.value(QLatin1String(key));
-        return v.isString() ? v.toString() : QString();
-    };
     UserRow out;
+    // Missing and null are the column's default; any other kind of value is one this
+    // version cannot read.
+    auto absent = [](const QJsonValue &v) { return v.isUndefined() || v.isNull(); };
+    auto text = [&](const char *key) {
+        const QJsonValue v = row.value(QLatin1String(key));
+        if (v.isString())
+            return v.toString();
+        if (!absent(v))
+            out.unreadable.insert(QLatin1String(key));
+        return QString();
+    };
     out.name = text("name");
     out.username = text("username");
     out.bio = text("bio");
@@ -21,10 +28,14 @@ UserRow UserRow::fromRow(const QJsonObject &row)
 
     // A whole JSON number is taken as is; otherwise the column may hold the count as text.
     const QJsonValue streak = row.value("streak");
-    if (auto whole = json::wholeNumber(streak))
+    if (auto whole = json::wholeNumber(streak)) {
         out.streak = *whole;
-    else
-        out.streak = backend::parseDecimalInteger(streak.isString() ? streak.toString() : QStringLiteral("0")).value_or(0);
+    } else {
+        const auto parsed = backend::parseDecimalInteger(streak.isString() ? streak.toString() : QStringLiteral("0"));
+        out.streak = parsed.value_or(0);
+        if (!parsed || (!streak.isString() && !absent(streak)))
+            out.unreadable.insert(QStringLiteral("streak"));
+    }
 
     const QJsonValue last = row.value("last_listened");
     if (last.isDouble()) {
@@ -33,17 +44,37 @@ UserRow UserRow::fromRow(const QJsonObject &row)
         constexpr double maxSeconds = 1e11;
         if (std::isfinite(seconds) && seconds > 0 && seconds < maxSeconds)
             out.lastListened = QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), Qt::UTC);
+    } else if (!absent(last)) {
+        out.unreadable.insert(QStringLiteral("last_listened"));
     }
     return out;
 }
 
+namespace {
+
+template <typename T>
+std::optional<QList<T>> readColumn(const QJsonObject &row, const QString &column, LibraryRow &out)
+{
+    backend::ArrayColumn<T> read = backend::decodeArrayColumn<T>(row, column);
+    using State = typename backend::ArrayColumn<T>::State;
+    if (read.state == State::Unreadable)
+        out.unreadable.insert(column);
+    if (read.state != State::Read)
+        return std::nullopt;
+    if (!read.foreign.isEmpty())
+        out.foreign.insert(column, read.foreign);
+    return std::move(read.items);
+}
+
+} // namespace
+
 LibraryRow LibraryRow::fromRow(const QJsonObject &row)
 {
     LibraryRow out;
-    out.recentlyPlayed = backend::decodeArrayColumn<Song>(row, "recently_played");
-    out.playlists = backend::decodeArrayColumn<Playlist>(row, "playlists");
-    out.savedAlbums = backend::decodeArrayColumn<AlbumItem>(row, "saved_albums");
-    out.followedArtists = backend::decodeArrayColumn<ArtistItem>(row, "followed_artists");
+    out.recentlyPlayed = readColumn<Song>(row, QStringLiteral("recently_played"), out);
+    out.playlists = readColumn<Playlist>(row, QStringLiteral("playlists"), out);
+    out.savedAlbums = readColumn<AlbumItem>(row, QStringLiteral("saved_albums"), out);
+    out.followedArtists = readColumn<ArtistItem>(row, QStringLiteral("followed_artists"), out);
     return out;
 }
 
@@ -67,14 +98,15 @@ QJsonObject usersRow(const QString &email, const UserRow &profile)
 }
 
 QJsonObject librariesRow(const QString &email, const QList<Song> &recentlyPlayed, const QList<Playlist> &playlists,
-                         const QList<AlbumItem> &savedAlbums, const QList<ArtistItem> &followedArtists)
+                         const QList<AlbumItem> &savedAlbums, const QList<ArtistItem> &followedArtists,
+                         const QHash<QString, QJsonArray> &foreign)
 {
     return QJsonObject{
         {"email", email},
-        {"recently_played", encodeListColumn(recentlyPlayed)},
-        {"playlists", encodeListColumn(playlists)},
-        {"saved_albums", encodeListColumn(savedAlbums)},
-        {"followed_artists", encodeListColumn(followedArtists)},
+        {"recently_played", encodeListColumn(recentlyPlayed, foreign.value("recently_played"))},
+        {"playlists", encodeListColumn(playlists, foreign.value("playlists"))},
+        {"saved_albums", encodeListColumn(savedAlbums, foreign.value("saved_albums"))},
+        {"followed_artists", encodeListColumn(followedArtists, foreign.value("followed_artists"))},
     };
 }
 

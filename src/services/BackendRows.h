@@ -4,14 +4,36 @@
 #include "platform/json/Json.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
 
 namespace sorvane {
+
+// How a read of one row ended: the row, the backend's word that it holds none (a 200 with
+// no rows), or no usable answer (no answer, an error status, a body that is not rows). A
+// failed read says nothing about the row, so nothing may be written over it on its account.
+enum class ReadOutcome { Found, Missing, Failed };
+
+template <typename Row>
+struct RowRead {
+    using Outcome = ReadOutcome;
+    Outcome outcome = Outcome::Failed;
+    Row row; // Found only
+
+    bool operator==(const RowRead &) const = default;
+    bool found() const { return outcome == Outcome::Found; }
+    bool failed() const { return outcome == Outcome::Failed; }
+    static RowRead failure() { return {}; }
+    static RowRead missing() { return {Outcome::Missing, Row()}; }
+    static RowRead of(Row row) { return {Outcome::Found, std::move(row)}; }
+};
 
 // The listener's "users" row as read back from the backend.
 struct UserRow {
@@ -21,6 +43,10 @@ struct UserRow {
     qint64 streak = 0;
     std::optional<QDateTime> lastListened;
     QString avatarURL;
+    // Columns that hold a value of a kind this version does not read (a number for a name,
+    // text for the last listening time): their values above are the defaults, and neither
+    // the device nor a push may take them for the backend's.
+    QSet<QString> unreadable;
 
     bool operator==(const UserRow &) const = default;
 
@@ -28,13 +54,18 @@ struct UserRow {
     static UserRow fromRow(const QJsonObject &row);
 };
 
-// The listener's "libraries" row as read back. A column that is missing or cannot be decoded
-// is absent rather than empty, so the caller keeps its own list instead of wiping it.
+// The listener's "libraries" row as read back. A column that is missing, or that is not a
+// JSON array's text, is absent rather than empty, so the caller keeps its own list instead
+// of wiping it; an unreadable one is also named in `unreadable`. Elements of a readable
+// column that do not decode (written by another version) are left out of the list and kept
+// in `foreign`, as received, so that a push can give them back.
 struct LibraryRow {
     std::optional<QList<Song>> recentlyPlayed;
     std::optional<QList<Playlist>> playlists;
     std::optional<QList<AlbumItem>> savedAlbums;
     std::optional<QList<ArtistItem>> followedArtists;
+    QSet<QString> unreadable;
+    QHash<QString, QJsonArray> foreign; // by column
 
     bool operator==(const LibraryRow &) const = default;
 
@@ -46,29 +77,58 @@ namespace backend {
 // The "users" row as written: seven columns keyed by the e-mail address.
 QJsonObject usersRow(const QString &email, const UserRow &profile);
 
-// The "libraries" row as written: the e-mail plus four columns of JSON text.
+// The "libraries" row as written: the e-mail plus four columns of JSON text. `foreign`
+// elements (by column) follow the column's own records unchanged.
 QJsonObject librariesRow(const QString &email, const QList<Song> &recentlyPlayed, const QList<Playlist> &playlists,
-                         const QList<AlbumItem> &savedAlbums, const QList<ArtistItem> &followedArtists);
+                         const QList<AlbumItem> &savedAlbums, const QList<ArtistItem> &followedArtists,
+                         const QHash<QString, QJsonArray> &foreign = {});
 
-// A list column's JSON text: the records' coded forms, compact, with "/" escaped.
+// A list column's JSON text: the records' coded forms, then `foreign` elements as they came,
+// compact, with "/" escaped.
 template <typename T>
-QString encodeListColumn(const QList<T> &items)
+QString encodeListColumn(const QList<T> &items, const QJsonArray &foreign = {})
 {
-    return QString::fromUtf8(json::compactWithEscapedSlashes(QJsonDocument(toJsonArray(items))));
+    QJsonArray array = toJsonArray(items);
+    for (const QJsonValue &element : foreign)
+        array.append(element);
+    return QString::fromUtf8(json::compactWithEscapedSlashes(QJsonDocument(array)));
 }
 
-// Reads a list column: text holding a JSON array whose every element decodes. Anything else
-// (missing, null, another JSON type, invalid JSON, one bad element) is absent.
+// A list column as read.
 template <typename T>
-std::optional<QList<T>> decodeArrayColumn(const QJsonObject &row, const QString &column)
+struct ArrayColumn {
+    enum class State { Missing, Read, Unreadable };
+    State state = State::Missing;
+    QList<T> items;     // the elements that decode
+    QJsonArray foreign; // the elements that do not, as received
+};
+
+// Reads a list column: text holding a JSON array. Missing or null is Missing; another JSON
+// type or text that is not a JSON array is Unreadable. Elements that do not decode are kept
+// aside rather than spoiling the column.
+template <typename T>
+ArrayColumn<T> decodeArrayColumn(const QJsonObject &row, const QString &column)
 {
+    ArrayColumn<T> out;
     const QJsonValue value = row.value(column);
+    if (value.isUndefined() || value.isNull())
+        return out;
+    out.state = ArrayColumn<T>::State::Unreadable;
     if (!value.isString())
-        return std::nullopt;
+        return out;
     const auto doc = json::parse(value.toString().toUtf8());
     if (!doc || !doc->isArray())
-        return std::nullopt;
-    return fromJsonArray<T>(doc->array());
+        return out;
+    out.state = ArrayColumn<T>::State::Read;
+    const QJsonArray array = doc->array();
+    out.items.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (auto item = T::fromJson(element))
+            out.items.append(std::move(*item));
+        else
+            out.foreign.append(element);
+    }
+    return out;
 }
 
 // "+7", "-12", "42": an optional sign and one or more ASCII digits within 64 bits.

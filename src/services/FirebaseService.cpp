@@ -672,18 +672,19 @@ void FirebaseService::upsert(const QString &table, const QJsonObject &row, const
 }
 
 void FirebaseService::fetchRow(const QString &table, const QString &email, const QObject *owner,
-                               std::function<void(std::optional<QJsonObject>)> done)
+                               std::function<void(const RowRead<QJsonObject> &)> done)
 {
     fetchRowFor(m_generation, table, email, owner, std::move(done));
 }
 
 void FirebaseService::fetchRowFor(quint64 generation, const QString &table, const QString &email,
-                                  const QObject *owner, std::function<void(std::optional<QJsonObject>)> done)
+                                  const QObject *owner, std::function<void(const RowRead<QJsonObject> &)> done)
 {
+    using Read = RowRead<QJsonObject>;
     const QString base = supabaseURL();
     if (base.isEmpty()) {
         logLine(QStringLiteral("REST GET error: ") + kNotConfigured);
-        later(owner, [done] { done(std::nullopt); });
+        later(owner, [done] { done(Read::failure()); });
         return;
     }
     // The value is encoded strictly: a "+" sent raw would reach the filter as a space.
@@ -691,46 +692,43 @@ void FirebaseService::fetchRowFor(quint64 generation, const QString &table, cons
                                    {{QStringLiteral("email"), QStringLiteral("eq.") + email},
                                     {QStringLiteral("limit"), QStringLiteral("1")}});
     if (!url.isValid()) {
-        later(owner, [done] { done(std::nullopt); });
+        later(owner, [done] { done(Read::failure()); });
         return;
     }
     restRequestFor(generation, url, "GET", std::nullopt, false, owner,
-                   [done](const std::optional<QByteArray> &body) {
+                   [done, name = table](const std::optional<QByteArray> &body) {
                        if (!body) {
-                           done(std::nullopt);
+                           done(Read::failure());
                            return;
                        }
                        const auto doc = json::parse(*body);
-                       if (!doc || !doc->isArray() || doc->array().isEmpty()) {
-                           done(std::nullopt);
+                       const QJsonArray array = doc && doc->isArray() ? doc->array() : QJsonArray();
+                       const bool rows = doc && doc->isArray()
+                           && std::all_of(array.begin(), array.end(),
+                                          [](const QJsonValue &row) { return row.isObject(); });
+                       if (!rows) {
+                           logLine(QStringLiteral("REST GET %1: the answer is not rows").arg(name));
+                           done(Read::failure());
                            return;
                        }
-                       const QJsonArray rows = doc->array();
-                       for (const QJsonValue &row : rows) {
-                           if (!row.isObject()) {
-                               done(std::nullopt);
-                               return;
-                           }
-                       }
-                       done(rows.first().toObject());
+                       done(array.isEmpty() ? Read::missing() : Read::of(array.first().toObject()));
                    });
 }
 
 void FirebaseService::fetchUserRow(const QString &email, const QObject *owner,
-                                   std::function<void(std::optional<UserRow>)> done)
+                                   std::function<void(const RowRead<UserRow> &)> done)
 {
-    fetchRowFor(m_generation, QStringLiteral("users"), email, owner, [done](const std::optional<QJsonObject> &row) {
-        done(row ? std::optional<UserRow>(UserRow::fromRow(*row)) : std::nullopt);
+    fetchRowFor(m_generation, QStringLiteral("users"), email, owner, [done](const RowRead<QJsonObject> &read) {
+        done({read.outcome, read.found() ? UserRow::fromRow(read.row) : UserRow()});
     });
 }
 
 void FirebaseService::fetchLibraryRow(const QString &email, const QObject *owner,
-                                      std::function<void(std::optional<LibraryRow>)> done)
+                                      std::function<void(const RowRead<LibraryRow> &)> done)
 {
-    fetchRowFor(m_generation, QStringLiteral("libraries"), email, owner,
-                [done](const std::optional<QJsonObject> &row) {
-                    done(row ? std::optional<LibraryRow>(LibraryRow::fromRow(*row)) : std::nullopt);
-                });
+    fetchRowFor(m_generation, QStringLiteral("libraries"), email, owner, [done](const RowRead<QJsonObject> &read) {
+        done({read.outcome, read.found() ? LibraryRow::fromRow(read.row) : LibraryRow()});
+    });
 }
 
 // --- Storage -----------------------------------------------------------------------------

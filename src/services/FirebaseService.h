@@ -131,11 +131,13 @@ public:
     // Inserts the row or merges it into the one with the same key. Sent only while a backend
     // session is held: without one it would go out under the anonymous key alone.
     void upsert(const QString &table, const QJsonObject &row, const QObject *owner, std::function<void()> done);
+    // A read tells "no row" (a 200 with no rows) from a read that failed (no answer, a
+    // status of 400 or more after the renewal, a body that is not an array of objects).
     void fetchRow(const QString &table, const QString &email, const QObject *owner,
-                  std::function<void(std::optional<QJsonObject>)> done);
-    void fetchUserRow(const QString &email, const QObject *owner, std::function<void(std::optional<UserRow>)> done);
+                  std::function<void(const RowRead<QJsonObject> &)> done);
+    void fetchUserRow(const QString &email, const QObject *owner, std::function<void(const RowRead<UserRow> &)> done);
     void fetchLibraryRow(const QString &email, const QObject *owner,
-                         std::function<void(std::optional<LibraryRow>)> done);
+                         std::function<void(const RowRead<LibraryRow> &)> done);
     // Stores the JPEG as the listener's avatar; the result is its public address with a
     // time stamp that changes at every upload. Needs a session, which is renewed as for
     // the table calls.
@@ -188,7 +190,7 @@ private:
     void restRequestFor(quint64 generation, const QUrl &url, const QByteArray &method,
                         const std::optional<QByteArray> &body, bool preferMerge, const QObject *owner, RestDone done);
     void fetchRowFor(quint64 generation, const QString &table, const QString &email, const QObject *owner,
-                     std::function<void(std::optional<QJsonObject>)> done);
+                     std::function<void(const RowRead<QJsonObject> &)> done);
 
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;

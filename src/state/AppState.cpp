@@ -218,6 +218,7 @@ AppState::AppState(const QString &accountStorePath, QObject *parent)
     load();
     m_accounts = AccountStore::open(accountStorePath.isEmpty() ? AccountStore::defaultPath() : accountStorePath);
     restoreSession();
+    loadCloudWindow();
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppState::flushPending);
 }
@@ -370,6 +371,7 @@ void AppState::setLoggedIn(bool value)
     if (m_loggedIn == value)
         return;
     withProfileSetupWatch([&] { m_loggedIn = value; });
+    refreshCloudUnread();
     emit isLoggedInChanged();
 }
 
@@ -741,15 +743,7 @@ void AppState::syncToCloud()
 {
     if (!m_loggedIn || !m_mirror)
         return;
-    CloudSnapshot snapshot;
-    snapshot.profile = m_user;
-    snapshot.listeningStreak = m_streak;
-    snapshot.lastListenedDate = m_lastListened;
-    snapshot.recentlyPlayed = recentlyPlayed();
-    snapshot.playlists = m_playlistList;
-    snapshot.savedAlbums = savedAlbums();
-    snapshot.followedArtists = followedArtists();
-    m_mirror(snapshot);
+    m_mirror(cloudSnapshot());
 }
 
 // ---- Cleaning and validation ----

@@ -23,6 +23,8 @@ class CloudMirror;
 class FirebaseService;
 struct AppleIDCredential;
 struct LibraryRow;
+template <typename Row>
+struct RowRead;
 struct StoredValues;
 struct UserRow;
 
@@ -107,6 +109,9 @@ public:
     static constexpr auto kLastListenedKey = "sorvane.lastListenedDate";
     // The listeners (e-mails) whose changes the backend has not confirmed (CloudMirror).
     static constexpr auto kUnsyncedKey = "sorvane.unsynced";
+    // The signed-in listener's rows that could not be read yet, with what the device held
+    // then (AppStateMirror.cpp).
+    static constexpr auto kCloudReadKey = "sorvane.cloudRead";
 
     // Caps of entered text, in user-perceived characters.
     static constexpr int kEmailMax = 120;
@@ -245,9 +250,12 @@ public:
     // the local list). Pushes are held while it runs and sent once after it applied the rows,
     // so that its own assignments can neither reach the backend before it read them nor go
     // out seven times. Dropped when the listener logs out or another sign-in starts first.
-    // While the listener is marked unsynced (changes the backend never confirmed: made
-    // without a backend session, or pushed in vain), nothing is read: the local values win
-    // and are pushed.
+    //
+    // Changes the backend has not confirmed (the listener is marked unsynced) are put on top
+    // of the rows read, by id (cloudmerge). A row whose read failed is not written at all
+    // (CloudMirror) and is read again with a growing delay while the session lasts, and at
+    // the listener's next backend sign-in; until then the screens say the device's copy is
+    // shown (isProfileUnread, isLibraryUnread).
     void pullFromCloud(const AccountRef &account);
 
     // The signed-in listener's backend rows could not be read yet: the screens say that
@@ -270,6 +278,23 @@ private:
     bool m_applyingRows = false; // assignments of the backend's own values
     bool m_profileUnread = false;
     bool m_libraryUnread = false;
+
+    // Rows of a listener that a sign-in could not read, and what the device held when the
+    // first read failed: the device's changes since then are what differs from `base`.
+    struct CloudWindow {
+        QString email;
+        bool users = false;     // still unread
+        bool libraries = false; // still unread
+        CloudSnapshot base;
+    };
+    std::optional<CloudWindow> m_window;
+    CloudSnapshot cloudSnapshot() const;
+    void readCloudRows(const AccountRef &account, quint64 generation);
+    void takeCloudRows(const AccountRef &account, quint64 generation, bool counts,
+                       const std::optional<RowRead<UserRow>> &users, const std::optional<RowRead<LibraryRow>> &library);
+    void setCloudWindow(std::optional<CloudWindow> window);
+    void loadCloudWindow();
+    void refreshCloudUnread();
 
 public:
 

@@ -10,6 +10,7 @@
 #include "services/BackendRows.h"
 #include "services/FirebaseService.h"
 #include "services/GoogleOAuth.h"
+#include "state/CloudMerge.h"
 #include "state/CloudMirror.h"
 
 #include <QUrl>
@@ -165,7 +166,7 @@ void AppState::finishRemoteLogin(const QString &email, quint64 generation, Done 
     if (!account)
         account = createLocalAccount(email);
     if (m_cloud->isUnsynced(email)) {
-        // The local values win (see pullFromCloud): nothing of the backend's copy is taken.
+        // Changes the backend never confirmed: the pull puts them on top of the rows it reads.
         completeLogin(account);
         done();
         return;
@@ -173,16 +174,23 @@ void AppState::finishRemoteLogin(const QString &email, quint64 generation, Done 
     // A listener still signed in on this device (a restored session) would otherwise push
     // the half-applied rows before the library row is read.
     m_cloud->mute();
-    backend().fetchUserRow(email, this, [this, generation, account, email, done](const std::optional<UserRow> &row) {
+    // Read ahead so that the first screen shows the backend's profile; only rows that were
+    // found are taken (the pull that follows reads again and owes what failed).
+    backend().fetchUserRow(email, this, [this, generation, account, email, done](const RowRead<UserRow> &row) {
         if (!isCurrentSignIn(generation))
             return;
-        if (row)
-            applyUserRow(*account, *row, false);
-        backend().fetchLibraryRow(email, this, [this, generation, account, email, done](const std::optional<LibraryRow> &lib) {
+        if (row.found()) {
+            CloudSnapshot device = cloudSnapshot();
+            device.profile = account->profile();
+            applyUserRow(*account, cloudmerge::mergeUsers(device, device, row.row), false);
+        }
+        backend().fetchLibraryRow(email, this, [this, generation, account, email, done](const RowRead<LibraryRow> &lib) {
             if (!isCurrentSignIn(generation))
                 return;
-            if (lib)
-                applyLibraryRow(email, *lib);
+            if (lib.found()) {
+                const CloudSnapshot device = cloudSnapshot();
+                applyLibraryRow(email, cloudmerge::mergeLibrary(device, device, lib.row));
+            }
             completeLogin(account);
             done();
         });

@@ -7,10 +7,13 @@
 #include "platform/settings/SettingsStore.h"
 #include "services/BackendRows.h"
 #include "services/FirebaseService.h"
+#include "state/CloudMerge.h"
 #include "state/CloudMirror.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
 #include <QScopedValueRollback>
 
 namespace sorvane {
@@ -52,39 +55,190 @@ void AppState::setBackend(FirebaseService *backend)
 
 FirebaseService &AppState::backend() const { return m_backend ? *m_backend : FirebaseService::shared(); }
 
+CloudSnapshot AppState::cloudSnapshot() const
+{
+    CloudSnapshot snapshot;
+    snapshot.profile = m_user;
+    snapshot.listeningStreak = m_streak;
+    snapshot.lastListenedDate = m_lastListened;
+    snapshot.recentlyPlayed = recentlyPlayed();
+    snapshot.playlists = m_playlistList;
+    snapshot.savedAlbums = savedAlbums();
+    snapshot.followedArtists = followedArtists();
+    return snapshot;
+}
+
 void AppState::pullFromCloud(const AccountRef &account)
 {
     if (!account)
         return;
-    const quint64 generation = m_signInGeneration;
+    m_cloud->mute();
+    readCloudRows(account, m_signInGeneration);
+}
+
+void AppState::retryCloudRead()
+{
+    const AccountRef account = currentAccount();
+    if (!account || !m_window || m_window->email.compare(account->email, Qt::CaseInsensitive) != 0)
+        return;
+    m_cloud->mute();
+    readCloudRows(account, m_signInGeneration);
+}
+
+// Reads what this sign-in has not read yet, users row first.
+void AppState::readCloudRows(const AccountRef &account, quint64 generation)
+{
     const QString email = account->email;
-    if (m_cloud->isUnsynced(email)) {
-        // Changes the backend never confirmed: the device's copy is the newer one.
-        if (backend().hasAccessToken())
-            log::write(QStringLiteral("[AppState] Local changes not yet on the backend win over its copy"));
-        m_cloud->unmute();
-        syncToCloud();
+    const RowsRead before = m_cloud->rowsRead(email);
+    // Only reads under the listener's own session say anything: without it the backend
+    // shows no row to anybody.
+    const bool counts = m_cloud->sessionBelongsTo(email);
+    auto readLibrary = [this, generation, account, email, counts, before](std::optional<RowRead<UserRow>> users) {
+        if (before.libraries) {
+            takeCloudRows(account, generation, counts, users, std::nullopt);
+            return;
+        }
+        backend().fetchLibraryRow(email, this, [=, this](const RowRead<LibraryRow> &library) {
+            if (isCurrentSignIn(generation))
+                takeCloudRows(account, generation, counts, users, library);
+        });
+    };
+    if (before.users) {
+        readLibrary(std::nullopt);
         return;
     }
-    m_cloud->mute();
-    backend().fetchUserRow(email, this, [this, generation, account, email](const std::optional<UserRow> &row) {
-        if (!isCurrentSignIn(generation))
-            return;
-        if (row)
-            applyUserRow(*account, *row, true);
-        backend().fetchLibraryRow(email, this, [this, generation, email](const std::optional<LibraryRow> &library) {
-            if (!isCurrentSignIn(generation))
-                return;
-            if (library)
-                applyLibraryRow(email, *library);
-            // One push for everything the pull changed (and anything the listener did meanwhile).
-            if (m_cloud->unmute())
-                syncToCloud();
-        });
+    backend().fetchUserRow(email, this, [this, generation, readLibrary](const RowRead<UserRow> &users) {
+        if (isCurrentSignIn(generation))
+            readLibrary(users);
     });
 }
 
-void AppState::retryCloudRead() {}
+// Applies what was read, with the device's owed changes on top, and decides what may be
+// written and what must be read again. `users` or `library` absent: read before.
+void AppState::takeCloudRows(const AccountRef &account, quint64 generation, bool counts,
+                             const std::optional<RowRead<UserRow>> &users,
+                             const std::optional<RowRead<LibraryRow>> &library)
+{
+    const QString email = account->email;
+    // Another listener's owed read is moot once this listener's rows are on the device.
+    if (m_window && m_window->email.compare(email, Qt::CaseInsensitive) != 0)
+        setCloudWindow(std::nullopt);
+    const CloudSnapshot device = cloudSnapshot();
+    const bool windowIsHis = m_window && m_window->email.compare(email, Qt::CaseInsensitive) == 0;
+    // The changes on top: those since the reads began to fail; or, for a listener whose
+    // changes were never confirmed, all of them; or none.
+    std::optional<CloudSnapshot> base = device;
+    if (windowIsHis)
+        base = m_window->base;
+    else if (m_cloud->isUnsynced(email))
+        base = std::nullopt;
+
+    RowsRead read = m_cloud->rowsRead(email);
+    bool newlyRead = false;
+    if (counts && users && !users->failed()) {
+        if (users->found())
+            applyUserRow(*account, cloudmerge::mergeUsers(base, device, users->row), true);
+        read.users = true;
+        read.unreadable += users->row.unreadable;
+        newlyRead = true;
+    }
+    if (counts && library && !library->failed()) {
+        if (library->found())
+            applyLibraryRow(email, cloudmerge::mergeLibrary(base, device, library->row));
+        read.libraries = true;
+        read.unreadable += library->row.unreadable;
+        read.foreign = library->row.foreign;
+        newlyRead = true;
+    }
+    if (counts)
+        m_cloud->setRowsRead(email, read);
+
+    if (counts && read.users && read.libraries) {
+        setCloudWindow(std::nullopt);
+        m_cloud->readDone();
+    } else if (counts) {
+        CloudWindow window = windowIsHis ? *m_window : CloudWindow{email, true, true, device};
+        window.users = !read.users;
+        window.libraries = !read.libraries;
+        setCloudWindow(window);
+        const QPointer<AppState> self(this);
+        m_cloud->planRead([self, account, generation] {
+            if (self && self->isCurrentSignIn(generation) && self->isLoggedIn()) {
+                self->m_cloud->mute();
+                self->readCloudRows(account, generation);
+            }
+        });
+    }
+    // Without the listener's session nothing was read and nothing can be written: an owed
+    // read (windowIsHis) waits for the next backend sign-in.
+    // One push for everything the read changed, for what the listener did meanwhile, and
+    // for owed changes to a row that is now known.
+    if (m_cloud->unmute() || (newlyRead && m_cloud->isUnsynced(email)))
+        syncToCloud();
+}
+
+void AppState::setCloudWindow(std::optional<CloudWindow> window)
+{
+    const QString key = QString::fromLatin1(kCloudReadKey);
+    if (!window) {
+        if (m_window)
+            m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
+        m_window.reset();
+    } else {
+        // The base is written once, when the window opens; later only the flags change.
+        const CloudSnapshot &b = window->base;
+        const UserRow profile{b.profile.name, b.profile.username, b.profile.bio,
+                              b.listeningStreak, b.lastListenedDate, b.profile.avatarURL, {}};
+        const QJsonObject stored{
+            {"email", window->email},
+            {"users", window->users},
+            {"libraries", window->libraries},
+            {"baseUsers", backend::usersRow(window->email, profile)},
+            {"baseLibraries", backend::librariesRow(window->email, b.recentlyPlayed, b.playlists, b.savedAlbums,
+                                                    b.followedArtists)},
+        };
+        const QByteArray bytes = QJsonDocument(stored).toJson(QJsonDocument::Compact);
+        m_writer->write(key, [key, bytes](SettingsStore &s) { s.setBytes(key, bytes); });
+        m_window = std::move(window);
+    }
+    refreshCloudUnread();
+}
+
+void AppState::refreshCloudUnread()
+{
+    const bool mine = m_window && m_loggedIn && m_window->email.compare(m_user.email, Qt::CaseInsensitive) == 0;
+    setCloudUnread(mine && m_window->users, mine && m_window->libraries);
+}
+
+// At start: a restored listener whose rows could not be read still has them owed.
+void AppState::loadCloudWindow()
+{
+    const QString key = QString::fromLatin1(kCloudReadKey);
+    const auto bytes = SettingsStore::shared().bytesValue(key);
+    if (!bytes)
+        return;
+    const auto doc = json::parse(*bytes);
+    const QJsonObject o = doc && doc->isObject() ? doc->object() : QJsonObject();
+    if (!o.value("email").isString() || !o.value("baseUsers").isObject() || !o.value("baseLibraries").isObject()) {
+        log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(key));
+        return;
+    }
+    CloudWindow window;
+    window.email = o.value("email").toString();
+    window.users = o.value("users").toBool(true);
+    window.libraries = o.value("libraries").toBool(true);
+    const UserRow users = UserRow::fromRow(o.value("baseUsers").toObject());
+    const LibraryRow lists = LibraryRow::fromRow(o.value("baseLibraries").toObject());
+    window.base.profile = {users.name, window.email, users.username, users.bio, users.avatarURL};
+    window.base.listeningStreak = users.streak;
+    window.base.lastListenedDate = users.lastListened;
+    window.base.recentlyPlayed = lists.recentlyPlayed.value_or(QList<Song>());
+    window.base.playlists = lists.playlists.value_or(QList<Playlist>());
+    window.base.savedAlbums = lists.savedAlbums.value_or(QList<AlbumItem>());
+    window.base.followedArtists = lists.followedArtists.value_or(QList<ArtistItem>());
+    m_window = std::move(window);
+    refreshCloudUnread();
+}
 
 void AppState::setCloudUnread(bool profile, bool library)
 {

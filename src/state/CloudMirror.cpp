@@ -20,16 +20,35 @@ CloudMirror::CloudMirror(FirebaseService *backend, QObject *parent)
 {
 }
 
-EncodedMirror CloudMirror::encode(const CloudSnapshot &s)
+EncodedMirror CloudMirror::encode(const CloudSnapshot &s, const RowsRead &read)
 {
-    const UserRow profile{s.profile.name, s.profile.username, s.profile.bio,
-                          s.listeningStreak, s.lastListenedDate, s.profile.avatarURL};
+    auto body = [&read](QJsonObject row) {
+        for (const QString &column : read.unreadable)
+            row.remove(column);
+        return QJsonDocument(row).toJson(QJsonDocument::Compact);
+    };
     EncodedMirror out;
-    out.users = QJsonDocument(backend::usersRow(s.profile.email, profile)).toJson(QJsonDocument::Compact);
-    out.libraries = QJsonDocument(backend::librariesRow(s.profile.email, s.recentlyPlayed, s.playlists, s.savedAlbums,
-                                                        s.followedArtists))
-                        .toJson(QJsonDocument::Compact);
+    if (read.users) {
+        const UserRow profile{s.profile.name, s.profile.username, s.profile.bio,
+                              s.listeningStreak, s.lastListenedDate, s.profile.avatarURL, {}};
+        out.users = body(backend::usersRow(s.profile.email, profile));
+    }
+    if (read.libraries)
+        out.libraries = body(backend::librariesRow(s.profile.email, s.recentlyPlayed, s.playlists, s.savedAlbums,
+                                                   s.followedArtists, read.foreign));
     return out;
+}
+
+void CloudMirror::setRowsRead(const QString &email, const RowsRead &read)
+{
+    m_readBy = {email.toLower(), m_backend->sessionGeneration()};
+    m_read = read;
+}
+
+RowsRead CloudMirror::rowsRead(const QString &email) const
+{
+    const Listener whom{email.toLower(), m_backend->sessionGeneration()};
+    return whom == m_readBy && sessionBelongsTo(email) ? m_read : RowsRead();
 }
 
 bool CloudMirror::sessionBelongsTo(const QString &email) const
@@ -80,16 +99,17 @@ void CloudMirror::start(const CloudSnapshot &snapshot)
     m_inFlight = true;
     m_current = snapshot;
     const quint64 serial = m_serial;
+    const RowsRead read = rowsRead(snapshot.profile.email);
     auto *watcher = new QFutureWatcher<EncodedMirror>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, complete = read.all()] {
         watcher->deleteLater();
         if (serial == m_serial)
-            send(watcher->result(), serial);
+            send(watcher->result(), serial, complete);
     });
-    watcher->setFuture(QtConcurrent::run(&CloudMirror::encode, snapshot));
+    watcher->setFuture(QtConcurrent::run(&CloudMirror::encode, snapshot, read));
 }
 
-void CloudMirror::send(const EncodedMirror &rows, quint64 serial)
+void CloudMirror::send(const EncodedMirror &rows, quint64 serial, bool complete)
 {
     // The session may have ended or changed while the rows were encoded.
     if (!m_backend->hasAccessToken() || m_backend->sessionGeneration() != m_listener.session) {
@@ -98,17 +118,26 @@ void CloudMirror::send(const EncodedMirror &rows, quint64 serial)
         return;
     }
     // The libraries row goes out whatever became of the users row.
-    post(QStringLiteral("users"), rows.users, serial, [this, serial, libraries = rows.libraries](bool usersOk) {
-        post(QStringLiteral("libraries"), libraries, serial, [this, usersOk](bool librariesOk) {
-            pushDone(usersOk && librariesOk);
-        });
-    });
+    post(QStringLiteral("users"), rows.users, serial,
+         [this, serial, complete, libraries = rows.libraries](bool usersOk) {
+             post(QStringLiteral("libraries"), libraries, serial, [this, usersOk, complete](bool librariesOk) {
+                 pushDone(usersOk && librariesOk, complete);
+             });
+         });
 }
 
 // An upsert with a body encoded beforehand: FirebaseService::upsert would encode the row
 // again on the main thread. `next` learns whether the backend took the row.
 void CloudMirror::post(const QString &table, const QByteArray &body, quint64 serial, std::function<void(bool)> next)
 {
+    if (body.isEmpty()) {
+        // A row not read in this sign-in: nothing is written, and nothing failed.
+        QMetaObject::invokeMethod(this, [this, serial, next] {
+            if (serial == m_serial)
+                next(true);
+        }, Qt::QueuedConnection);
+        return;
+    }
     const QString base = FirebaseService::supabaseURL();
     const QUrl url = base.isEmpty() ? QUrl() : http::makeUrl(base, QStringLiteral("/rest/v1/") + table);
     if (!url.isValid()) {
@@ -125,7 +154,7 @@ void CloudMirror::post(const QString &table, const QByteArray &body, quint64 ser
                            });
 }
 
-void CloudMirror::pushDone(bool ok)
+void CloudMirror::pushDone(bool ok, bool complete)
 {
     m_inFlight = false;
     const CloudSnapshot pushed = std::move(*m_current);
@@ -136,7 +165,9 @@ void CloudMirror::pushDone(bool ok)
         m_waiting.reset();
         request(next);
     } else if (ok) {
-        mark(pushed.profile.email, false);
+        // What was not read is still owed; the read that succeeds pushes it.
+        if (complete)
+            mark(pushed.profile.email, false);
     } else {
         m_retry = pushed;
         planRetry();
@@ -155,9 +186,7 @@ void CloudMirror::planRetry()
         m_failures = 0;
         return;
     }
-    const int doublings = std::min(m_failures - 1, 20);
-    const std::chrono::milliseconds delay = std::min<std::chrono::milliseconds>(
-        m_policy.first * (qint64(1) << doublings), m_policy.longest);
+    const std::chrono::milliseconds delay = delayAfter(m_failures);
     const quint64 serial = m_serial;
     const QPointer<CloudMirror> self(this);
     auto fire = [self, serial] {
@@ -167,10 +196,41 @@ void CloudMirror::planRetry()
         self->m_retry.reset();
         self->request(snapshot);
     };
+    schedule(delay, fire);
+}
+
+std::chrono::milliseconds CloudMirror::delayAfter(int failures) const
+{
+    const int doublings = std::clamp(failures - 1, 0, 20);
+    return std::min<std::chrono::milliseconds>(m_policy.first * (qint64(1) << doublings), m_policy.longest);
+}
+
+void CloudMirror::schedule(std::chrono::milliseconds delay, std::function<void()> fire)
+{
     if (m_schedule)
-        m_schedule(delay, fire);
+        m_schedule(delay, std::move(fire));
     else
-        QTimer::singleShot(delay, this, fire);
+        QTimer::singleShot(delay, this, std::move(fire));
+}
+
+void CloudMirror::planRead(std::function<void()> read)
+{
+    const quint64 serial = ++m_readSerial;
+    m_readPlanned = true;
+    const QPointer<CloudMirror> self(this);
+    schedule(delayAfter(++m_readFailures), [self, serial, read] {
+        if (!self || serial != self->m_readSerial)
+            return;
+        self->m_readPlanned = false;
+        read();
+    });
+}
+
+void CloudMirror::readDone()
+{
+    ++m_readSerial;
+    m_readPlanned = false;
+    m_readFailures = 0;
 }
 
 void CloudMirror::dropQueue()
@@ -183,6 +243,8 @@ void CloudMirror::dropQueue()
     m_failures = 0;
     m_listener = {};
 }
+
+// (The reads are kept across a new push queue of the same session; reset() drops them.)
 
 void CloudMirror::mute()
 {
@@ -203,6 +265,9 @@ void CloudMirror::reset()
 {
     const bool wasBusy = m_inFlight;
     dropQueue();
+    m_readBy = {};
+    m_read = {};
+    readDone();
     m_muted = false;
     m_requestedWhileMuted = false;
     if (wasBusy)

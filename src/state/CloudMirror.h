@@ -3,6 +3,8 @@
 #include "state/AppState.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -16,10 +18,27 @@ namespace sorvane {
 
 class FirebaseService;
 
-// The request bodies of one push, as sent.
+// The request bodies of one push, as sent; an empty one is not sent.
 struct EncodedMirror {
     QByteArray users;
     QByteArray libraries;
+};
+
+// What a sign-in has read of its listener's rows. A row is written only after it was read
+// (found, or found missing) under the listener's own session: a read that failed says
+// nothing of what the backend holds, and writing the device's values over it would lose the
+// listener's profile or library for good.
+struct RowsRead {
+    bool users = false;
+    bool libraries = false;
+    // Columns (of either table) holding a value this version cannot read: never written, so
+    // the backend keeps them.
+    QSet<QString> unreadable;
+    // Elements of the "libraries" columns that this version cannot decode, as received, by
+    // column: written back after the column's own records in every push.
+    QHash<QString, QJsonArray> foreign;
+
+    bool all() const { return users && libraries && unreadable.isEmpty(); }
 };
 
 // Carries AppState's snapshots to the backend's "users" and "libraries" rows.
@@ -40,6 +59,10 @@ struct EncodedMirror {
 //   the backend's own rows marks nobody. AppState stores the
 //   list, so it outlives a restart, and lets local values win at the next sign-in of a
 //   marked listener instead of replacing them with the backend's copy.
+// - Nothing is written over a row the listener's sign-in has not read (setRowsRead): the
+//   push sends the rows that were read, without their unreadable columns and with the
+//   elements this version cannot decode given back. Such a push confirms only what it
+//   sent, so the listener stays unsynced until the rest has been read and sent too.
 // - Encoding the rows costs tens of milliseconds for a large library, so it runs in the
 //   thread pool; the bodies come back through a watcher owned by the mirror.
 // - While muted, requests are only noted; unmute() tells whether any came, so the caller
@@ -91,7 +114,21 @@ public:
     // changed here is gone, and their rows must not receive somebody else's library.
     void forgetUnsyncedOtherThan(const QString &email);
 
-    static EncodedMirror encode(const CloudSnapshot &snapshot);
+    // What the sign-in of `email` under the current session has read (see RowsRead).
+    // Forgotten by reset() and whenever the session changes.
+    void setRowsRead(const QString &email, const RowsRead &read);
+    RowsRead rowsRead(const QString &email) const;
+    // Whether the backend session is `email`'s own: only then do its reads count.
+    bool sessionBelongsTo(const QString &email) const;
+
+    static EncodedMirror encode(const CloudSnapshot &snapshot, const RowsRead &read);
+
+    // Runs `read` after a delay that grows with each plan (the retry policy's delays, with
+    // no limit on their number: reading changes nothing). readDone() starts the delays over;
+    // reset() and a newer plan drop a planned read.
+    void planRead(std::function<void()> read);
+    void readDone();
+    bool isReadPlanned() const { return m_readPlanned; }
 
 signals:
     // The last queued push has been answered (or given up or planned for a retry).
@@ -105,17 +142,20 @@ private:
         bool operator==(const Listener &) const = default;
     };
 
-    bool sessionBelongsTo(const QString &email) const;
     void start(const CloudSnapshot &snapshot);
-    void send(const EncodedMirror &rows, quint64 serial);
+    void send(const EncodedMirror &rows, quint64 serial, bool complete);
     void post(const QString &table, const QByteArray &body, quint64 serial, std::function<void(bool)> next);
-    void pushDone(bool ok);
+    void pushDone(bool ok, bool complete);
     void planRetry();
+    void schedule(std::chrono::milliseconds delay, std::function<void()> fire);
+    std::chrono::milliseconds delayAfter(int failures) const;
     void dropQueue();
     void mark(const QString &email, bool unsynced);
 
     FirebaseService *m_backend;
     Listener m_listener;
+    Listener m_readBy;   // whose sign-in m_read belongs to
+    RowsRead m_read;
     bool m_inFlight = false;
     std::optional<CloudSnapshot> m_current; // the snapshot being pushed
     std::optional<CloudSnapshot> m_waiting;
@@ -124,6 +164,9 @@ private:
     quint64 m_serial = 0;   // advanced whenever the push in flight or a planned retry is given up
     bool m_muted = false;
     bool m_requestedWhileMuted = false;
+    int m_readFailures = 0;
+    quint64 m_readSerial = 0;
+    bool m_readPlanned = false;
     QSet<QString> m_unsynced;
     Scheduler m_schedule;
     RetryPolicy m_policy;

@@ -57,8 +57,12 @@ TEST(UserRowReading, LastListenedAndTexts)
     const UserRow full = UserRow::fromRow(
         objectFrom(R"({"email":"a@x.com","name":"Ann","username":"ann","bio":"Hi","avatar_url":"https://p/a.jpg"})"));
     EXPECT_EQ(full, (UserRow{"Ann", "ann", "Hi", 0, std::nullopt, "https://p/a.jpg"}));
-    const UserRow mistyped = UserRow::fromRow(objectFrom(R"({"name":1,"username":null,"bio":[],"avatar_url":{}})"));
-    EXPECT_EQ(mistyped, UserRow{});
+    // A value of a kind this version does not read gives the default and is named, so that
+    // nothing takes the default for the backend's value; null and missing are the default.
+    const UserRow mistyped = UserRow::fromRow(
+        objectFrom(R"({"name":1,"username":null,"bio":[],"avatar_url":{},"streak":"many","last_listened":"today"})"));
+    EXPECT_EQ(mistyped, (UserRow{"", "", "", 0, std::nullopt, "", {"name", "bio", "avatar_url", "streak", "last_listened"}}));
+    EXPECT_TRUE(UserRow::fromRow(objectFrom(R"({"streak":"12","last_listened":null})")).unreadable.isEmpty());
 }
 
 TEST(LibraryRowReading, UnreadableColumnsAreAbsentNotEmpty)
@@ -75,27 +79,58 @@ TEST(LibraryRowReading, UnreadableColumnsAreAbsentNotEmpty)
     EXPECT_EQ(read.savedAlbums->value(0).id, 7);
     EXPECT_EQ(read.followedArtists->value(0).name, "A");
 
-    // Each bad form of the "playlists" column leaves that column absent and the others read.
-    const QJsonValue badPlaylists[] = {
-        QJsonArray{},                                           // nested JSON instead of text
-        QString("not json"),
-        QString(R"({"id":"x"})"),                               // not a list
-        QString(R"([{"id":"not-a-uuid","name":"P","songs":[],"isLikedSongs":false}])"),
-        QJsonValue(QJsonValue::Null),
-        QJsonValue(QJsonValue::Undefined),                      // missing
+    // Each form of the "playlists" column: what is read, whether the column is named
+    // unreadable, and what is kept of elements this version cannot decode. The other
+    // columns are read whatever the playlists column holds.
+    const QJsonObject foreignElement{{"id", "not-a-uuid"}, {"name", "P"}, {"songs", QJsonArray{}}, {"isLikedSongs", false}};
+    const QString okPlaylist = R"({"id":"5B0E7B0C-8D4B-4B8A-9C8E-0F4D8F9E1A2B","name":"Road","songs":[],"isLikedSongs":false})";
+    struct Case {
+        QJsonValue column;
+        std::optional<qsizetype> playlists; // how many read; absent: the column is absent
+        bool unreadable;
+        QJsonArray foreign;
     };
-    for (const QJsonValue &bad : badPlaylists) {
+    const Case cases[] = {
+        {QJsonArray{}, std::nullopt, true, {}},                    // nested JSON instead of text
+        {QString("not json"), std::nullopt, true, {}},
+        {QString(R"({"id":"x"})"), std::nullopt, true, {}},        // not a list
+        {7, std::nullopt, true, {}},
+        {QJsonValue(QJsonValue::Null), std::nullopt, false, {}},
+        {QJsonValue(QJsonValue::Undefined), std::nullopt, false, {}}, // missing
+        {QString("[" + okPlaylist + "," + QJsonDocument(foreignElement).toJson(QJsonDocument::Compact) + "]"), 1,
+         false, QJsonArray{foreignElement}},
+        {QString(R"([1,"two"])"), 0, false, QJsonArray{1, "two"}},
+    };
+    for (const Case &c : cases) {
         QJsonObject row = good;
-        if (bad.isUndefined())
+        if (c.column.isUndefined())
             row.remove("playlists");
         else
-            row.insert("playlists", bad);
+            row.insert("playlists", c.column);
+        SCOPED_TRACE(QJsonDocument(row).toJson(QJsonDocument::Compact).toStdString());
         const LibraryRow r = LibraryRow::fromRow(row);
-        EXPECT_EQ(r.playlists, std::nullopt) << QJsonDocument(row).toJson().toStdString();
+        EXPECT_EQ(r.playlists ? std::optional(r.playlists->size()) : std::nullopt, c.playlists);
+        EXPECT_EQ(r.unreadable.contains("playlists"), c.unreadable);
+        EXPECT_EQ(r.foreign.value("playlists"), c.foreign);
         EXPECT_EQ(r.recentlyPlayed, read.recentlyPlayed);
         EXPECT_EQ(r.savedAlbums, read.savedAlbums);
         EXPECT_EQ(r.followedArtists, read.followedArtists);
     }
+}
+
+// What another version wrote and this one cannot decode goes back as it came.
+TEST(LibraryRowReading, ElementsThisVersionCannotDecodeAreWrittenBack)
+{
+    const QJsonObject other{{"id", "8C1F7E52-3D2A-4E6B-9A0F-5B7C3D2E1F00"}, {"name", "Shared"},
+                            {"songs", "see the other app"}, {"isLikedSongs", false}};
+    Playlist mine;
+    mine.name = "Mine";
+    const QJsonObject written =
+        backend::librariesRow("a@x.com", {}, {mine}, {}, {}, {{"playlists", QJsonArray{other}}});
+    const LibraryRow again = LibraryRow::fromRow(written);
+    EXPECT_EQ(again.playlists, QList<Playlist>{mine});
+    EXPECT_EQ(again.foreign.value("playlists"), QJsonArray{other});
+    EXPECT_EQ(again.foreign.size(), 1);
 }
 
 TEST(RowWriting, ColumnsAndTheirForms)

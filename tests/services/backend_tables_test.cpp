@@ -18,6 +18,18 @@ std::optional<std::optional<T>> nothing()
     return std::optional<std::optional<T>>(std::in_place, std::nullopt);
 }
 
+// A read that came back failed, or finding no row.
+template <typename T>
+std::optional<RowRead<T>> failed()
+{
+    return RowRead<T>::failure();
+}
+template <typename T>
+std::optional<RowRead<T>> missing()
+{
+    return RowRead<T>::missing();
+}
+
 Song song(const QString &id)
 {
     Song s;
@@ -37,13 +49,13 @@ protected:
     {
         return runVoid([&](auto done) { service.upsert(table, row, &owner, done); });
     }
-    std::optional<std::optional<UserRow>> fetchUser(const QString &email)
+    std::optional<RowRead<UserRow>> fetchUser(const QString &email)
     {
-        return run<std::optional<UserRow>>([&](auto done) { service.fetchUserRow(email, &owner, done); });
+        return run<RowRead<UserRow>>([&](auto done) { service.fetchUserRow(email, &owner, done); });
     }
-    std::optional<std::optional<LibraryRow>> fetchLibrary(const QString &email)
+    std::optional<RowRead<LibraryRow>> fetchLibrary(const QString &email)
     {
-        return run<std::optional<LibraryRow>>([&](auto done) { service.fetchLibraryRow(email, &owner, done); });
+        return run<RowRead<LibraryRow>>([&](auto done) { service.fetchLibraryRow(email, &owner, done); });
     }
     std::optional<std::optional<QString>> upload(const QString &email, const QByteArray &jpeg)
     {
@@ -95,11 +107,11 @@ TEST_F(BackendTablesTest, UpsertsInsertThenMergeBothRows)
     const QList<ArtistItem> artists = {ArtistItem{3, "Artist", "Pop"}};
     ASSERT_TRUE(upsert("libraries", backend::librariesRow("ann@x.com", recent, {mix}, albums, artists)));
     const auto users2 = fetchUser("ann@x.com");
-    ASSERT_TRUE(users2 && *users2);
-    EXPECT_EQ(**users2, profile);
+    ASSERT_TRUE(users2 && users2->found());
+    EXPECT_EQ(users2->row, profile);
     const auto library = fetchLibrary("ann@x.com");
-    ASSERT_TRUE(library && *library);
-    EXPECT_EQ(**library, (LibraryRow{recent, QList<Playlist>{mix}, albums, artists}));
+    ASSERT_TRUE(library && library->found());
+    EXPECT_EQ(library->row, (LibraryRow{recent, QList<Playlist>{mix}, albums, artists, {}, {}}));
 }
 
 TEST_F(BackendTablesTest, FetchAsksForOneRowByExactAddress)
@@ -111,8 +123,8 @@ TEST_F(BackendTablesTest, FetchAsksForOneRowByExactAddress)
         signInAs(email);
         backend.putRow("users", {{"email", email}, {"name", "Name of " + email}});
         const auto row = fetchUser(email);
-        ASSERT_TRUE(row && *row);
-        EXPECT_EQ((*row)->name, "Name of " + email);
+        ASSERT_TRUE(row && row->found());
+        EXPECT_EQ(row->row.name, "Name of " + email);
 
         const auto sent = restRequests();
         ASSERT_EQ(sent.size(), 1);
@@ -127,20 +139,23 @@ TEST_F(BackendTablesTest, FetchAsksForOneRowByExactAddress)
     }
 }
 
-TEST_F(BackendTablesTest, FetchGivesNothingForMissingOrMalformedRows)
+// "No row" is the backend's word (a 200 with no rows); a read that failed says nothing.
+TEST_F(BackendTablesTest, FetchTellsAMissingRowFromAFailedRead)
 {
     signInAs("ann@x.com");
-    EXPECT_EQ(fetchUser("ann@x.com"), nothing<UserRow>());
-    EXPECT_EQ(fetchLibrary("ann@x.com"), nothing<LibraryRow>());
+    EXPECT_EQ(fetchUser("ann@x.com"), missing<UserRow>());
+    EXPECT_EQ(fetchLibrary("ann@x.com"), missing<LibraryRow>());
+    backend.http().route("GET", "/rest/v1/libraries", FakeHttpServer::json("[]"));
+    EXPECT_EQ(fetchLibrary("ann@x.com"), missing<LibraryRow>());
 
     for (const QByteArray body : {QByteArray(R"({"email":"ann@x.com"})"), QByteArray(R"([1,{"email":"ann@x.com"}])"),
                                   QByteArray("not json"), QByteArray()}) {
         backend.http().route("GET", "/rest/v1/users", FakeHttpServer::json(body));
-        EXPECT_EQ(fetchUser("ann@x.com"), nothing<UserRow>()) << body.toStdString();
+        EXPECT_EQ(fetchUser("ann@x.com"), failed<UserRow>()) << body.toStdString();
     }
 
     backend.http().route("GET", "/rest/v1/users", FakeHttpServer::json("boom\nagain", 500));
-    EXPECT_EQ(fetchUser("ann@x.com"), nothing<UserRow>());
+    EXPECT_EQ(fetchUser("ann@x.com"), failed<UserRow>());
     EXPECT_TRUE(logged("[FirebaseService] REST GET failed (500): boom again")) << logs.lines.join('\n').toStdString();
 }
 
@@ -150,7 +165,7 @@ TEST_F(BackendTablesTest, ExpiredSessionIsRefreshedBeforeUse)
     signInAs("ann@x.com");
     backend.putRow("users", {{"email", "ann@x.com"}, {"name", "Ann"}});
     const auto row = fetchUser("ann@x.com");
-    ASSERT_TRUE(row && *row);
+    ASSERT_TRUE(row && row->found());
 
     ASSERT_EQ(refreshRequests().size(), 1);
     const auto sent = restRequests();
@@ -163,9 +178,7 @@ TEST_F(BackendTablesTest, ExpiredSessionWithoutRefreshTokenSendsTheOldToken)
     backend.http().route("POST", "/auth/v1/token",
                          FakeHttpServer::json(R"({"access_token":"stale","expires_in":30,"user":{"id":"u1"}})"));
     ASSERT_TRUE(signIn("ann@x.com", "pw").ok());
-    const auto row = fetchUser("ann@x.com");
-    ASSERT_TRUE(row);
-    EXPECT_FALSE(*row);
+    EXPECT_EQ(fetchUser("ann@x.com"), failed<UserRow>());
     EXPECT_EQ(backend.requestsTo("/auth/v1/token").size(), 1);
     ASSERT_EQ(restRequests().size(), 1);
     EXPECT_EQ(restRequests()[0].header("Authorization"), "Bearer stale");
@@ -192,7 +205,7 @@ TEST_F(BackendTablesTest, NoThirdAttemptAndRefreshFailureAreLogged)
 {
     signInAs("ann@x.com");
     backend.http().route("GET", "/rest/v1/users", FakeHttpServer::json(R"({"message":"no"})", 401));
-    EXPECT_EQ(fetchUser("ann@x.com"), nothing<UserRow>());
+    EXPECT_EQ(fetchUser("ann@x.com"), failed<UserRow>());
     EXPECT_EQ(restRequests().size(), 2);
     EXPECT_EQ(logs.lines, QStringList{"[FirebaseService] REST GET failed (401) after refresh"});
 
@@ -212,14 +225,14 @@ TEST_F(BackendTablesTest, TransportFailuresAndMissingConfiguration)
     FakeResponse dropped;
     dropped.dropConnection = true;
     backend.http().route("GET", "/rest/v1/libraries", dropped);
-    EXPECT_EQ(fetchLibrary("ann@x.com"), nothing<LibraryRow>());
+    EXPECT_EQ(fetchLibrary("ann@x.com"), failed<LibraryRow>());
     ASSERT_EQ(logs.lines.size(), 1);
     EXPECT_TRUE(logs.lines[0].startsWith("[FirebaseService] REST GET error: ")) << logs.lines[0].toStdString();
 
     logs.lines.clear();
     setBase("");
     EXPECT_TRUE(upsert("users", backend::usersRow("ann@x.com", UserRow{})));
-    EXPECT_EQ(fetchUser("ann@x.com"), nothing<UserRow>());
+    EXPECT_EQ(fetchUser("ann@x.com"), failed<UserRow>());
     EXPECT_EQ(logs.lines, (QStringList{"[FirebaseService] REST POST error: Backend not configured",
                                        "[FirebaseService] REST GET error: Backend not configured"}));
 }
@@ -249,7 +262,7 @@ TEST_F(BackendTablesTest, RowsAnsweredAfterLogOutOrSwitchAreDropped)
 
     backend.setDelay("/rest/v1/", 300);
     bool userDone = false;
-    service.fetchUserRow("ann@x.com", &owner, [&](const std::optional<UserRow> &) { userDone = true; });
+    service.fetchUserRow("ann@x.com", &owner, [&](const RowRead<UserRow> &) { userDone = true; });
     service.signOut();
     QTest::qWait(600);
     EXPECT_FALSE(userDone);
@@ -258,7 +271,7 @@ TEST_F(BackendTablesTest, RowsAnsweredAfterLogOutOrSwitchAreDropped)
     signInAs("ann@x.com");
     backend.setDelay("/rest/v1/", 300);
     bool libraryDone = false;
-    service.fetchLibraryRow("ann@x.com", &owner, [&](const std::optional<LibraryRow> &) { libraryDone = true; });
+    service.fetchLibraryRow("ann@x.com", &owner, [&](const RowRead<LibraryRow> &) { libraryDone = true; });
     signInAs("bob@x.com");
     QTest::qWait(600);
     EXPECT_FALSE(libraryDone);
@@ -289,17 +302,17 @@ TEST_F(BackendTablesTest, ConcurrentCallsShareOneRefresh)
     backend.putRow("libraries", {{"email", "ann@x.com"}, {"followed_artists", R"([{"id":3,"name":"A","genre":"Pop"}])"}});
     backend.setDelay("/auth/v1/token", 200);
 
-    std::optional<std::optional<UserRow>> user;
-    std::optional<std::optional<LibraryRow>> library;
+    std::optional<RowRead<UserRow>> user;
+    std::optional<RowRead<LibraryRow>> library;
     bool written = false;
-    service.fetchUserRow("ann@x.com", &owner, [&](const std::optional<UserRow> &r) { user = r; });
-    service.fetchLibraryRow("ann@x.com", &owner, [&](const std::optional<LibraryRow> &r) { library = r; });
+    service.fetchUserRow("ann@x.com", &owner, [&](const RowRead<UserRow> &r) { user = r; });
+    service.fetchLibraryRow("ann@x.com", &owner, [&](const RowRead<LibraryRow> &r) { library = r; });
     service.upsert("users", backend::usersRow("ann@x.com", UserRow{"Ann", "", "", 4, {}, ""}), &owner, [&] { written = true; });
     ASSERT_TRUE(waitUntil([&] { return user && library && written; }));
 
-    EXPECT_TRUE(*user);
-    ASSERT_TRUE(*library);
-    EXPECT_EQ((*library)->followedArtists, QList<ArtistItem>{(ArtistItem{3, "A", "Pop"})});
+    EXPECT_TRUE(user->found());
+    ASSERT_TRUE(library->found());
+    EXPECT_EQ(library->row.followedArtists, QList<ArtistItem>{(ArtistItem{3, "A", "Pop"})});
     EXPECT_EQ(backend.row("users", "ann@x.com")->value("streak"), 4);
     EXPECT_EQ(refreshRequests().size(), 1);
     for (const auto &r : restRequests())
@@ -314,13 +327,13 @@ TEST_F(BackendTablesTest, ARefusalOfAnAlreadyReplacedTokenNeedsNoSecondRefresh)
     backend.expireAccessTokens();
     backend.setDelay("/rest/v1/libraries", 300);   // its 401 comes after the refresh
 
-    std::optional<std::optional<UserRow>> user;
-    std::optional<std::optional<LibraryRow>> library;
-    service.fetchUserRow("ann@x.com", &owner, [&](const std::optional<UserRow> &r) { user = r; });
-    service.fetchLibraryRow("ann@x.com", &owner, [&](const std::optional<LibraryRow> &r) { library = r; });
+    std::optional<RowRead<UserRow>> user;
+    std::optional<RowRead<LibraryRow>> library;
+    service.fetchUserRow("ann@x.com", &owner, [&](const RowRead<UserRow> &r) { user = r; });
+    service.fetchLibraryRow("ann@x.com", &owner, [&](const RowRead<LibraryRow> &r) { library = r; });
     ASSERT_TRUE(waitUntil([&] { return user && library; }));
-    EXPECT_TRUE(*user);
-    EXPECT_TRUE(*library);
+    EXPECT_TRUE(user->found());
+    EXPECT_TRUE(library->found());
     EXPECT_EQ(refreshRequests().size(), 1);
 }
 

@@ -230,7 +230,9 @@ TEST_F(MirrorTest, PullReplacesWhatTheBackendHoldsThenPushesOnce)
     ASSERT_EQ(pushes("libraries").size(), 1);
     const QJsonObject pushed = bodyObject(pushes("libraries").first());
     EXPECT_EQ(pushed.value("recently_played"), QJsonValue(columnText(QList<Song>{sampleSong("remote")})));
-    EXPECT_EQ(pushed.value("playlists"), QJsonValue(columnText(localPlaylists)));
+    EXPECT_FALSE(pushed.contains("playlists")) << "a column that could not be read is not written over";
+    EXPECT_EQ(backend.row("libraries", kAnn)->value("playlists"), "not json");
+    EXPECT_EQ(pushed.value("followed_artists"), QJsonValue(columnText(QList<ArtistItem>{sampleArtist(7)})));
     EXPECT_EQ(backend.row("users", kAnn)->value("streak"), 2);
 
     // The account took the row's profile fields and kept them on disk.

@@ -1,0 +1,248 @@
+#include "StateBackendFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include <chrono>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+const QString kMika = "mika@example.com";
+const QString kPassword = "roadtrip42";
+
+// A listener whose backend holds a profile and a library, signing in on a new device.
+class CloudReadTest : public StateBackendTest {
+protected:
+    void SetUp() override
+    {
+        StateBackendTest::SetUp();
+        backend.addConfirmedUser(kMika, kPassword);
+        likedThere = playlist("Liked songs", {"l1"}, true);
+        roadTrip = playlist("Road Trip", {"r1", "r2"});
+        backend.putRow("users", usersRow);
+        backend.putRow("libraries", librariesRow());
+        startDevice();
+    }
+
+    // The app starting; its planned reads wait for runPlannedReads().
+    AppState &startDevice()
+    {
+        planned.clear();
+        AppState &s = start();
+        s.cloudMirror()->setRetryScheduler([this](std::chrono::milliseconds, std::function<void()> fire) {
+            planned.append(std::move(fire));
+        });
+        return s;
+    }
+
+    static Playlist playlist(const QString &name, const QStringList &ids, bool liked = false)
+    {
+        Playlist p;
+        p.name = name;
+        p.isLikedSongs = liked;
+        for (const QString &id : ids)
+            p.songs.append(sampleSong(id));
+        return p;
+    }
+
+    QJsonObject librariesRow(const QJsonArray &foreign = {}) const
+    {
+        QJsonArray playlists = toJsonArray(QList<Playlist>{likedThere, roadTrip});
+        for (const QJsonValue &v : foreign)
+            playlists.append(v);
+        return {{"email", kMika},
+                {"recently_played", columnText(QList<Song>{sampleSong("r1")})},
+                {"playlists", QString::fromUtf8(QJsonDocument(playlists).toJson(QJsonDocument::Compact))},
+                {"saved_albums", "[]"},
+                {"followed_artists", "[]"}};
+    }
+
+    // Reads planned after a failure run now, as their delays had passed.
+    void runPlannedReads()
+    {
+        for (auto &fire : std::exchange(planned, {}))
+            fire();
+        ASSERT_TRUE(settled());
+    }
+
+    QStringList playlistNames() const
+    {
+        QStringList out;
+        for (const Playlist &p : state->playlists())
+            out.append(p.name);
+        return out;
+    }
+    QStringList backendPlaylistNames() const
+    {
+        QStringList out;
+        const QJsonValue text = backend.row("libraries", kMika)->value("playlists");
+        for (const QJsonValue &p : QJsonDocument::fromJson(text.toString().toUtf8()).array())
+            out.append(p.toObject().value("name").toString());
+        return out;
+    }
+
+    const QJsonObject usersRow{{"email", kMika},  {"name", "Mika Tester"},     {"username", "mika"},
+                               {"bio", "Songs for long drives."}, {"streak", 42}, {"last_listened", 0},
+                               {"avatar_url", ""}};
+    Playlist likedThere;
+    Playlist roadTrip;
+    QList<std::function<void()>> planned;
+};
+
+FakeResponse answer(int status, const QByteArray &body)
+{
+    FakeResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers = {{"Content-Type", "application/json"}};
+    return r;
+}
+
+} // namespace
+
+// Each way a read can end, for each row: what the device shows and what is written
+// afterwards, once the listener has made a playlist.
+TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
+{
+    FakeResponse dropped;
+    dropped.dropConnection = true;
+    FakeResponse cut = answer(200, "[{\"email\":\"mika@example.com\",\"name\":\"Mika Tester\",\"playl");
+    cut.truncate = true;
+    const QJsonObject foreign{{"id", "8C1F7E52-3D2A-4E6B-9A0F-5B7C3D2E1F00"}, {"name", "Shared by Jo"},
+                              {"songs", "see the other app"}, {"isLikedSongs", false}};
+    enum class Then { Written, Kept, WrittenWithForeign };
+    struct Case {
+        const char *what;
+        std::optional<FakeResponse> fault; // absent: the backend's own answer
+        bool foreignElement = false;
+        Then users;
+        Then libraries;
+    };
+    const Case cases[] = {
+        {"no row", answer(200, "[]"), false, Then::Written, Then::Written},
+        {"503", answer(503, "Service Unavailable"), false, Then::Kept, Then::Kept},
+        {"no answer", dropped, false, Then::Kept, Then::Kept},
+        {"cut off", cut, false, Then::Kept, Then::Kept},
+        {"not JSON", answer(200, "<html><body>Sign in to the Wi-Fi</body></html>"), false, Then::Kept, Then::Kept},
+        {"wrong type", answer(200, R"({"email":"mika@example.com"})"), false, Then::Kept, Then::Kept},
+        {"one bad element", std::nullopt, true, Then::Written, Then::WrittenWithForeign},
+    };
+    for (const QString table : {"users", "libraries"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(table.toStdString() + ": " + c.what);
+            const Then then = table == "users" ? c.users : c.libraries;
+            backend.clearOverrides();
+            backend.http().clearRequests();
+            backend.putRow("users", usersRow);
+            backend.putRow("libraries", librariesRow(c.foreignElement ? QJsonArray{foreign} : QJsonArray{}));
+            freshSettings();
+            dbPath = tempRoot() + "/db-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/accounts.sqlite";
+            AppState &s = startDevice();
+            if (c.fault)
+                backend.http().route("GET", "/rest/v1/" + table, *c.fault);
+
+            logInThroughBackend(kMika, kPassword);
+            s.createPlaylist("Chill");
+            ASSERT_TRUE(settled());
+
+            const bool failed = then == Then::Kept;
+            const bool profileRead = table != "users" || !failed;
+            const bool libraryRead = table != "libraries" || !failed;
+            EXPECT_EQ(s.isProfileUnread(), !profileRead);
+            EXPECT_EQ(s.isLibraryUnread(), !libraryRead);
+            EXPECT_EQ(!planned.isEmpty(), failed) << "a failed read is read again";
+            EXPECT_EQ(pushes(table).isEmpty(), failed) << "nothing written over a row that was not read";
+
+            // The device shows what it read; the backend keeps what was not read.
+            if (table == "users") {
+                EXPECT_EQ(s.user().name, failed || c.fault ? "Listener" : "Mika Tester");
+                EXPECT_EQ(backend.row("users", kMika)->value("name"), c.fault && !failed ? "Listener" : "Mika Tester");
+                EXPECT_EQ(backend.row("users", kMika)->value("streak"), c.fault && !failed ? 0 : 42);
+            } else {
+                EXPECT_EQ(playlistNames().contains("Road Trip"), !c.fault);
+                EXPECT_EQ(backendPlaylistNames().contains("Road Trip"), !c.fault || failed);
+                EXPECT_EQ(backendPlaylistNames().contains("Chill"), !failed);
+                EXPECT_EQ(backendPlaylistNames().contains("Shared by Jo"), then == Then::WrittenWithForeign);
+            }
+            // What was read is written, changes and all; what was not stays owed.
+            EXPECT_EQ(s.cloudMirror()->isUnsynced(kMika), failed);
+        }
+    }
+}
+
+// The fault lasts through the sign-in and the listener goes on using the app; once the
+// backend answers again, the next planned read puts the backend's library and the
+// listener's new playlist together, on the device and on the backend.
+TEST_F(CloudReadTest, ARowReadAgainLaterTakesTheBackendsCopyWithTheChangesMadeMeanwhile)
+{
+    AppState &s = *state;
+    backend.http().route("GET", "/rest/v1/libraries", answer(503, "down"));
+    logInThroughBackend(kMika, kPassword);
+    EXPECT_EQ(s.user().name, "Mika Tester");
+    EXPECT_TRUE(s.isLibraryUnread());
+    s.createPlaylist("Chill");
+    s.toggleLike(sampleSong("h1"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(backendPlaylistNames(), (QStringList{"Liked songs", "Road Trip"}));
+
+    runPlannedReads(); // still down: planned again
+    ASSERT_EQ(planned.size(), 1);
+    EXPECT_TRUE(s.isLibraryUnread());
+
+    backend.clearOverrides();
+    runPlannedReads();
+    EXPECT_FALSE(s.isLibraryUnread());
+    EXPECT_TRUE(planned.isEmpty());
+    EXPECT_EQ(playlistNames(), (QStringList{"Liked songs", "Road Trip", "Chill"}));
+    EXPECT_EQ(songIds(s.likedPlaylist().songs), (QStringList{"h1", "l1"}));
+    EXPECT_EQ(backendPlaylistNames(), playlistNames());
+    EXPECT_FALSE(s.cloudMirror()->isUnsynced(kMika));
+    EXPECT_EQ(backend.row("users", kMika)->value("streak"), 42);
+}
+
+// The owed read outlives a restart (which has no backend session, so reads nothing and
+// writes nothing) and is taken at the next backend sign-in, even though the listener has
+// unconfirmed changes.
+TEST_F(CloudReadTest, AnOwedReadOutlivesARestartAndIsTakenAtTheNextSignIn)
+{
+    backend.http().route("GET", "/rest/v1/libraries", answer(503, "down"));
+    logInThroughBackend(kMika, kPassword);
+    state->createPlaylist("Chill");
+    ASSERT_TRUE(settled());
+
+    service.signOut();
+    AppState &s = startDevice();
+    EXPECT_TRUE(s.isLoggedIn());
+    EXPECT_TRUE(s.isLibraryUnread()) << "still not the backend's library";
+    s.createPlaylist("Later");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(backendPlaylistNames(), (QStringList{"Liked songs", "Road Trip"}));
+
+    backend.clearOverrides();
+    s.logOut();
+    EXPECT_FALSE(s.isLibraryUnread());
+    logInThroughBackend(kMika, kPassword);
+    EXPECT_FALSE(s.isLibraryUnread());
+    EXPECT_EQ(playlistNames(), (QStringList{"Liked songs", "Road Trip", "Chill", "Later"}));
+    EXPECT_EQ(backendPlaylistNames(), playlistNames());
+}
+
+// "Try again" reads at once.
+TEST_F(CloudReadTest, TryAgainReadsAtOnce)
+{
+    AppState &s = *state;
+    backend.http().route("GET", "/rest/v1/users", answer(503, "down"));
+    logInThroughBackend(kMika, kPassword);
+    EXPECT_TRUE(s.isProfileUnread());
+    EXPECT_EQ(s.user().name, "Listener");
+    backend.clearOverrides();
+    s.retryCloudRead();
+    ASSERT_TRUE(waitUntil([&] { return !s.isProfileUnread(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(s.user().name, "Mika Tester");
+    EXPECT_EQ(s.listeningStreak(), 42);
+}
