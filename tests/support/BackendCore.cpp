@@ -204,6 +204,18 @@ void BackendCore::addConfirmedUser(const QString &email, const QString &password
     createUser(address(email), password, true);
 }
 
+void BackendCore::putConfirmedUser(const QString &email, const QString &password)
+{
+    const QString key = address(email);
+    const auto it = m_users.find(key);
+    if (it == m_users.end()) {
+        createUser(key, password, true);
+        return;
+    }
+    it->passwordHash = password.isEmpty() ? QByteArray() : passwordHash(key, password);
+    it->confirmed = true;
+}
+
 void BackendCore::confirmEmail(const QString &email)
 {
     const auto it = m_users.find(email);

@@ -95,6 +95,7 @@ public:
     explicit BackendCore(Options options);
 
     Options &options() { return m_options; }
+    const Options &options() const { return m_options; }
 
     // Answers any request under "/auth/v1/", "/rest/v1/" or "/storage/v1/".
     FakeResponse handle(const RecordedRequest &request);
@@ -107,6 +108,9 @@ public:
 
     // Accounts.
     void addConfirmedUser(const QString &email, const QString &password);
+    // As addConfirmedUser, but an account already there is kept (its id and sessions) and made
+    // confirmed with this password, so calling it again changes nothing.
+    void putConfirmedUser(const QString &email, const QString &password);
     void confirmEmail(const QString &email);
     bool hasUser(const QString &email) const { return m_users.contains(email); }
     bool isConfirmed(const QString &email) const { return m_users.value(email).confirmed; }

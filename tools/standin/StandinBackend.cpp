@@ -14,4 +14,18 @@ StandinBackend::StandinBackend(QString anonKey)
 {
 }
 
+QDateTime StandinBackend::now() const
+{
+    const auto &clock = m_core.options().clock;
+    return clock ? clock() : QDateTime::currentDateTimeUtc();
+}
+
+void StandinBackend::putListener(const QString &email, const QString &password, const QJsonObject &users,
+                                 const QJsonObject &libraries)
+{
+    m_core.putConfirmedUser(email, password);
+    m_core.putRow(QStringLiteral("users"), users);
+    m_core.putRow(QStringLiteral("libraries"), libraries);
+}
+
 } // namespace sorvane::standin

@@ -32,6 +32,15 @@ public:
         m_core.setGoogleTokenCheck(std::move(check));
     }
 
+    // The backend's clock (the current time unless a test set one).
+    QDateTime now() const;
+
+    // Makes a confirmed account that signs in with `password` (an account already there keeps
+    // its id and sessions and is given this password) and puts its two rows, each replacing
+    // any row the account had: `users` and `libraries` are whole rows, keyed by their "email".
+    void putListener(const QString &email, const QString &password, const QJsonObject &users,
+                     const QJsonObject &libraries);
+
     // What the backend holds, for end-to-end checks.
     std::optional<QJsonObject> row(const QString &table, const QString &email) const { return m_core.row(table, email); }
     bool passwordIs(const QString &email, const QString &password) const { return m_core.passwordIs(email, password); }

@@ -277,6 +277,27 @@ QJsonObject StandinCatalogue::songItem(const QString &base, const Track &t) cons
     };
 }
 
+QJsonObject StandinCatalogue::librarySong(const QString &base, qint64 trackId) const
+{
+    const Track *t = track(trackId);
+    if (!t)
+        return {};
+    const QJsonObject item = songItem(base, *t);
+    QString artwork = item.value("artworkUrl100").toString();
+    artwork.replace(QLatin1String("100x100bb"), QLatin1String("600x600bb"));
+    return {
+        {"id", QString::number(item.value("trackId").toInteger())},
+        {"title", item.value("trackName")},
+        {"artist", item.value("artistName")},
+        {"album", item.value("collectionName")},
+        {"artworkURL", artwork},
+        {"duration", item.value("trackTimeMillis").toInteger() / 1000},
+        {"genre", item.value("primaryGenreName")},
+        {"artistId", item.value("artistId")},
+        {"collectionId", item.value("collectionId")},
+    };
+}
+
 QJsonObject StandinCatalogue::albumItem(const QString &base, const Album &a) const
 {
     const Artist &ar = *artist(a.artistId);

@@ -90,6 +90,11 @@ public:
 
     static QString artworkUrl(const QString &base, qint64 albumId, int size);
 
+    // A song as the app codes it in a listener's library (Song::toJson, src/model/Records.cpp),
+    // made from the catalogue's own answer for it the way the app reads that answer: the track
+    // id as text, the length in whole seconds, the 600-pixel artwork. Empty for an unknown id.
+    QJsonObject librarySong(const QString &base, qint64 trackId) const;
+
 private:
     QJsonObject songItem(const QString &base, const Track &t) const;
     QJsonObject albumItem(const QString &base, const Album &a) const;

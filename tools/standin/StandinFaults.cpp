@@ -66,6 +66,21 @@ QStringList StandinFaults::services()
             QStringLiteral("server"),    QStringLiteral("video"), QStringLiteral("backend")};
 }
 
+QStringList StandinFaults::tables() { return {QStringLiteral("users"), QStringLiteral("libraries")}; }
+
+QStringList StandinFaults::targets() { return services() + tables(); }
+
+QString StandinFaults::tableOf(const QString &path)
+{
+    // The backend takes the whole rest of the path as the table's name, so only an exact name
+    // is that table.
+    static const QLatin1String prefix("/rest/v1/");
+    if (!path.startsWith(prefix))
+        return {};
+    const QString table = path.mid(prefix.size());
+    return tables().contains(table) ? table : QString();
+}
+
 QString StandinFaults::serviceOf(const QString &path)
 {
     static const std::pair<const char *, const char *> prefixes[] = {
@@ -93,8 +108,9 @@ bool StandinFaults::set(const QString &assignment, QString *error)
     if (eq <= 0)
         return fail(QStringLiteral("expected SERVICE=KIND"));
     const QString service = assignment.left(eq).trimmed();
-    if (service != QLatin1String("all") && !services().contains(service))
-        return fail(QStringLiteral("services are all, ") + services().join(QStringLiteral(", ")));
+    if (service != QLatin1String("all") && !targets().contains(service))
+        return fail(QStringLiteral("services are all, ") + services().join(QStringLiteral(", "))
+                    + QStringLiteral("; tables are ") + tables().join(QStringLiteral(", ")));
     QString kindText = assignment.mid(eq + 1).trimmed();
     Fault fault;
     if (kindText.startsWith(QLatin1String("slow"))) {
@@ -125,10 +141,12 @@ bool StandinFaults::set(const QString &assignment, QString *error)
                                        "rate-limited, portal, empty, revoked[:HOW], revoked-all[:HOW]"));
         fault.kind = named->first;
         if (isRevocation(fault.kind) && service != QLatin1String("backend"))
-            return fail(QStringLiteral("only the backend has sessions to revoke"));
+            return fail(tables().contains(service)
+                            ? QStringLiteral("a revocation is the whole backend's: use backend=%1").arg(assignment.mid(eq + 1).trimmed())
+                            : QStringLiteral("only the backend has sessions to revoke"));
     }
     if (service == QLatin1String("all")) {
-        for (const QString &s : services())
+        for (const QString &s : targets())
             set(s, fault);
     } else {
         set(service, fault);
@@ -149,7 +167,7 @@ void StandinFaults::clear() { m_faults.clear(); }
 QJsonObject StandinFaults::toJson() const
 {
     QJsonObject out;
-    for (const QString &service : services()) {
+    for (const QString &service : targets()) {
         const Fault fault = faultOf(service);
         QString text = nameOf(fault.kind);
         if (fault.kind == Kind::Slow)
@@ -163,9 +181,25 @@ QJsonObject StandinFaults::toJson() const
     return out;
 }
 
-test::FakeResponse StandinFaults::answer(const QString &service, const std::function<test::FakeResponse()> &handler) const
+StandinFaults::Fault StandinFaults::faultFor(const QString &service, const QString &path) const
 {
-    const Fault fault = faultOf(service);
+    // The most particular switch wins: a table's own fault over the whole backend's.
+    if (service == QLatin1String("backend")) {
+        const QString table = tableOf(path);
+        if (!table.isEmpty() && m_faults.contains(table))
+            return m_faults.value(table);
+    }
+    return faultOf(service);
+}
+
+test::FakeResponse StandinFaults::answer(const QString &service, const QString &path,
+                                         const std::function<test::FakeResponse()> &handler) const
+{
+    Fault fault = faultFor(service, path);
+    // A revocation is carried out when switched on (StandinServices::applyRevocation); the
+    // answers themselves go on normally.
+    if (isRevocation(fault.kind))
+        fault = {};
     test::FakeResponse response;
     switch (fault.kind) {
     case Kind::Down:

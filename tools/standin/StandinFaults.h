@@ -17,7 +17,8 @@ namespace sorvane::standin {
 // outside service: down (503), a reset connection, a slow answer, a body cut short, a body that
 // is not what the service sends, or the right shape with every value of the wrong JSON type;
 // a rate limit (429), a captive portal's page (200), an empty body; and for the backend a
-// revocation of its sessions on the server's side.
+// revocation of its sessions on the server's side. A fault may also be put on one table of the
+// backend alone ("users", "libraries"), leaving auth, storage and the other table healthy.
 class StandinFaults {
 public:
     enum class Kind {
@@ -38,25 +39,37 @@ public:
 
     // "catalogue", "chart", "metadata", "lyrics", "server", "video", "backend".
     static QStringList services();
+    // The backend's tables a fault can be put on alone: "users", "libraries".
+    static QStringList tables();
+    // Everything a fault can be put on: services(), then tables().
+    static QStringList targets();
     // The service that answers a path; empty for the stand-in's own control paths.
     static QString serviceOf(const QString &path);
+    // The table a path reads or writes ("/rest/v1/users" -> "users"); empty for any other path.
+    static QString tableOf(const QString &path);
 
-    // "SERVICE=KIND" with KIND one of none, down, reset, slow[:MS], truncated, garbage,
+    // "TARGET=KIND" with KIND one of none, down, reset, slow[:MS], truncated, garbage,
     // wrong-types, rate-limited, portal, empty, and for "backend" revoked[:HOW] and
-    // revoked-all[:HOW] (HOW: signature, expired, invalid-jwt);
-    // SERVICE may be "all" (not for the revocations). False, with the reason, for anything else.
+    // revoked-all[:HOW] (HOW: signature, expired, invalid-jwt); TARGET one of targets() or
+    // "all" (every target; not for the revocations). False, with the reason, for anything else.
     bool set(const QString &assignment, QString *error);
     void set(const QString &service, Fault fault);
     void clear();
-    Fault faultOf(const QString &service) const { return m_faults.value(service); }
+    // The fault switched on for one target (a service or a table).
+    Fault faultOf(const QString &target) const { return m_faults.value(target); }
+    // The fault a request to `path`, answered by `service`, meets: a table's own fault when one
+    // is on for the table the path names, otherwise the service's.
+    Fault faultFor(const QString &service, const QString &path) const;
     // A revocation acts once, when it is switched on (StandinServices applies it); answers
     // then go on normally.
     static bool isRevocation(Kind kind) { return kind == Kind::Revoked || kind == Kind::RevokedAll; }
     QJsonObject toJson() const;
 
-    // The answer with the service's fault applied; `handler` is not called for a service that
-    // is down or resets (nothing it would change happens).
-    test::FakeResponse answer(const QString &service, const std::function<test::FakeResponse()> &handler) const;
+    // The answer to a request for `path`, answered by `service`, with its fault (faultFor)
+    // applied; `handler` is not called when the fault means the request is not carried out
+    // (down, reset, rate-limited, portal).
+    test::FakeResponse answer(const QString &service, const QString &path,
+                              const std::function<test::FakeResponse()> &handler) const;
 
 private:
     QHash<QString, Fault> m_faults;

@@ -3,6 +3,7 @@
 #include "StandinArtwork.h"
 #include "StandinHttp.h"
 #include "StandinMedia.h"
+#include "StandinSeed.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -138,7 +139,7 @@ bool StandinServices::writeEndpoints(const QString &path, QString *error) const
 void StandinServices::serve(const QByteArray &method, const QString &path, Handler handler, bool prefix)
 {
     auto logged = [this, service = StandinFaults::serviceOf(path), handler = std::move(handler)](const RecordedRequest &request) {
-        const FakeResponse response = m_faults.answer(service, [&] { return handler(request); });
+        const FakeResponse response = m_faults.answer(service, request.path, [&] { return handler(request); });
         if (m_log)
             m_log(QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(request.method), request.path)
                       .arg(response.dropConnection ? QStringLiteral("reset") : QString::number(response.status)));
@@ -156,6 +157,15 @@ void StandinServices::applyRevocation()
     if (!StandinFaults::isRevocation(fault.kind))
         return;
     m_backend.revokeSessions(fault.kind == StandinFaults::Kind::RevokedAll, fault.refusal);
+}
+
+QJsonObject StandinServices::seedListener(bool foreign)
+{
+    const QJsonObject users = StandinSeed::usersRow(m_backend.now());
+    const QJsonObject libraries = StandinSeed::librariesRow(m_catalogue, baseUrl(), foreign);
+    m_backend.putListener(QString::fromLatin1(StandinSeed::kEmail), QString::fromLatin1(StandinSeed::kPassword),
+                          users, libraries);
+    return {{"email", QString::fromLatin1(StandinSeed::kEmail)}, {"users", users}, {"libraries", libraries}};
 }
 
 void StandinServices::installRoutes()
@@ -177,6 +187,18 @@ void StandinServices::installRoutes()
         if (backendNamed)
             applyRevocation();
         return reply(200, m_faults.toJson());
+    });
+
+    serve("POST", "/standin/seed-listener", [this](const RecordedRequest &r) {
+        bool foreign = false;
+        for (const auto &[key, value] : formQuery(r.rawQuery())) {
+            const bool yes = value == QLatin1String("1") || value == QLatin1String("true");
+            const bool no = value == QLatin1String("0") || value == QLatin1String("false");
+            if (key != QLatin1String("foreign") || !(yes || no))
+                return reply(400, QJsonObject{{"error", "expected nothing, or foreign=1 (or 0)"}});
+            foreign = yes;
+        }
+        return reply(200, seedListener(foreign));
     });
 
     serve("GET", "/standin/player-fault", [this](const RecordedRequest &) {

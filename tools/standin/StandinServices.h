@@ -57,6 +57,12 @@ public:
     StandinFaults &faults() { return m_faults; }
     // Carries out a revocation switched on for the backend (faults() only records it).
     void applyRevocation();
+    // Gives the backend a listener who already has a profile and a library (StandinSeed):
+    // mika@example.com, password "roadtrip42"; with `foreign`, the playlists also hold an
+    // element this version of the app cannot decode. Seeding again replaces both rows (the
+    // account and its sessions are kept). Answers what was put: {"email", "users", "libraries"}.
+    // Also POST /standin/seed-listener, with ?foreign=1 for the undecodable element.
+    QJsonObject seedListener(bool foreign);
     // The served player script's fault; also GET/POST /standin/player-fault?fault=KIND.
     StandinPlayerFault &playerFault() { return m_playerFault; }
     StandinGoogle &google() { return m_google; }

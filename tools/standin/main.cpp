@@ -26,10 +26,21 @@ int main(int argc, char **argv)
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("Make a service fail (repeatable): SERVICE=KIND, SERVICE one of all, %1; KIND one of none, "
-                       "down, reset, slow[:MS], truncated, garbage, wrong-types.")
-            .arg(sorvane::standin::StandinFaults::services().join(QStringLiteral(", "))),
+        QStringLiteral("Make a service, or one backend table alone, fail (repeatable): SERVICE=KIND, SERVICE one of "
+                       "all, %1, or a table: %2; KIND one of none, down, reset, slow[:MS], truncated, garbage, "
+                       "wrong-types, rate-limited, portal, empty, and for backend revoked[:HOW], revoked-all[:HOW]. "
+                       "A table's own fault wins over the backend's on that table.")
+            .arg(sorvane::standin::StandinFaults::services().join(QStringLiteral(", ")),
+                 sorvane::standin::StandinFaults::tables().join(QStringLiteral(", "))),
         QStringLiteral("SERVICE=KIND"));
+    const QCommandLineOption seedOption(
+        QStringLiteral("seed-listener"),
+        QStringLiteral("Give the backend a listener who already has a profile and a library: mika@example.com, "
+                       "password roadtrip42 (see the README)."));
+    const QCommandLineOption seedForeignOption(
+        QStringLiteral("seed-listener-foreign"),
+        QStringLiteral("As --seed-listener, with a third playlist written by another client that this version "
+                       "of the app cannot decode."));
     const QCommandLineOption playerFaultOption(
         QStringLiteral("player-fault"),
         QStringLiteral("Make the served player page fail once a video has played for MS milliseconds (default 3000): "
@@ -38,7 +49,8 @@ int main(int argc, char **argv)
     const QCommandLineOption songSecondsOption(QStringLiteral("song-seconds"),
                                     QStringLiteral("Make every song last N seconds (long listening runs)."),
                                     QStringLiteral("N"));
-    parser.addOptions({portOption, endpointsOption, quietOption, faultOption, playerFaultOption, songSecondsOption});
+    parser.addOptions({portOption, endpointsOption, quietOption, faultOption, playerFaultOption, songSecondsOption,
+                       seedOption, seedForeignOption});
     parser.process(app);
 
     bool portOk = false;
@@ -77,6 +89,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "sorvane-standin: %s\n", qPrintable(error));
         return 1;
     }
+    // After listening: the library's artwork addresses name the port.
+    if (parser.isSet(seedOption) || parser.isSet(seedForeignOption))
+        services.seedListener(parser.isSet(seedForeignOption));
     if (parser.isSet(endpointsOption) && !services.writeEndpoints(parser.value(endpointsOption), &error)) {
         std::fprintf(stderr, "sorvane-standin: %s\n", qPrintable(error));
         return 1;
