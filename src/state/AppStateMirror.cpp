@@ -185,20 +185,21 @@ void AppState::setCloudWindow(std::optional<CloudWindow> window)
             m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
         m_window.reset();
     } else {
-        // The base is written once, when the window opens; later only the flags change.
-        const CloudSnapshot &b = window->base;
-        const UserRow profile{b.profile.name, b.profile.username, b.profile.bio,
-                              b.listeningStreak, b.lastListenedDate, b.profile.avatarURL, {}};
-        const QJsonObject stored{
-            {"email", window->email},
-            {"users", window->users},
-            {"libraries", window->libraries},
-            {"baseUsers", backend::usersRow(window->email, profile)},
-            {"baseLibraries", backend::librariesRow(window->email, b.recentlyPlayed, b.playlists, b.savedAlbums,
-                                                    b.followedArtists)},
-        };
-        const QByteArray bytes = QJsonDocument(stored).toJson(QJsonDocument::Compact);
-        m_writer->write(key, [key, bytes](SettingsStore &s) { s.setBytes(key, bytes); });
+        // Encoding a large library's base takes a while: it is done on the writer's lane.
+        m_writer->write(key, [key, w = *window](SettingsStore &s) {
+            const CloudSnapshot &b = w.base;
+            const UserRow profile{b.profile.name, b.profile.username, b.profile.bio,
+                                  b.listeningStreak, b.lastListenedDate, b.profile.avatarURL, {}};
+            const QJsonObject stored{
+                {"email", w.email},
+                {"users", w.users},
+                {"libraries", w.libraries},
+                {"baseUsers", backend::usersRow(w.email, profile)},
+                {"baseLibraries", backend::librariesRow(w.email, b.recentlyPlayed, b.playlists, b.savedAlbums,
+                                                        b.followedArtists)},
+            };
+            s.setBytes(key, QJsonDocument(stored).toJson(QJsonDocument::Compact));
+        });
         m_window = std::move(window);
     }
     refreshCloudUnread();
