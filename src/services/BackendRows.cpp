@@ -47,6 +47,9 @@ UserRow UserRow::fromRow(const QJsonObject &row)
     } else if (!absent(last)) {
         out.unreadable.insert(QStringLiteral("last_listened"));
     }
+    // The streak counts days up to the last one: one is no use without the other.
+    if (out.unreadable.contains(QStringLiteral("streak")) || out.unreadable.contains(QStringLiteral("last_listened")))
+        out.unreadable += QSet<QString>{QStringLiteral("streak"), QStringLiteral("last_listened")};
     return out;
 }
 

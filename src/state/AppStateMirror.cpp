@@ -17,6 +17,12 @@
 #include <QScopedValueRollback>
 
 namespace sorvane {
+namespace {
+
+const QSet<QString> kUsersColumns{"name", "username", "bio", "streak", "last_listened", "avatar_url"};
+const QSet<QString> kLibrariesColumns{"recently_played", "playlists", "saved_albums", "followed_artists"};
+
+} // namespace
 
 void AppState::installCloudMirror()
 {
@@ -85,11 +91,15 @@ void AppState::retryCloudRead()
     readCloudRows(account, m_signInGeneration);
 }
 
-// Reads what this sign-in has not read yet, users row first.
+// Reads what this sign-in has not read yet, or not whole, users row first.
 void AppState::readCloudRows(const AccountRef &account, quint64 generation)
 {
     const QString email = account->email;
-    const RowsRead before = m_cloud->rowsRead(email);
+    RowsRead before = m_cloud->rowsRead(email);
+    if (m_window && m_window->email.compare(email, Qt::CaseInsensitive) == 0) {
+        before.users = before.users && !m_window->users;
+        before.libraries = before.libraries && !m_window->libraries;
+    }
     // Only reads under the listener's own session say anything: without it the backend
     // shows no row to anybody.
     const bool counts = m_cloud->sessionBelongsTo(email);
@@ -134,32 +144,45 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, bool
         base = std::nullopt;
 
     RowsRead read = m_cloud->rowsRead(email);
+    bool owesUsers = windowIsHis && m_window->users;
+    bool owesLibraries = windowIsHis && m_window->libraries;
     bool newlyRead = false;
-    if (counts && users && !users->failed()) {
-        if (users->found())
-            applyUserRow(*account, cloudmerge::mergeUsers(base, device, users->row), true);
-        read.users = true;
-        read.unreadable += users->row.unreadable;
-        newlyRead = true;
+    // A row read with columns this version cannot take is written without them and read
+    // again, as a row that could not be read is: another version's column stays the
+    // backend's, and an answer garbled on its way is not taken for the row.
+    if (counts && users) {
+        owesUsers = users->failed() || !users->row.unreadable.isEmpty();
+        if (!users->failed()) {
+            if (users->found())
+                applyUserRow(*account, cloudmerge::mergeUsers(base, device, users->row), true);
+            read.users = true;
+            read.unreadable -= kUsersColumns;
+            read.unreadable += users->row.unreadable;
+            newlyRead = true;
+        }
     }
-    if (counts && library && !library->failed()) {
-        if (library->found())
-            applyLibraryRow(email, cloudmerge::mergeLibrary(base, device, library->row));
-        read.libraries = true;
-        read.unreadable += library->row.unreadable;
-        read.foreign = library->row.foreign;
-        newlyRead = true;
+    if (counts && library) {
+        owesLibraries = library->failed() || !library->row.unreadable.isEmpty();
+        if (!library->failed()) {
+            if (library->found())
+                applyLibraryRow(email, cloudmerge::mergeLibrary(base, device, library->row));
+            read.libraries = true;
+            read.unreadable -= kLibrariesColumns;
+            read.unreadable += library->row.unreadable;
+            read.foreign = library->row.foreign;
+            newlyRead = true;
+        }
     }
     if (counts)
         m_cloud->setRowsRead(email, read);
 
-    if (counts && read.users && read.libraries) {
+    if (counts && !owesUsers && !owesLibraries) {
         setCloudWindow(std::nullopt);
         m_cloud->readDone();
     } else if (counts) {
         CloudWindow window = windowIsHis ? *m_window : CloudWindow{email, true, true, device};
-        window.users = !read.users;
-        window.libraries = !read.libraries;
+        window.users = owesUsers;
+        window.libraries = owesLibraries;
         setCloudWindow(window);
         const QPointer<AppState> self(this);
         m_cloud->planRead([self, account, generation] {

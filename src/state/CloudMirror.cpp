@@ -25,7 +25,8 @@ EncodedMirror CloudMirror::encode(const CloudSnapshot &s, const RowsRead &read)
     auto body = [&read](QJsonObject row) {
         for (const QString &column : read.unreadable)
             row.remove(column);
-        return QJsonDocument(row).toJson(QJsonDocument::Compact);
+        // Nothing but the key left: nothing to write.
+        return row.size() > 1 ? QJsonDocument(row).toJson(QJsonDocument::Compact) : QByteArray();
     };
     EncodedMirror out;
     if (read.users) {

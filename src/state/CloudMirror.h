@@ -39,6 +39,7 @@ struct RowsRead {
     QHash<QString, QJsonArray> foreign;
 
     bool all() const { return users && libraries && unreadable.isEmpty(); }
+    bool operator==(const RowsRead &) const = default;
 };
 
 // Carries AppState's snapshots to the backend's "users" and "libraries" rows.

@@ -114,7 +114,9 @@ TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
     cut.truncate = true;
     const QJsonObject foreign{{"id", "8C1F7E52-3D2A-4E6B-9A0F-5B7C3D2E1F00"}, {"name", "Shared by Jo"},
                               {"songs", "see the other app"}, {"isLikedSongs", false}};
-    enum class Then { Written, Kept, WrittenWithForeign };
+    // Kept: nothing written, read again. Mistyped: written without the columns of a kind
+    // this version does not read, and read again.
+    enum class Then { Written, Kept, Mistyped, WrittenWithForeign };
     struct Case {
         const char *what;
         std::optional<FakeResponse> fault; // absent: the backend's own answer
@@ -129,7 +131,14 @@ TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
         {"cut off", cut, false, Then::Kept, Then::Kept},
         {"not JSON", answer(200, "<html><body>Sign in to the Wi-Fi</body></html>"), false, Then::Kept, Then::Kept},
         {"wrong type", answer(200, R"({"email":"mika@example.com"})"), false, Then::Kept, Then::Kept},
+        {"mistyped columns", std::nullopt, false, Then::Mistyped, Then::Mistyped},
         {"one bad element", std::nullopt, true, Then::Written, Then::WrittenWithForeign},
+    };
+    // The backend's rows with every text a number and every number text, as a garbling
+    // proxy would give them.
+    const FakeResponse mistyped[] = {
+        answer(200, R"([{"email":1,"name":2,"username":3,"bio":4,"streak":"42","last_listened":"0","avatar_url":5}])"),
+        answer(200, R"([{"email":1,"recently_played":2,"playlists":3,"saved_albums":4,"followed_artists":5}])"),
     };
     for (const QString table : {"users", "libraries"}) {
         for (const Case &c : cases) {
@@ -144,32 +153,38 @@ TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
             AppState &s = startDevice();
             if (c.fault)
                 backend.http().route("GET", "/rest/v1/" + table, *c.fault);
+            if (then == Then::Mistyped)
+                backend.http().route("GET", "/rest/v1/" + table, mistyped[table == "users" ? 0 : 1]);
 
             logInThroughBackend(kMika, kPassword);
             s.createPlaylist("Chill");
             ASSERT_TRUE(settled());
 
             const bool failed = then == Then::Kept;
-            const bool profileRead = table != "users" || !failed;
-            const bool libraryRead = table != "libraries" || !failed;
-            EXPECT_EQ(s.isProfileUnread(), !profileRead);
-            EXPECT_EQ(s.isLibraryUnread(), !libraryRead);
-            EXPECT_EQ(!planned.isEmpty(), failed) << "a failed read is read again";
-            EXPECT_EQ(pushes(table).isEmpty(), failed) << "nothing written over a row that was not read";
+            const bool owed = failed || then == Then::Mistyped;
+            const bool noRow = c.fault && !failed;
+            EXPECT_EQ(s.isProfileUnread(), table == "users" && owed);
+            EXPECT_EQ(s.isLibraryUnread(), table == "libraries" && owed);
+            EXPECT_EQ(!planned.isEmpty(), owed) << "a failed read is read again";
+            // None of the mistyped columns is written (the users row's streak came as text,
+            // which reads, but its last day did not, and the two go together).
+            const bool written = !failed && then != Then::Mistyped;
+            EXPECT_EQ(!pushes(table).isEmpty(), written) << "nothing written over what was not read";
 
             // The device shows what it read; the backend keeps what was not read.
             if (table == "users") {
-                EXPECT_EQ(s.user().name, failed || c.fault ? "Listener" : "Mika Tester");
-                EXPECT_EQ(backend.row("users", kMika)->value("name"), c.fault && !failed ? "Listener" : "Mika Tester");
-                EXPECT_EQ(backend.row("users", kMika)->value("streak"), c.fault && !failed ? 0 : 42);
+                EXPECT_EQ(s.user().name, owed || noRow ? "Listener" : "Mika Tester");
+                EXPECT_EQ(backend.row("users", kMika)->value("name"), noRow ? "Listener" : "Mika Tester");
+                EXPECT_EQ(backend.row("users", kMika)->value("bio"), noRow ? "" : "Songs for long drives.");
+                EXPECT_EQ(backend.row("users", kMika)->value("streak"), noRow ? 0 : 42);
             } else {
-                EXPECT_EQ(playlistNames().contains("Road Trip"), !c.fault);
-                EXPECT_EQ(backendPlaylistNames().contains("Road Trip"), !c.fault || failed);
-                EXPECT_EQ(backendPlaylistNames().contains("Chill"), !failed);
+                EXPECT_EQ(playlistNames().contains("Road Trip"), !c.fault && !owed);
+                EXPECT_EQ(backendPlaylistNames().contains("Road Trip"), !noRow);
+                EXPECT_EQ(backendPlaylistNames().contains("Chill"), written);
                 EXPECT_EQ(backendPlaylistNames().contains("Shared by Jo"), then == Then::WrittenWithForeign);
             }
             // What was read is written, changes and all; what was not stays owed.
-            EXPECT_EQ(s.cloudMirror()->isUnsynced(kMika), failed);
+            EXPECT_EQ(s.cloudMirror()->isUnsynced(kMika), owed);
         }
     }
 }

@@ -43,6 +43,15 @@ Item {
     // Covered by a pushed screen, or its tab kept while another is selected: hidden counts as
     // leaving.
     onVisibleChanged: visible ? vm.seedLibrary() : vm.cancelSeeding()
+    // The library was read at last while the screen shows: it seeds now if it is empty (the
+    // model does not seed while it is unread).
+    Connections {
+        target: root.appState
+        function onCloudReadChanged() {
+            if (root.visible && !root.appState.isLibraryUnread)
+                vm.seedLibrary()
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -69,6 +78,13 @@ Item {
                           : root.kind === "artists" ? 78 : 70
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 400
+
+        // The header grows and shrinks (the notice of an unread library comes and goes, also
+        // while the screen is being built): a view at its top stays there instead of showing
+        // the header part-way scrolled.
+        property bool atTop: true
+        onContentYChanged: atTop = atYBeginning
+        onOriginYChanged: if (atTop) positionViewAtBeginning()
 
         model: root.kind === "playlists" ? vm.sortedPlaylists
              : root.kind === "artists" ? vm.sortedArtists
@@ -125,6 +141,19 @@ Item {
             }
 
             Item { width: 1; height: 22 }
+
+            // The backend's copy of the library could not be read: what shows is this device's.
+            // One notice for the whole screen, whichever list is chosen.
+            InlineNotice {
+                id: unreadNotice
+                objectName: "libraryUnreadNotice"
+                width: parent.width
+                shown: !!root.appState && root.appState.isLibraryUnread
+                text: "Couldn't load your library from the server. Showing what's on this device."
+                buttonName: "libraryUnreadRetry"
+                retry: function() { root.appState.retryCloudRead() }
+            }
+            Item { width: 1; height: 18; visible: unreadNotice.visible }
 
             // The filter chips.
             Flickable {

@@ -38,6 +38,11 @@ void LibraryViewModel::setAppState(AppState *state)
         connect(m_state, &AppState::playlistsChanged, this, &LibraryViewModel::resortPlaylists);
         connect(m_state, &AppState::followedArtistsChanged, this, &LibraryViewModel::resortArtists);
         connect(m_state, &AppState::savedAlbumsChanged, this, &LibraryViewModel::resortAlbums);
+        // A seeding under way would store its finds over a library that could not be read.
+        connect(m_state, &AppState::cloudReadChanged, this, [this] {
+            if (m_state->isLibraryUnread())
+                cancelSeeding();
+        });
     }
     resortPlaylists();
     resortArtists();
@@ -128,7 +133,10 @@ void LibraryViewModel::setSeedFailed(bool failed)
 
 void LibraryViewModel::seedLibrary()
 {
-    if (!m_state || !m_state->savedAlbums().isEmpty() || !m_state->followedArtists().isEmpty()) {
+    // While the backend's library could not be read, the empty lists are this device's, not
+    // the listener's: nothing is seeded, and no outage of an earlier seeding is shown.
+    if (!m_state || m_state->isLibraryUnread() || !m_state->savedAlbums().isEmpty()
+        || !m_state->followedArtists().isEmpty()) {
         setSeedFailed(false);
         return;
     }

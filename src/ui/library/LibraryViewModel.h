@@ -66,11 +66,13 @@ public:
     Q_INVOKABLE void playDownloaded(QObject *player, int row) const;
 
     // Run on every appearance of the screen: when saved albums and followed artists are both
-    // empty and no seeding runs, searches the catalogue for the first genres one request after
-    // another and stores what it found. A search that cannot reach the catalogue ends the
-    // seeding with nothing stored (seedFailed), so the library seeds in full next time.
+    // empty, the backend's library is not unread and no seeding runs, searches the catalogue
+    // for the first genres one request after another and stores what it found. A search that
+    // cannot reach the catalogue ends the seeding with nothing stored (seedFailed), so the
+    // library seeds in full next time.
     Q_INVOKABLE void seedLibrary();
-    // The screen went away: the pending search is dropped and nothing gathered is stored.
+    // The screen went away, or the backend's library could not be read: the pending search is
+    // dropped and nothing gathered is stored.
     Q_INVOKABLE void cancelSeeding();
     // Stores the gathered lists into whichever library list is still empty; ends the seeding.
     void applySeed(const QList<AlbumItem> &albums, const QList<ArtistItem> &artists);

@@ -94,6 +94,18 @@ Item {
             width: page.width
             spacing: 26
 
+            // The backend's copy of the profile could not be read: what shows is this device's.
+            InlineNotice {
+                objectName: "profileUnreadNotice"
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                shown: !!root.appState && root.appState.isProfileUnread
+                text: "Couldn't load your profile from the server. Showing what's on this device."
+                buttonName: "profileUnreadRetry"
+                retry: function() { root.appState.retryCloudRead() }
+            }
+
             // Header: avatar, name, handle, bio, counters and the edit button.
             ColumnLayout {
                 Layout.fillWidth: true

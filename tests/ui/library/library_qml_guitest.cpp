@@ -1,5 +1,6 @@
 // The library screen as the listener uses it, over a real state and player: what it shows,
-// the filters, the layout and sort choices, the new-playlist alert and opening a playlist.
+// the filters, the layout and sort choices, the new-playlist alert, opening a playlist and the
+// notice of a library the backend could not give.
 #include "DetailRoute.h"
 #include "LibraryQmlHarness.h"
 #include "LibraryScreensData.h"
@@ -9,11 +10,14 @@
 #include "PlayerTestPage.h"
 
 #include <QQmlContext>
+#include <QSignalSpy>
 
 using namespace sorvane;
 using namespace sorvane::test;
 
 namespace {
+
+const QString kUnreadSentence = "Couldn't load your library from the server. Showing what's on this device.";
 
 const QByteArray kLibraryTab = R"(
 import QtQuick
@@ -81,6 +85,8 @@ protected:
             out.append(tile->property("playlist").value<Playlist>().name);
         return out;
     }
+
+    static QRectF sceneRect(QQuickItem *item) { return QRectF(item->mapToScene({0, 0}), item->size()); }
 
     FakeHttpServer server;
     bool holdSearches = false;   // answers wait for server.releaseHeld()
@@ -299,4 +305,119 @@ TEST_F(LibraryScreenTest, TilesPushTheirRoutesOntoTheTabsStack)
     const auto artistRoute = page->property("route").value<sorvane::DetailRoute>();
     EXPECT_EQ(artistRoute.kindName(), "artist");
     EXPECT_EQ(artistRoute.artist.id, 42);
+}
+
+TEST_F(LibraryScreenTest, AnUnreadLibraryIsSaidOnceAboveTheChipsAndCoversNothing)
+{
+    AppState &s = start();
+    s.toggleFollow(libraryArtist(1, "Someone"));   // no seeding
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    LibraryViewModel *vm = viewModel(qml);
+    ASSERT_TRUE(vm);
+    const auto notices = [&] {
+        return qml.items([](QQuickItem *i) { return i->isVisible() && i->objectName() == "libraryUnreadNotice"; }).size();
+    };
+    EXPECT_EQ(notices(), 0);
+    const qreal chipsAt = qml.named("chip-Playlists")->mapToScene({0, 0}).y();
+    const qreal titleAt = qml.texts("Library").first()->mapToScene({0, 0}).y();
+
+    s.setCloudUnread(false, true);
+    ASSERT_TRUE(waitUntil([&] { return qml.named("libraryUnreadNotice"); }));
+    qml.settle(50);
+    EXPECT_EQ(qml.texts(kUnreadSentence).size(), 1);
+    // Under the title, above the chips, taking its own room: every control keeps its place
+    // clear of it and in the window.
+    const QRectF notice = sceneRect(qml.named("libraryUnreadNotice"));
+    ASSERT_EQ(qml.texts("Library").size(), 1);
+    EXPECT_EQ(qml.texts("Library").first()->mapToScene({0, 0}).y(), titleAt) << "the screen moved up under its title";
+    EXPECT_GT(notice.top(), sceneRect(qml.named("sortButton")).bottom());
+    EXPECT_LT(notice.bottom(), sceneRect(qml.named("chip-Playlists")).top());
+    for (const char *name : {"layoutToggle", "sortButton", "chip-Playlists", "chip-Artists", "chip-Albums",
+                             "chip-Downloaded", "newPlaylistTile"}) {
+        ASSERT_TRUE(qml.named(name)) << name;
+        const QRectF control = sceneRect(qml.named(name));
+        EXPECT_FALSE(notice.intersects(control)) << name;
+        EXPECT_TRUE(QRectF(0, 0, qml.window->width(), qml.window->height()).contains(control)) << name;
+    }
+
+    // The controls under it still take taps, and it stays one notice whatever the filter.
+    qml.click(qml.named("newPlaylistTile"));
+    ASSERT_TRUE(waitUntil([&] { return qml.named("alertButton-Cancel"); })) << "the new-playlist alert did not open";
+    qml.settle();
+    qml.click(qml.named("alertButton-Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return !qml.named("alertButton-Cancel"); }));
+    for (const char *chip : {"chip-Albums", "chip-Downloaded", "chip-Artists"}) {
+        qml.click(qml.named(chip));
+        ASSERT_TRUE(waitUntil([&] { return vm->filter() == QString(chip).mid(5); })) << chip;
+        qml.settle(50);
+        EXPECT_EQ(notices(), 1) << chip;
+        EXPECT_EQ(qml.texts(kUnreadSentence).size(), 1) << chip;
+    }
+
+    // Read at last: the notice goes with the room it took.
+    s.setCloudUnread(false, false);
+    ASSERT_TRUE(waitUntil([&] { return notices() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return qml.named("chip-Playlists")->mapToScene({0, 0}).y() == chipsAt; }));
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+TEST_F(LibraryScreenTest, TryAgainTakesTapsAndKeysInReadingOrderAndHandsTheKeyboardOnWhenRead)
+{
+    AppState &s = start();
+    s.toggleFollow(libraryArtist(1, "Someone"));
+    s.setCloudUnread(false, true);
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    QQuickItem *retry = qml.named("libraryUnreadRetry");
+    ASSERT_TRUE(retry);
+    QSignalSpy pressed(retry, SIGNAL(clicked()));
+
+    qml.click(retry);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_FALSE(retry->hasActiveFocus()) << "a tap moves no focus";
+
+    // Tab comes to it after the title's controls and goes on to the chips.
+    const auto focused = [&] { return qml.window->activeFocusItem(); };
+    qml.named("sortButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), retry);
+    QTest::keyClick(qml.window.get(), Qt::Key_Space);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    EXPECT_EQ(pressed.count(), 3);
+    // The read is still failing: the notice stays.
+    qml.settle(50);
+    EXPECT_TRUE(qml.named("libraryUnreadNotice"));
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), qml.named("chip-Playlists"));
+    QTest::keyClick(qml.window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), retry);
+
+    // The notice goes while the keyboard is on its button: the keyboard moves on, not out.
+    s.setCloudUnread(false, false);
+    ASSERT_TRUE(waitUntil([&] { return !qml.named("libraryUnreadNotice"); }));
+    EXPECT_EQ(focused(), qml.named("chip-Playlists"));
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+TEST_F(LibraryScreenTest, AnUnreadEmptyLibraryIsNotSeededUntilItIsRead)
+{
+    AppState &s = start();
+    seedsFound = true;
+    s.setCloudUnread(false, true);
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    LibraryViewModel *vm = viewModel(qml);
+    ASSERT_TRUE(vm);
+    qml.click(qml.named("chip-Artists"));
+    qml.settle(200);
+    EXPECT_FALSE(vm->isSeeding());
+    EXPECT_TRUE(server.requestsTo("/search").isEmpty());
+    EXPECT_TRUE(s.followedArtists().isEmpty());
+
+    // Read while the screen shows: it seeds there and then.
+    s.setCloudUnread(false, false);
+    ASSERT_TRUE(waitUntil([&] { return !vm->isSeeding() && !s.followedArtists().isEmpty(); }));
+    EXPECT_EQ(s.followedArtists().first().name, "Found artist");
 }

@@ -410,3 +410,44 @@ TEST_F(LibrarySeedingTest, WhatBothGenresFoundIsStoredOnce)
     EXPECT_EQ(titles(s.savedAlbums()), (QStringList{"Rock album 1", "Rock album 2", "Rock album 3"}));
     EXPECT_EQ(names(s.followedArtists()), (QStringList{"Rock artist 1", "Rock artist 2", "Rock artist 3"}));
 }
+
+TEST_F(LibrarySeedingTest, AnUnreadLibraryIsNeitherSeededNorSeededOverUntilItIsRead)
+{
+    AppState &s = start();
+    s.setSelectedGenres({"Rock"});
+    LibraryViewModel vm;
+    vm.setAppState(&s);
+
+    // Unread before the screen shows: no search goes out.
+    s.setCloudUnread(false, true);
+    vm.seedLibrary();
+    EXPECT_FALSE(vm.isSeeding());
+    QTest::qWait(50);
+    EXPECT_TRUE(asked.isEmpty());
+
+    // Read at last: the empty library is the listener's, and seeds.
+    s.setCloudUnread(false, false);
+    vm.seedLibrary();
+    ASSERT_TRUE(seedingEnds(vm));
+    EXPECT_EQ(s.savedAlbums().size(), 3);
+
+    // Unread again mid-way (a sign-in whose read failed): the run ends and stores nothing.
+    s.setSavedAlbums({});
+    s.setFollowedArtists({});
+    asked.clear();
+    delayMs = 80;
+    vm.seedLibrary();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    s.setCloudUnread(true, true);
+    EXPECT_FALSE(vm.isSeeding());
+    QTest::qWait(200);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(s.savedAlbums().isEmpty());
+    EXPECT_TRUE(s.followedArtists().isEmpty());
+
+    // Only the profile unread is no reason to hold the library's seeding back.
+    s.setCloudUnread(true, false);
+    vm.seedLibrary();
+    ASSERT_TRUE(seedingEnds(vm));
+    EXPECT_EQ(s.followedArtists().size(), 3);
+}

@@ -1,5 +1,6 @@
 // The profile and settings screens as the listener uses them: figures that follow the state,
-// the editing sheet, the settings switches, theme swatches, password sheet and log-out.
+// the editing sheet, the settings switches, theme swatches, password sheet and log-out, and the
+// notice of a profile the backend could not give.
 #include "LibraryQmlHarness.h"
 #include "LibraryScreensData.h"
 
@@ -457,4 +458,41 @@ TEST_F(PhotoPickerTest, WithoutADesktopChooserTheBuiltInDialogOpensAndCancels)
     EXPECT_FALSE(qml.named("editError"));
     EXPECT_FALSE(qml.named("uploadSpinner"));
     EXPECT_TRUE(qml.named("nameField")) << "the sheet stays open";
+}
+
+TEST_F(ProfileScreenTest, AnUnreadProfileIsSaidAndReadWithItsTryAgain)
+{
+    const QString sentence = "Couldn't load your profile from the server. Showing what's on this device.";
+    AppState &s = startSignedIn();
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    EXPECT_FALSE(qml.named("profileUnreadNotice"));
+    // Only the library unread: the profile has nothing to say.
+    s.setCloudUnread(false, true);
+    qml.settle(50);
+    EXPECT_FALSE(qml.named("profileUnreadNotice"));
+
+    s.setCloudUnread(true, false);
+    ASSERT_TRUE(waitUntil([&] { return qml.named("profileUnreadNotice"); }));
+    qml.settle(50);
+    EXPECT_EQ(qml.texts(sentence).size(), 1);
+    // Above the listener's header, clear of it.
+    const QRectF notice(qml.named("profileUnreadNotice")->mapToScene({0, 0}), qml.named("profileUnreadNotice")->size());
+    EXPECT_LT(notice.bottom(), qml.named("profileAvatar")->mapToScene({0, 0}).y());
+    // A reader hears the sentence, then a button it can reach and press.
+    const std::vector<AccessibleNode> tree = accessibleTree(qml.window.get());
+    const AccessibleNode *said = findNode(tree, QAccessible::AlertMessage, sentence);
+    const AccessibleNode *button = findNode(tree, QAccessible::Button, "Try again");
+    ASSERT_TRUE(said);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->state.focusable);
+    EXPECT_LT(said, button) << "the sentence comes after its button in reading order";
+    QSignalSpy pressed(qml.named("profileUnreadRetry"), SIGNAL(clicked()));
+    qml.click(qml.named("profileUnreadRetry"));
+    EXPECT_EQ(pressed.count(), 1);
+
+    s.setCloudUnread(false, false);
+    EXPECT_TRUE(waitUntil([&] { return !qml.named("profileUnreadNotice"); }));
+    EXPECT_TRUE(qml.texts(sentence).isEmpty());
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
 }

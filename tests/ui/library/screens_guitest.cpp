@@ -6,6 +6,7 @@
 #include "PlayerTestPage.h"
 #include "PhaseImage.h"
 #include "SmoothShapes.h"
+#include "Palette.h"
 #include "Theme.h"
 
 #include <QQmlContext>
@@ -195,4 +196,49 @@ TEST_F(ScreensTest, SettingsAndItsSheets)
     qml.click(qml.named("logOutRow"));
     qml.settle();
     save(qml, "log-out-alert");
+}
+
+// The notices of a library and a profile the backend could not give, in every theme, at the
+// scale the run has (QT_SCALE_FACTOR): the sentence is drawn on its card, legibly.
+TEST_F(ScreensTest, UnreadNotices)
+{
+    state->setCloudUnread(true, true);
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+    const std::pair<SorvaneTheme::Value, const char *> themes[] = {
+        {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
+    const std::pair<const QByteArray &, const char *> screens[] = {{kLibrary, "library"}, {kProfile, "profile"}};
+    for (const auto &[document, screen] : screens) {
+        LibraryQmlHarness qml;
+        ASSERT_TRUE(show(qml, document));
+        QQuickItem *text = qml.named("inlineNoticeText");
+        ASSERT_TRUE(text) << screen;
+        // Built with the notice: the screen still opens at its top, its title whole.
+        for (QQuickItem *title : qml.texts("Library"))
+            EXPECT_GE(title->mapToScene({0, 0}).y(), 0) << "the title is cut off";
+        for (const auto &[theme, name] : themes) {
+            SCOPED_TRACE(std::string(screen) + " " + name);
+            ThemeManager::shared().setCurrent(theme);
+            qml.settle(400);
+            const QImage picture = qml.grab();
+            const qreal dpr = qreal(picture.width()) / qml.window->width();
+            const Palette::ThemeColors colours = Palette::colorsFor(theme);
+            // Ink in the sentence's box: pixels far from the card, near the text colour.
+            const QRect box = QRectF(QPointF(text->mapToScene({0, 0})) * dpr, text->size() * dpr).toRect();
+            int ink = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    ink += qAbs(c.lightness() - colours.textPrimary.lightness()) < 40;
+                }
+            EXPECT_GT(ink, box.width() * box.height() / 50) << "the sentence is not drawn";
+            // Left of the symbol, half-way down, the card shows, not the page.
+            QQuickItem *notice = qml.named(QString(screen) + "UnreadNotice");
+            const QColor margin = picture.pixelColor((notice->mapToScene({6, notice->height() / 2}) * dpr).toPoint());
+            EXPECT_LE(qAbs(margin.lightness() - colours.card.lightness()), 2) << "no card round it";
+            const QString path = artifactsDir() + "/library-unread-" + screen + "-" + name + "-x" + scale + ".png";
+            EXPECT_TRUE(picture.save(path)) << path.toStdString();
+            std::cout << "screenshot: " << path.toStdString() << std::endl;
+        }
+        EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+    }
 }
