@@ -370,8 +370,16 @@ void AppState::setLoggedIn(bool value)
 {
     if (m_loggedIn == value)
         return;
-    withProfileSetupWatch([&] { m_loggedIn = value; });
-    refreshCloudUnread();
+    bool readChanged = false;
+    withProfileSetupWatch([&] {
+        m_loggedIn = value;
+        const auto [profile, library] = cloudUnreadNow();
+        readChanged = profile != m_profileUnread || library != m_libraryUnread;
+        m_profileUnread = profile;
+        m_libraryUnread = library;
+    });
+    if (readChanged)
+        emit cloudReadChanged();
     emit isLoggedInChanged();
 }
 

@@ -177,7 +177,9 @@ public:
     void setPendingVerification(const std::optional<PendingSignup> &pending);
 
     // Signed in with no username yet: the profile set-up screen comes first.
-    bool needsProfileSetup() const { return m_loggedIn && m_user.username.isEmpty(); }
+    // Not while the backend's profile could not be read: the listener may well have a
+    // username there, and a set-up would put the device's placeholder over it.
+    bool needsProfileSetup() const { return m_loggedIn && m_user.username.isEmpty() && !m_profileUnread; }
 
     // QML views of the lists.
     RecordListModel *recentlyPlayedModel() const { return m_recentlyPlayed; }
@@ -295,6 +297,7 @@ private:
     void setCloudWindow(std::optional<CloudWindow> window);
     void loadCloudWindow();
     void refreshCloudUnread();
+    std::pair<bool, bool> cloudUnreadNow() const; // profile, library
 
 public:
 

@@ -176,21 +176,24 @@ void AppState::finishRemoteLogin(const QString &email, quint64 generation, Done 
     m_cloud->mute();
     // Read ahead so that the first screen shows the backend's profile; only rows that were
     // found are taken (the pull that follows reads again and owes what failed).
-    backend().fetchUserRow(email, this, [this, generation, account, email, done](const RowRead<UserRow> &row) {
+    backend().fetchUserRow(email, this, [this, generation, account, email, done](const RowRead<UserRow> &users) {
         if (!isCurrentSignIn(generation))
             return;
-        if (row.found()) {
-            CloudSnapshot device = cloudSnapshot();
-            device.profile = account->profile();
-            applyUserRow(*account, cloudmerge::mergeUsers(device, device, row.row), false);
-        }
-        backend().fetchLibraryRow(email, this, [this, generation, account, email, done](const RowRead<LibraryRow> &lib) {
+        CloudSnapshot device = cloudSnapshot();
+        device.profile = account->profile();
+        if (users.found())
+            applyUserRow(*account, cloudmerge::mergeUsers(device, device, users.row), false);
+        backend().fetchLibraryRow(email, this, [=, this](const RowRead<LibraryRow> &lib) {
             if (!isCurrentSignIn(generation))
                 return;
             if (lib.found()) {
-                const CloudSnapshot device = cloudSnapshot();
-                applyLibraryRow(email, cloudmerge::mergeLibrary(device, device, lib.row));
+                const CloudSnapshot now = cloudSnapshot();
+                applyLibraryRow(email, cloudmerge::mergeLibrary(now, now, lib.row));
             }
+            // A read that failed is owed from the first screen on, so that the screens say
+            // so and profile set-up does not take the listener for a new one.
+            if ((users.failed() || lib.failed()) && m_cloud->sessionBelongsTo(email))
+                setCloudWindow(CloudWindow{email, users.failed(), lib.failed(), device});
             completeLogin(account);
             done();
         });

@@ -228,10 +228,16 @@ void AppState::setCloudWindow(std::optional<CloudWindow> window)
     refreshCloudUnread();
 }
 
-void AppState::refreshCloudUnread()
+std::pair<bool, bool> AppState::cloudUnreadNow() const
 {
     const bool mine = m_window && m_loggedIn && m_window->email.compare(m_user.email, Qt::CaseInsensitive) == 0;
-    setCloudUnread(mine && m_window->users, mine && m_window->libraries);
+    return {mine && m_window->users, mine && m_window->libraries};
+}
+
+void AppState::refreshCloudUnread()
+{
+    const auto [profile, library] = cloudUnreadNow();
+    setCloudUnread(profile, library);
 }
 
 // At start: a restored listener whose rows could not be read still has them owed.
@@ -268,9 +274,12 @@ void AppState::setCloudUnread(bool profile, bool library)
 {
     if (profile == m_profileUnread && library == m_libraryUnread)
         return;
+    const bool setupBefore = needsProfileSetup();
     m_profileUnread = profile;
     m_libraryUnread = library;
     emit cloudReadChanged();
+    if (needsProfileSetup() != setupBefore)
+        emit needsProfileSetupChanged();
 }
 
 void AppState::applyUserRow(Account &account, const UserRow &row, bool publishProfile)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QSignalSpy>
 
 #include <chrono>
 
@@ -246,18 +247,23 @@ TEST_F(CloudReadTest, AnOwedReadOutlivesARestartAndIsTakenAtTheNextSignIn)
     EXPECT_EQ(backendPlaylistNames(), playlistNames());
 }
 
-// "Try again" reads at once.
-TEST_F(CloudReadTest, TryAgainReadsAtOnce)
+// While the profile could not be read the listener is not taken for a new one (profile set-up
+// would put the device's placeholder over the username), not even for a moment; "Try again"
+// reads at once.
+TEST_F(CloudReadTest, AnUnreadProfileIsNoNewListenerAndTryAgainReadsAtOnce)
 {
     AppState &s = *state;
+    QSignalSpy setup(&s, &AppState::needsProfileSetupChanged);
     backend.http().route("GET", "/rest/v1/users", answer(503, "down"));
     logInThroughBackend(kMika, kPassword);
     EXPECT_TRUE(s.isProfileUnread());
     EXPECT_EQ(s.user().name, "Listener");
+    EXPECT_FALSE(s.needsProfileSetup());
     backend.clearOverrides();
     s.retryCloudRead();
     ASSERT_TRUE(waitUntil([&] { return !s.isProfileUnread(); }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(s.user().name, "Mika Tester");
     EXPECT_EQ(s.listeningStreak(), 42);
+    EXPECT_EQ(setup.count(), 0);
 }
