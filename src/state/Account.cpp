@@ -158,6 +158,8 @@ std::unique_ptr<AccountStore> AccountStore::open(const QString &path)
     for (int attempt = 0; attempt < 2; ++attempt) {
         OpenFailure failure = OpenFailure::None;
         auto store = openAt(path, failure);
+        if (store)
+            store->m_wasDamaged = attempt > 0;
         if (store || failure != OpenFailure::Damaged || attempt > 0)
             return store;
         moveAside(path);

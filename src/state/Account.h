@@ -79,6 +79,8 @@ public:
     std::optional<Error> save();
 
     QString path() const { return m_path; }
+    // The file found at the path was damaged: it was moved aside and this store started empty.
+    bool wasDamaged() const { return m_wasDamaged; }
 
 private:
     explicit AccountStore(QString path, QString connection);
@@ -96,6 +98,7 @@ private:
     QString m_path;
     QString m_connection;
     QThread *m_owner = nullptr;
+    bool m_wasDamaged = false;
     QList<Entry> m_entries; // in row order, new records last
 };
 

@@ -39,6 +39,8 @@ public:
     QString name;
     QString email;
     QString password;
+    // A Google sign-in that stayed on this device: the ID token to exchange again (memory only).
+    QString googleIdToken;
 
     bool operator==(const PendingSignup &) const = default;
 };
@@ -338,9 +340,11 @@ public:
     // Sign in with Apple with a credential in hand; synchronous, no backend call. Fails with
     // storeUnavailable or a store error.
     std::optional<AuthFailure> signInWithApple(const AppleIDCredential &credential);
-    // A sign-up whose request got no answer made the account on this device alone: the
-    // listener is told so, once, until the same sign-up sent again (retrySignUp) reaches the
-    // backend, the listener dismisses the notice or signs out. Its password is held in memory
+    // A sign-up whose request got no answer made the account on this device alone, and a
+    // Google sign-in whose ID token the backend did not take (no answer, an outage, an answer
+    // without a usable session) went on on this device alone: the listener is told so, once,
+    // until the same sign-up or exchange sent again (retrySignUp) reaches the backend, the
+    // listener dismisses the notice or signs out. Its password or ID token is held in memory
     // for the retry alone and dropped with the notice.
     bool isAccountOnDeviceOnly() const { return m_deviceOnly.has_value(); }
     // Sends the signed-in listener's device-only sign-up again. On success the account is
@@ -397,6 +401,7 @@ private:
     void continueGoogleSignIn(const GoogleSignInResult &google, quint64 generation, QPointer<AuthTask> task);
 
     void setAccountOnDeviceOnly(const std::optional<PendingSignup> &signup);
+    AuthTask *retryGoogleExchange(const AccountRef &account, const QString &idToken, QObject *owner);
 
     quint64 m_signInGeneration = 0;
     std::optional<PendingSignup> m_deviceOnly;   // the sign-up to send again

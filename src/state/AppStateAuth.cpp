@@ -289,8 +289,35 @@ AuthTask *AppState::retrySignUp(QObject *owner)
         task->drop();
         return task;
     }
+    if (!m_deviceOnly->googleIdToken.isEmpty())
+        return retryGoogleExchange(account, m_deviceOnly->googleIdToken, owner);
     // The name the listener has now, not the one typed at sign-up.
     return sendSignUp(account->name, account->email, m_deviceOnly->password, owner, false);
+}
+
+// The exchange of a Google sign-in that stayed on this device, sent again. The listener stays
+// signed in whatever becomes of it; with a session the pull and the mirror start.
+AuthTask *AppState::retryGoogleExchange(const AccountRef &account, const QString &idToken, QObject *owner)
+{
+    const quint64 generation = beginSignIn();
+    AuthTask *task = newTask(owner);
+    const QPointer<AuthTask> report(task);
+    backend().signInWithGoogle(idToken, this, [this, generation, account, report] {
+        if (!isCurrentSignIn(generation)) {
+            releaseStaleSession(*this, account->email);
+            return;
+        }
+        if (!m_cloud->sessionBelongsTo(account->email)) {
+            if (report)
+                report->fail(AuthFailure::of(AuthError::serverUnreachable));
+            return;
+        }
+        setAccountOnDeviceOnly(std::nullopt);
+        completeLogin(account);
+        if (report)
+            report->succeed();
+    });
+    return task;
 }
 
 AuthTask *AppState::sendSignUp(const QString &n, const QString &e, const QString &password, QObject *owner,
@@ -559,16 +586,22 @@ void AppState::continueGoogleSignIn(const GoogleSignInResult &google, quint64 ge
         return;
     }
     const QString e = *address;
-    // Never fails: without a backend session the listener goes on, on this device.
-    backend().signInWithGoogle(google.idToken, this, [this, generation, e, name = google.name, task] {
+    // Never fails: without a backend session the listener goes on, on this device, and is
+    // told so with a "Try again" that sends the exchange again.
+    backend().signInWithGoogle(google.idToken, this, [this, generation, e, name = google.name, idToken = google.idToken, task] {
         if (!isCurrentSignIn(generation)) {
             releaseStaleSession(*this, e);
             if (task)
                 task->drop();
             return;
         }
+        auto saySoIfOffline = [this, e, idToken](const AccountRef &account) {
+            if (!m_cloud->sessionBelongsTo(e))
+                setAccountOnDeviceOnly(PendingSignup{account->name, e, QString(), idToken});
+        };
         if (const AccountRef existing = findAccountByEmail(e)) {
             completeLogin(existing);
+            saySoIfOffline(existing);
             if (task)
                 task->succeed();
             return;
@@ -582,6 +615,7 @@ void AppState::continueGoogleSignIn(const GoogleSignInResult &google, quint64 ge
             return;
         }
         completeLogin(account);
+        saySoIfOffline(account);
         if (task)
             task->succeed();
     });

@@ -130,7 +130,9 @@ QString mergeField(const QSet<QString> &unreadable, const char *column, const st
 {
     if (unreadable.contains(QLatin1String(column)))
         return local;
-    return base && *base == local ? remote : local;
+    if (!base)
+        return local.isEmpty() ? remote : local; // a value never set here changes nothing
+    return *base == local ? remote : local;
 }
 
 } // namespace

@@ -15,7 +15,8 @@ namespace sorvane::cloudmerge {
 // it changed replaces the backend's (a playlist field by field, its songs by id again), and
 // everything else is the backend's. The liked-songs playlists of both sides are one playlist,
 // whatever their ids. Without a base every local record and value counts as the device's
-// change and nothing as removed, so neither side loses a record.
+// change (a profile field left empty here excepted) and nothing as removed, so neither side
+// loses a record.
 //
 // The streak: the listening days counted on the device continue the backend's run when they
 // follow it (or overlap it), so a play made during an outage adds to the backend's streak

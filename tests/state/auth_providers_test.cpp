@@ -75,7 +75,7 @@ protected:
 
     // Google answers the code with an ID token for this address and name; the backend knows
     // the token unless told otherwise.
-    void googleWillSignIn(const QString &email, const std::optional<QString> &name, bool backendKnowsToken = true)
+    QString googleWillSignIn(const QString &email, const std::optional<QString> &name, bool backendKnowsToken = true)
     {
         QJsonObject payload{{"email", email}, {"sub", "1"}};
         if (name)
@@ -85,6 +85,7 @@ protected:
                              FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
         if (backendKnowsToken)
             backend.addGoogleIdToken(token, email.trimmed().toLower());
+        return token;
     }
 
     // Starts Google sign-in, lets the browser come back with a code and waits for the report.
@@ -239,14 +240,38 @@ TEST_F(AuthProvidersTest, GoogleSignsIntoTheEmailAccountOfTheSameAddress)
     EXPECT_TRUE(finished(s.logIn(kAnn, kPassword, &screen))->result());
 }
 
-TEST_F(AuthProvidersTest, GoogleGoesOnWithoutABackendSessionWhenTheExchangeFails)
+// The sign-in goes on on this device and says so; "Try again" sends the same exchange and,
+// once the backend takes it, makes the session and starts the pull.
+TEST_F(AuthProvidersTest, GoogleGoesOnWithoutABackendSessionWhenTheExchangeFailsAndSaysSo)
 {
     AppState &s = startWithGoogle();
-    googleWillSignIn(kAnn, QString("Ann"), false);
+    const QString token = googleWillSignIn(kAnn, QString("Ann"), false);
     ASSERT_TRUE(googleSignIn()->result());
     EXPECT_TRUE(s.isLoggedIn());
     EXPECT_FALSE(service.hasAccessToken());
     EXPECT_TRUE(logs.lines.contains("[FirebaseService] Google IdP exchange failed: Bad ID token"));
+    EXPECT_TRUE(s.isAccountOnDeviceOnly());
+
+    // The backend answers the exchange with an outage, then with a 200 carrying no session.
+    const QString exchange = "/auth/v1/token";
+    backend.addGoogleIdToken(token, kAnn);
+    for (const FakeResponse &answer : {FakeHttpServer::json("Service Unavailable", 503),
+                                       FakeHttpServer::json(R"({"user":{"id":"u1"}})")}) {
+        backend.http().route("POST", exchange, answer);
+        AuthTask *task = finished(s.retrySignUp(&screen));
+        EXPECT_EQ(task->errorText(), "Couldn't reach the server. Check your connection and try again.");
+        EXPECT_TRUE(s.isAccountOnDeviceOnly());
+        EXPECT_TRUE(s.isLoggedIn());
+    }
+
+    backend.clearOverrides();
+    backend.putRow("users", QJsonObject{{"email", kAnn}, {"name", "Ann"}, {"username", "ann"}});
+    AuthTask *task = finished(s.retrySignUp(&screen));
+    ASSERT_TRUE(task->result()) << task->errorText().toStdString();
+    EXPECT_FALSE(s.isAccountOnDeviceOnly());
+    EXPECT_TRUE(service.hasAccessToken());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(s.user().username, "ann") << "the pull ran under the new session";
 }
 
 TEST_F(AuthProvidersTest, GoogleFailuresArePassedOnUnchanged)

@@ -138,6 +138,14 @@ TEST(CloudMerge, ProfileFieldsAndTheStreak)
     EXPECT_EQ(merged.bio, "Edited here");
     EXPECT_EQ(merged.username, "mika");
 
+    // Without a base the device's values count as its changes, but a field never set here
+    // changes nothing.
+    CloudSnapshot unsetHere = base;
+    unsetHere.profile.name = "Mika";
+    merged = cloudmerge::mergeUsers(std::nullopt, unsetHere, remote);
+    EXPECT_EQ(merged.name, "Mika");
+    EXPECT_EQ(merged.username, "mika");
+
     // A column this version cannot read keeps the device's value.
     UserRow odd = remote;
     odd.unreadable = {"name"};
