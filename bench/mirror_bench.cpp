@@ -4,11 +4,13 @@
 // encoder, sending both upserts and taking their answers. Its time is the main thread's own
 // CPU time (manual time); the encoding runs in the thread pool and the receiving server in a
 // thread of its own, so neither is counted. EncodeRows is the pool's share, for comparison.
+// MergeReadLibrary is the main thread's work when a read row arrives with changes owed.
 #include "platform/endpoints/Endpoints.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/settings/SettingsStore.h"
 #include "services/FirebaseService.h"
 #include "state/AppState.h"
+#include "state/CloudMerge.h"
 #include "state/CloudMirror.h"
 
 #include "BenchLibrary.h"
@@ -135,6 +137,8 @@ struct Setup {
         profile.name = "Bench";
         state->setUser(profile);
         state->setLoggedIn(true);
+        // As after a pull that read both rows: only rows read are written.
+        state->cloudMirror()->setRowsRead(kEmail, RowsRead{true, true, {}, {}});
         state->flushPending();
     }
 
@@ -178,7 +182,7 @@ void BM_PostSameBodies(benchmark::State &bench)
     CloudSnapshot snapshot;
     snapshot.profile = setup.state->user();
     snapshot.playlists = setup.state->playlists();
-    const EncodedMirror rows = CloudMirror::encode(snapshot);
+    const EncodedMirror rows = CloudMirror::encode(snapshot, RowsRead{true, true, {}, {}});
     bench.counters["library_MB"] = double(rows.libraries.size()) / 1e6;
     const QString base = setup.sink.baseUrl() + "/rest/v1/";
     QObject owner;
@@ -203,9 +207,29 @@ void BM_EncodeRows(benchmark::State &bench)
     snapshot.profile.email = kEmail;
     snapshot.playlists = library();
     for (auto _ : bench)
-        benchmark::DoNotOptimize(CloudMirror::encode(snapshot));
+        benchmark::DoNotOptimize(CloudMirror::encode(snapshot, RowsRead{true, true, {}, {}}));
 }
 BENCHMARK(BM_EncodeRows)->Unit(benchmark::kMillisecond);
+
+// Putting the device's changes on top of a read library row (on the main thread, once per
+// read): the backend's 10,000 liked songs, and one like and one new playlist made here.
+void BM_MergeReadLibrary(benchmark::State &bench)
+{
+    CloudSnapshot base;
+    base.playlists = library();
+    CloudSnapshot local = base;
+    local.playlists[0].songs.prepend(bench::likedLibrary().songs.first());
+    local.playlists[0].songs[0].id = QStringLiteral("liked-here");
+    Playlist made;
+    made.name = QStringLiteral("Made here");
+    local.playlists.append(made);
+    LibraryRow remote;
+    remote.playlists = library();
+    (*remote.playlists)[0].id = QUuid::createUuid();
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(cloudmerge::mergeLibrary(base, local, remote));
+}
+BENCHMARK(BM_MergeReadLibrary)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

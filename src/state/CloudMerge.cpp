@@ -16,7 +16,7 @@ auto idOf(const T &item)
 
 // A record both sides hold and the device changed (or added without a base): the device's.
 template <typename T>
-T mergeItem(const std::optional<T> &, const T &local, const T &)
+T mergeItem(const T *, const T &local, const T &)
 {
     return local;
 }
@@ -25,7 +25,7 @@ template <typename T>
 QList<T> mergeById(const std::optional<QList<T>> &base, const QList<T> &local, const QList<T> &remote);
 
 template <>
-Playlist mergeItem(const std::optional<Playlist> &base, const Playlist &local, const Playlist &remote)
+Playlist mergeItem(const Playlist *base, const Playlist &local, const Playlist &remote)
 {
     Playlist out = remote;
     if (!base || base->name != local.name)
@@ -39,16 +39,19 @@ QList<T> mergeById(const std::optional<QList<T>> &base, const QList<T> &local, c
 {
     using Id = decltype(idOf(std::declval<T>()));
     QHash<Id, qsizetype> baseAt;
+    baseAt.reserve(base ? base->size() : 0);
     if (base)
         for (qsizetype i = 0; i < base->size(); ++i)
             baseAt.insert(idOf(base->at(i)), i);
     QHash<Id, qsizetype> localAt;
+    localAt.reserve(local.size());
     for (qsizetype i = 0; i < local.size(); ++i)
         localAt.insert(idOf(local[i]), i);
 
     QList<T> kept;
     kept.reserve(remote.size() + local.size());
     QSet<Id> keptIds;
+    keptIds.reserve(remote.size());
     for (const T &r : remote) {
         const Id id = idOf(r);
         const auto l = localAt.constFind(id);
@@ -59,8 +62,8 @@ QList<T> mergeById(const std::optional<QList<T>> &base, const QList<T> &local, c
             kept.append(r);
         } else {
             const T &mine = local[*l];
-            const std::optional<T> before = b == baseAt.cend() ? std::nullopt : std::optional<T>(base->at(*b));
-            kept.append(base && before == mine ? r : mergeItem(before, mine, r));
+            const T *before = b == baseAt.cend() ? nullptr : &base->at(*b);
+            kept.append(before && *before == mine ? r : mergeItem(before, mine, r));
         }
         keptIds.insert(id);
     }
@@ -88,8 +91,9 @@ QList<T> mergeById(const std::optional<QList<T>> &base, const QList<T> &local, c
     for (const T &k : std::as_const(kept)) {
         const Id id = idOf(k);
         if (localAt.contains(id)) {
-            out.append(pending);
-            pending = after.value(id);
+            out.append(std::exchange(pending, {}));
+            if (const auto added = after.constFind(id); added != after.cend())
+                pending = *added;
         }
         out.append(k);
     }
