@@ -87,6 +87,10 @@ void AppState::retryCloudRead()
     const AccountRef account = currentAccount();
     if (!account || !m_window || m_window->email.compare(account->email, Qt::CaseInsensitive) != 0)
         return;
+    // Without the listener's session (after a restart) nothing can be read: the next
+    // backend sign-in reads.
+    if (!m_cloud->sessionBelongsTo(account->email))
+        return;
     m_cloud->mute();
     readCloudRows(account, m_signInGeneration);
 }
