@@ -27,9 +27,10 @@ using namespace sorvane::test;
 
 namespace {
 
-// A seek lands on a sample of the page's audio, a fraction of a millisecond either side of the
-// time asked for.
-constexpr double kSeekGrain = 0.005;
+// How far before the position it was lost at a song may resume: the bridge hands the fresh page
+// its start rounded to the millisecond (up to half of one early). The stand-in's player then
+// starts exactly there, its clock being the wall clock, not its audio's samples.
+constexpr double kSeekGrain = 0.001;
 
 constexpr int kWait = 20000; // the web engine is slow to start on a loaded machine
 // A song the stand-in knows, 203 s long.

@@ -35,6 +35,28 @@ void typeWithoutPause(QWindow *window, const QString &text)
     }
 }
 
+// Builds the screen inside the window from the start, as the app does: a sheet finds the window's
+// popup layer while it is made, and opens there rather than drawn inside the page.
+QQuickItem *loadInWindow(BrowseQmlHarness &h, const QByteArray &qml)
+{
+    QQmlComponent component(&h.engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
+    QObject *object = component.beginCreate(h.engine.rootContext());
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        delete object;
+        return nullptr;
+    }
+    item->setParentItem(h.window->contentItem());
+    item->setSize(h.window->size());
+    component.completeCreate();
+    h.root = item;
+    h.window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
+    return item;
+}
+
 } // namespace
 
 TEST(BrowseScreens, SearchShowsResultsAndATapPlaysThemAsTheQueue)
@@ -214,8 +236,8 @@ TEST(BrowseScreens, AddSongsRowOpensTheSheetAndPicksGoToThePlaylist)
     const Playlist playlist = f.state->playlists().last();
     BrowseQmlHarness h(f);
     h.engine.rootContext()->setContextProperty("testRoute", QVariant::fromValue(DetailRoute::forPlaylist(playlist.id)));
-    QQuickItem *view = h.load("import QtQuick\nimport Sorvane.Browse\n"
-                              "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
+    QQuickItem *view = loadInWindow(h, "import QtQuick\nimport Sorvane.Browse\n"
+                                       "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
     ASSERT_TRUE(view);
     QQuickItem *row = visibleItem(view, "addSongsRow");
     ASSERT_TRUE(row);
@@ -223,6 +245,7 @@ TEST(BrowseScreens, AddSongsRowOpensTheSheetAndPicksGoToThePlaylist)
 
     auto *sheet = h.find<QQuickItem>("addSongsSheet");
     ASSERT_TRUE(sheet);
+    EXPECT_FALSE(view->isAncestorOf(sheet)) << "the sheet opens in the window's popup layer, over the page";
     ASSERT_TRUE(waitUntil([&] { return sheet->property("contentItem").value<QQuickItem *>() != nullptr; }));
     QObject *songs = sheet->property("contentItem").value<QQuickItem *>()->property("model").value<QObject *>();
     songs->setProperty("query", "drive");

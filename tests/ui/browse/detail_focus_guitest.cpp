@@ -61,7 +61,15 @@ TEST_P(DetailFocus, PageStartsAtBackAndTabsInReadingOrder)
     ASSERT_TRUE(page);
     QObject *model = page->property("screen").value<QQuickItem *>()->property("model").value<QObject *>();
     ASSERT_TRUE(waitUntil([&] { return !model->property("isLoading").toBool(); }));
-    QTest::qWait(100);   // a row of tiles makes its tiles at its next layout
+    // The page's stops are all there once its lists have laid out their rows (a row of tiles
+    // makes its tiles a layout after the page has loaded).
+    const auto stops = [&] {
+        return h.items([&](QQuickItem *item) {
+                    return item->activeFocusOnTab() && item->isVisible() && page->isAncestorOf(item);
+                })
+            .size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return stops() >= GetParam().fewestStops; })) << stops() << " stops";
 
     const auto focused = [&] { return h.window->activeFocusItem(); };
     ASSERT_TRUE(waitUntil([&] { return focused() && focused()->objectName() == QLatin1String("backButton"); }))

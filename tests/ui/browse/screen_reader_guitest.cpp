@@ -6,6 +6,8 @@
 
 #include "DetailRoute.h"
 
+#include <algorithm>
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -80,17 +82,27 @@ TEST(ScreenReaderRows, AMixPageReadsItsLineAndRows)
     ASSERT_TRUE(view);
     QList<QQuickItem *> rows;
     ASSERT_TRUE(waitUntil([&] { return (rows = itemsOfType(view, "sorvane::TrackRowBase")).size() >= 3; }));
-    QTest::qWait(100);
 
-    const QList<ReaderNode> nodes = readerNodes(h.window.get(), view);
+    // The hero and the rows fill in over a few layouts after the rows appear: wait until the
+    // page reads whole, then say what is missing if it never does.
+    QList<ReaderNode> nodes;
+    QString line;
+    const auto rowNamed = [](QQuickItem *row) {
+        return nameOf(row) == row->property("title").toString() + ", " + row->property("artist").toString();
+    };
+    waitUntil([&] {
+        nodes = readerNodes(h.window.get(), view);
+        QQuickItem *subtitle = visibleItem(view, "heroSubtitle");
+        line = subtitle ? subtitle->property("text").toString() : QString();
+        return readerNode(nodes, QAccessible::Heading, "Daily mix") && !line.isEmpty()
+               && readerNode(nodes, QAccessible::StaticText, line) && std::all_of(rows.cbegin(), rows.cend(), rowNamed)
+               && unheardTexts(view).isEmpty();
+    });
     EXPECT_TRUE(readerNode(nodes, QAccessible::Heading, "Daily mix")) << readerDump(nodes).toStdString();
-    const QString line = visibleItem(view, "heroSubtitle")->property("text").toString();
     EXPECT_FALSE(line.isEmpty());
     EXPECT_TRUE(readerNode(nodes, QAccessible::StaticText, line)) << readerDump(nodes).toStdString();
-    for (QQuickItem *row : rows) {
-        const QString title = row->property("title").toString(), artist = row->property("artist").toString();
-        EXPECT_EQ(nameOf(row), title + ", " + artist);
-    }
+    for (QQuickItem *row : rows)
+        EXPECT_TRUE(rowNamed(row)) << nameOf(row).toStdString();
     EXPECT_TRUE(unheardTexts(view).isEmpty()) << readerList(unheardTexts(view));
 }
 
@@ -106,16 +118,20 @@ TEST(ScreenReaderRows, AddSongsButtonsNameTheirSong)
     songs->setProperty("query", "drive");
     ASSERT_TRUE(waitUntil([&] { return songs->property("count").toInt() > 2; }));
     QMetaObject::invokeMethod(songs, "pick", Q_ARG(int, 1));
-    QTest::qWait(50);
 
     QStringList names;
-    QList<QQuickItem *> queue{sheet};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (item->objectName() == QLatin1String("pickButton") && item->isVisible())
-            names << nameOf(item);
-        queue.append(item->childItems());
-    }
+    const auto readNames = [&] {
+        names.clear();
+        QList<QQuickItem *> queue{sheet};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            if (item->objectName() == QLatin1String("pickButton") && item->isVisible())
+                names << nameOf(item);
+            queue.append(item->childItems());
+        }
+        return names.contains("Add drive 1, drive band") && names.contains("Added drive 2, drive band");
+    };
+    waitUntil(readNames);   // the picked row's button is renamed as the model tells it
     EXPECT_TRUE(names.contains("Add drive 1, drive band")) << names.join(" | ").toStdString();
     EXPECT_TRUE(names.contains("Added drive 2, drive band")) << names.join(" | ").toStdString();
 }

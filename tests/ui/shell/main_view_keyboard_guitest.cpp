@@ -49,6 +49,15 @@ protected:
     }
     static QRectF sceneBox(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
+    // Waits for the now-playing cover to finish sliding up: until then Tab walks the tabs below.
+    bool nowPlayingCovers()
+    {
+        for (QQuickItem *child : main->childItems())
+            if (child->metaObject()->indexOfProperty("covering") >= 0)
+                return waitUntil([child] { return child->property("covering").toBool(); });
+        return false;
+    }
+
     ShellTestRig rig;
     QQuickItem *main = nullptr;
 };
@@ -99,7 +108,8 @@ TEST_F(MainViewKeyboard, SettingsLogOutIsAboveTheChrome)
 
         ASSERT_TRUE(tabTo("logOutRow", 80));
         QQuickItem *logOut = focused();
-        QTest::qWait(50);
+        // The page scrolls it into sight once its focus ring shows.
+        waitUntil([&] { return sceneBox(logOut).bottom() <= chromeTop() && sceneBox(logOut).top() >= 44; });
         EXPECT_LE(sceneBox(logOut).bottom(), chromeTop()) << "\"Log out\" is above the chrome";
         EXPECT_GE(sceneBox(logOut).top(), 44) << "and below the top bar";
         rig.window()->grabWindow().save(QStringLiteral("%1/settings-log-out-%2.png").arg(artifactsDir(), withSong ? "song" : "empty"));
@@ -122,7 +132,7 @@ TEST_F(MainViewKeyboard, QueueOpensOnAHarmlessControl)
     ASSERT_TRUE(rig.miniPlayerAtRest());
     main->setProperty("showNowPlaying", true);
     ASSERT_TRUE(waitUntil([&] { return rig.find("queueButton") != nullptr; }));
-    QTest::qWait(500);
+    ASSERT_TRUE(nowPlayingCovers()) << "the now-playing screen slides up over the tabs";
     ASSERT_TRUE(tabTo("queueButton"));
     key(Qt::Key_Return);
     QQuickItem *sheet = rig.find("queueSheet");

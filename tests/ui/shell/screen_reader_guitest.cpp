@@ -45,7 +45,12 @@ protected:
         main->setProperty("showNowPlaying", true);
         QQuickItem *close = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (close = rig.find("closeButton")) && close->isVisible(); }));
-        QTest::qWait(400);
+        // Until the cover has slid up, a tap on its controls can land on the tabs below.
+        QQuickItem *cover = nullptr;
+        for (QQuickItem *child : main->childItems())
+            if (child->metaObject()->indexOfProperty("covering") >= 0)
+                cover = child;
+        EXPECT_TRUE(cover && waitUntil([cover] { return cover->property("covering").toBool(); }));
         return close;
     }
 

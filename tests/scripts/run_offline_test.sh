@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# scripts/run-offline.sh with a stand-in for the app that needs no display: the app gets the
+# endpoints of a stand-in that answers, its own arguments, and its exit status passes through; a
+# wrong stand-in option stops the try before the app runs; no stand-in is left running after.
+# Usage: run_offline_test.sh <source dir> <stand-in binary>
+set -euo pipefail
+src=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=$work SORVANE_SKIP_BUILD=1 SORVANE_STANDIN=$2
+endpoints=$work/sorvane-endpoints.json
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The command lines of the stand-ins serving this test's endpoints file, one a line.
+standins() {
+  local p cmdline
+  for p in /proc/[0-9]*; do
+    cmdline=$({ tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null) || continue # it may have just ended
+    case $cmdline in *"--endpoints-out $endpoints "*) echo "$cmdline" ;; esac
+  done
+}
+
+# The app: notes what it was given, finds the stand-in and asks the server it was pointed at.
+cat >"$work/app.sh" <<'EOF'
+set -eu
+cp "$SORVANE_ENDPOINTS" "$XDG_RUNTIME_DIR/app.endpoints"
+printf '%s\n' "$@" >"$XDG_RUNTIME_DIR/app.args"
+standins >"$XDG_RUNTIME_DIR/app.standins"
+server=$(sed -n 's|.*"server": "http://127\.0\.0\.1:\([0-9]*\)".*|\1|p' "$SORVANE_ENDPOINTS")
+exec 3<>"/dev/tcp/127.0.0.1/$server"
+printf 'GET /api/config HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
+head -n 1 <&3 >"$XDG_RUNTIME_DIR/app.answer"
+exit 7
+EOF
+export -f standins
+export endpoints
+export SORVANE_OFFLINE_APP="bash '$work/app.sh'"
+
+rc=0
+bash "$src/scripts/run-offline.sh" --seed-listener -- sorvane://song/1 --two >/dev/null || rc=$?
+[ "$rc" -eq 7 ] || fail "the script ended with $rc, not the app's status 7"
+grep -q '"server": "http://127\.0\.0\.1:[0-9]*"' "$endpoints" || fail "no 127.0.0.1 server in $endpoints"
+cmp -s "$endpoints" "$work/app.endpoints" || fail "the app was not handed the stand-in's endpoints file"
+[ "$(cat "$work/app.args")" = $'sorvane://song/1\n--two' ] || fail "app arguments: $(cat "$work/app.args")"
+[ "$(wc -l <"$work/app.standins")" -eq 1 ] || fail "stand-ins while the app ran: $(cat "$work/app.standins")"
+grep -q -- '--seed-listener' "$work/app.standins" || fail "the stand-in did not get its options"
+grep -q '^HTTP/1\.[01] 200' "$work/app.answer" || fail "the stand-in answered: $(cat "$work/app.answer")"
+[ -z "$(standins)" ] || fail "a stand-in is left after the app quit: $(standins)"
+
+# A wrong stand-in option: the stand-in refuses it, and the app never starts.
+rm -f "$work"/app.*
+rc=0
+bash "$src/scripts/run-offline.sh" --no-such-option 2>"$work/err" >/dev/null || rc=$?
+[ "$rc" -ne 0 ] || fail "the script succeeded with a wrong stand-in option"
+[ ! -e "$work/app.args" ] || fail "the app ran without the stand-in"
+grep -q 'did not start' "$work/err" || fail "no word on the stand-in: $(cat "$work/err")"
+[ -z "$(standins)" ] || fail "a stand-in is left: $(standins)"
+echo "ok"
