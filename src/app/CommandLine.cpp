@@ -13,6 +13,61 @@ namespace {
 
 const QString kProgram = QStringLiteral("sorvane");
 
+// The GUI library's and its X11 platform's options that take a value.
+constexpr const char *kGuiValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry", "qwindowtitle",
+    "qwindowicon", "session", "style", "stylesheet", "dialogs", "fontengine",
+    // X11: -geometry, -title and -icon are the -qwindow... ones under another name.
+    "display", "geometry", "title", "icon", "name", "visual", "ncols", "fn", "font", "bg", "background", "fg",
+    "foreground", "btn", "button", "im", "inputstyle"};
+
+// The library reads "-geometry", "-title" and "-icon" only on X11; the -qwindow... names everywhere.
+QString guiName(const QString &name)
+{
+    if (name == QLatin1String("geometry") || name == QLatin1String("title") || name == QLatin1String("icon"))
+        return QStringLiteral("-qwindow") + name;
+    return u'-' + name;
+}
+
+bool takesGuiValue(const QString &name)
+{
+    for (const char *option : kGuiValueOptions)
+        if (name == QLatin1String(option))
+            return true;
+    return false;
+}
+
+// The command line as the GUI library reads it: its options with a value as two words under the
+// name it reads on every platform ("--geometry=400x800" becomes "-qwindowgeometry" "400x800");
+// everything else, from "--" on and the web engine's part, as given. `ours` parsed cleanly.
+QStringList guiArgumentsFor(const QStringList &ours, const QStringList &engine)
+{
+    QStringList gui{ours.first()};
+    for (qsizetype i = 1; i < ours.size(); ++i) {
+        const QString &arg = ours[i];
+        if (arg == QLatin1String("--")) {
+            gui += ours.mid(i);
+            break;
+        }
+        if (arg.size() < 2 || !arg.startsWith(u'-')) {
+            gui += arg;
+            continue;
+        }
+        QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = name.indexOf(u'=');
+        const QString inlineValue = equals >= 0 ? name.mid(equals + 1) : QString();
+        if (equals >= 0)
+            name.truncate(equals);
+        if (!takesGuiValue(name)) {
+            gui += arg;
+            continue;
+        }
+        gui += guiName(name);
+        gui += equals >= 0 ? inlineValue : ours.value(++i);
+    }
+    return gui + engine;
+}
+
 struct Parser {
     QCommandLineParser parser;
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
@@ -37,12 +92,7 @@ struct Parser {
         parser.addOption(version);
         // Options the GUI library and its X11 platform read themselves (also with two dashes),
         // accepted here so that they still reach it: those that take a value, then the switches.
-        for (const char *name :
-             {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
-              "qwindowtitle", "qwindowicon", "session", "style", "stylesheet", "dialogs", "fontengine",
-              // X11: -geometry, -title and -icon are the -qwindow... ones under another name.
-              "display", "geometry", "title", "icon", "name", "visual", "ncols", "fn", "font", "bg", "background",
-              "fg", "foreground", "btn", "button", "im", "inputstyle"})
+        for (const char *name : kGuiValueOptions)
             addHidden(QString::fromLatin1(name), QStringLiteral("value"));
         for (const char *name : {"reverse", "testability", "widgetcount", "nograb", "dograb", "sync", "cmap", "noxim"})
             addHidden(QString::fromLatin1(name), QString());
@@ -71,9 +121,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     CommandLine out;
     // Everything after --webEngineArgs belongs to the web engine.
     QStringList ours = arguments;
+    QStringList engine;
     const qsizetype engineArgs = ours.indexOf(QStringLiteral("--webEngineArgs"));
-    if (engineArgs >= 0)
+    if (engineArgs >= 0) {
+        engine = ours.mid(engineArgs);
         ours = ours.mid(0, engineArgs);
+    }
     if (ours.isEmpty())
         ours.append(kProgram);
 
@@ -98,6 +151,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return out;
     }
     out.urls = UrlDelivery::urlArguments(QStringList{kProgram} + p.parser.positionalArguments());
+    out.guiArguments = guiArgumentsFor(ours, engine);
     return out;
 }
 

@@ -14,6 +14,10 @@ struct CommandLine {
     QStringList urls;       // links to open (anything with a scheme), in order
     QString output;         // what to print: the help or version text, or the one-line error
     int exitCode = 0;       // for every action but run
+    // For run: the arguments to make the GUI application with. The GUI library reads its options
+    // only as two words ("-qwindowgeometry 400x800") and the X11 names only on X11, so every
+    // spelling accepted here ("--geometry=400x800", "-title=t") is handed on as the one it reads.
+    QStringList guiArguments;
 
     // `arguments` as main gets them, the program's own name first.
     static CommandLine parse(const QStringList &arguments);

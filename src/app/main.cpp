@@ -160,12 +160,24 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName("Sorvane");
     QCoreApplication::setApplicationName("Sorvane");
     QGuiApplication::setDesktopFileName(QStringLiteral(SORVANE_APP_ID)); // window and entry match
-    // A large stored library decodes on a worker while the rest of start-up runs.
-    AppState::preloadStoredValues();
     QtWebEngineQuick::initialize();
+    // The GUI library reads the command line as CommandLine hands it on (every accepted spelling
+    // of its options in the one it reads); it keeps pointers into it for as long as it runs.
+    std::vector<QByteArray> guiArguments;
+    for (const QString &argument : commandLine.guiArguments)
+        guiArguments.push_back(argument.toLocal8Bit());
+    std::vector<char *> guiArgv;
+    for (QByteArray &argument : guiArguments)
+        guiArgv.push_back(argument.data());
+    guiArgv.push_back(nullptr);
+    int guiArgc = int(guiArguments.size());
     std::optional<WindowSystemGuard> windowSystemGuard(std::in_place);
-    QGuiApplication app(argc, argv);
+    QGuiApplication app(guiArgc, guiArgv.data());
     windowSystemGuard.reset();
+    // A large stored library decodes on a worker while the rest of start-up runs. Only now that
+    // a window can open: opening the settings store moves a damaged file aside, and the start
+    // that does so is the one that says it.
+    AppState::preloadStoredValues();
     Typography::addBundledFaces();
     // Log-out, shut-down and Ctrl-C quit through the event loop, so pending writes are saved.
     QuitSignals quitSignals;

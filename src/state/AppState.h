@@ -93,6 +93,7 @@ class AppState : public QObject {
     Q_PROPERTY(bool isAccountOnDeviceOnly READ isAccountOnDeviceOnly NOTIFY accountOnDeviceOnlyChanged)
     Q_PROPERTY(bool isProfileUnread READ isProfileUnread NOTIFY cloudReadChanged)
     Q_PROPERTY(bool isLibraryUnread READ isLibraryUnread NOTIFY cloudReadChanged)
+    Q_PROPERTY(bool accountStoreWasDamaged READ accountStoreWasDamaged CONSTANT)
 
 public:
     using PendingSignup = sorvane::PendingSignup;
@@ -227,6 +228,8 @@ public:
     // ---- Session and hooks for the account flows ----
     // The local account store, or nullptr when it could not be opened.
     AccountStore *accountStore() const { return m_accounts.get(); }
+    // The account store was found damaged at start and began anew: the listener is told once.
+    bool accountStoreWasDamaged() const { return m_accounts && m_accounts->wasDamaged(); }
     // "sorvane.session": the e-mail of the signed-in account.
     void saveSession(const QString &email);
     void forgetSession();

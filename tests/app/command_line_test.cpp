@@ -1,14 +1,24 @@
 // The command line is read before anything needs a display: the table of what each line asks
-// for, and the built binary answering --help, --version and a wrong option with no display.
+// for, what the GUI library is handed, and the built binary answering --help, --version and a
+// wrong option with no display, and placing its window as any spelling of -geometry says.
 #include "CommandLine.h"
+
+#include "TestSupport.h"
 
 #include "bundle_config.h"
 
+#include "platform/settings/SettingsStore.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
 
 using namespace sorvane;
 
@@ -82,6 +92,95 @@ TEST(CommandLine, TableOfLines)
         EXPECT_FALSE(help.contains(qtOption)) << "the GUI library's options are not ours to document";
 }
 
+// The GUI library reads its options only as two words, and -geometry, -title and -icon only on
+// X11: every spelling accepted above reaches it as the one it reads on every platform.
+TEST(CommandLine, TheGuiLibraryGetsEveryAcceptedSpellingAsItReadsIt)
+{
+    struct Case {
+        QStringList args;
+        QStringList gui; // without the program's name
+    };
+    const QStringList geometry{"-qwindowgeometry", "400x800+10+20"};
+    const Case cases[] = {
+        {{"--geometry=400x800+10+20"}, geometry},
+        {{"-geometry=400x800+10+20"}, geometry},
+        {{"--geometry", "400x800+10+20"}, geometry},
+        {{"-geometry", "400x800+10+20"}, geometry},
+        {{"--qwindowgeometry=400x800+10+20"}, geometry},
+        {{"-qwindowgeometry", "400x800+10+20"}, geometry},
+        {{"--title=a=b", "-qwindowtitle=t", "-icon", "i.png", "--qwindowicon=j.png"},
+         {"-qwindowtitle", "a=b", "-qwindowtitle", "t", "-qwindowicon", "i.png", "-qwindowicon", "j.png"}},
+        {{"--display=:1", "-platform=offscreen", "-qmljsdebugger=port:1234,block", "--style=Basic", "-name=n"},
+         {"-display", ":1", "-platform", "offscreen", "-qmljsdebugger", "port:1234,block", "-style", "Basic", "-name",
+          "n"}},
+        // A value is the next word even when it looks like an option.
+        {{"-title", "--reverse"}, {"-qwindowtitle", "--reverse"}},
+        // Switches, links and everything after "--" or --webEngineArgs go on as given.
+        {{"--reverse", "https://sorvane.app/song/11?a=b", "--", "--geometry=1x1"},
+         {"--reverse", "https://sorvane.app/song/11?a=b", "--", "--geometry=1x1"}},
+        {{"--title=t", "--webEngineArgs", "--geometry=1x1", "--remote-debugging-port=9222"},
+         {"-qwindowtitle", "t", "--webEngineArgs", "--geometry=1x1", "--remote-debugging-port=9222"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLine line = CommandLine::parse(QStringList{"/usr/bin/sorvane"} + c.args);
+        ASSERT_EQ(line.action, CommandLine::Action::run);
+        EXPECT_EQ(line.guiArguments, QStringList{"/usr/bin/sorvane"} + c.gui);
+    }
+}
+
+// The built app opens where the geometry option says, however it is spelt, also off X11; it
+// saves that place when it quits.
+TEST(CommandLine, TheAppOpensWhereEverySpellingOfGeometrySays)
+{
+    // Not the first place the app picks (centred, 390x844 where it fits). The option places the
+    // frame, which is 2 pixels wide on the offscreen platform; the window saves its own place.
+    const std::string place = "12,22,420,580";
+    const QStringList spellings[] = {
+        {"--geometry=420x580+10+20"},
+        {"-geometry", "420x580+10+20"},
+        {"-qwindowgeometry=420x580+10+20"},
+    };
+    const QString endpoints = test::tempRoot() + "/geometry-endpoints.json";
+    {
+        QJsonObject e;
+        for (const char *name : {"itunes", "chart", "musicbrainz", "lrclib", "server", "youtube", "googleAuth",
+                                 "googleToken"})
+            e.insert(name, test::deadBase());
+        QSaveFile file(endpoints);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(e).toJson());
+        ASSERT_TRUE(file.commit());
+    }
+    int run = 0;
+    for (const QStringList &args : spellings) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const QString root = test::tempRoot() + QStringLiteral("/geometry-%1").arg(run++);
+        ASSERT_TRUE(QDir().mkpath(root + "/config"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", root + "/config");
+        env.insert("SORVANE_ENDPOINTS", endpoints);
+        env.insert("SORVANE_INSTANCE", "test-" + QUuid::createUuid().toString(QUuid::Id128));
+        env.insert("SORVANE_EXIT_AFTER_FIRST_FRAME", "1"); // quits through the event loop once drawn
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0:detect_leaks=0");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setStandardErrorFile(root + "/app.log");
+        app.start(SORVANE_APP_BINARY, args);
+        ASSERT_TRUE(app.waitForFinished(120000));
+        ASSERT_EQ(app.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(app.exitCode(), 0);
+
+        SettingsStore saved(root + "/config/Sorvane/sorvane.ini");
+        const QStringList keys = saved.keys("windowGeometry.");
+        ASSERT_EQ(keys.size(), 1);
+        EXPECT_EQ(saved.stringValue(keys.first()).value_or(QString()).toStdString(), place);
+    }
+}
+
 // The manual page documents the same options as --help.
 TEST(CommandLine, ManualPageListsTheHelpsOptions)
 {
@@ -145,4 +244,65 @@ TEST(CommandLine, TheBinaryAnswersWithoutADisplay)
         else
             EXPECT_TRUE(err.isEmpty()) << err.toStdString();
     }
+}
+
+// A start that finds no display opens no store: a damaged settings file and account store stay
+// as they are, so the next start, the one that shows a window, moves them aside and says so.
+TEST(CommandLine, AStartWithoutADisplayLeavesDamagedStoresToTheNextStart)
+{
+    const QString root = test::tempRoot() + "/no-display-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString settings = root + "/config/Sorvane/sorvane.ini";
+    const QString accounts = root + "/data/Sorvane/accounts.sqlite";
+    const QByteArray damaged(4096, '\x5a'); // no line of settings, and no database
+    for (const QString &path : {settings, accounts}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    const QString endpoints = root + "/endpoints.json";
+    {
+        QJsonObject e;
+        for (const char *name : {"itunes", "chart", "musicbrainz", "lrclib", "server", "youtube", "googleAuth",
+                                 "googleToken"})
+            e.insert(name, test::deadBase());
+        QSaveFile file(endpoints);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(e).toJson());
+        ASSERT_TRUE(file.commit());
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("SORVANE_ENDPOINTS", endpoints);
+    env.insert("SORVANE_INSTANCE", "test-" + QUuid::createUuid().toString(QUuid::Id128));
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0:detect_leaks=0");
+    const auto start = [&](const char *platform) {
+        env.insert("QT_QPA_PLATFORM", platform);
+        env.insert("SORVANE_EXIT_AFTER_FIRST_FRAME", "1"); // quits through the event loop once drawn
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setStandardErrorFile(root + "/app-" + platform + ".log");
+        app.start(SORVANE_APP_BINARY, {});
+        return app.waitForFinished(120000) && app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+    };
+    const auto asideOf = [](const QString &path) {
+        return QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + ".damaged-*"});
+    };
+
+    ASSERT_EQ(start("xcb"), 1);
+    for (const QString &path : {settings, accounts}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(file.readAll(), damaged) << path.toStdString();
+        EXPECT_TRUE(asideOf(path).isEmpty()) << path.toStdString();
+    }
+
+    ASSERT_EQ(start("offscreen"), 0);
+    for (const QString &path : {settings, accounts})
+        EXPECT_EQ(asideOf(path).size(), 1) << path.toStdString();
 }

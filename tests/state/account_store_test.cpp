@@ -265,6 +265,7 @@ TEST_F(AccountStoreTest, ADamagedStoreIsMovedAsideAndANewOneStarts)
     test::LogRecorder logs;
     auto store = AccountStore::open(path);
     ASSERT_TRUE(store);
+    EXPECT_TRUE(store->wasDamaged());
     ASSERT_EQ(logs.lines.size(), 1);
     EXPECT_TRUE(logs.lines.first().startsWith("[AccountStore] ")) << logs.lines.first().toStdString();
     EXPECT_FALSE(store->fetchByEmail("old@example.com"));
@@ -276,6 +277,13 @@ TEST_F(AccountStoreTest, ADamagedStoreIsMovedAsideAndANewOneStarts)
     QFile kept(QFileInfo(path).absolutePath() + "/" + aside.first());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), damaged);
+
+    // The new store, opened again, is whole.
+    store.reset();
+    store = AccountStore::open(path);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->wasDamaged());
+    EXPECT_TRUE(store->fetchByEmail("new@example.com"));
 }
 
 TEST_F(AccountStoreTest, TheStoreIsTheOwnersOnly)

@@ -21,8 +21,11 @@ LibrarySheet {
         onSucceeded: closeLater.start()
     }
 
-    // The sheet puts the keyboard on its first control itself.
+    // Opens with the keyboard in the new password, as every form opens in its first field: once
+    // the sheet is up, which would otherwise hand it to its first control (Close).
+    onOpened: form.focusField(0)
     SorvaneForm {
+        id: form
         focusOnOpen: false
         fields: [passwordField, confirmField]
         submitButton: updateButton

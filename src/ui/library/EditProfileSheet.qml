@@ -26,9 +26,12 @@ LibrarySheet {
         appState: sheet.appState
     }
 
-    // The bio keeps Return for its lines, so Return in the username saves. The sheet puts the
-    // keyboard on its first control itself.
+    // The bio keeps Return for its lines, so Return in the username saves. Opens with the
+    // keyboard in the name, as every form opens in its first field: once the sheet is up, which
+    // would otherwise hand it to its first control (Cancel).
+    onOpened: profileForm.focusField(0)
     SorvaneForm {
+        id: profileForm
         focusOnOpen: false
         fields: [nameField, usernameField]
         submitButton: saveButton

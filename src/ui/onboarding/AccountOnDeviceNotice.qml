@@ -2,7 +2,7 @@ import QtQuick
 import Sorvane.Design
 import Sorvane.Onboarding
 
-// Said over whatever screen shows after a sign-up that reached no backend: the account lives
+// Said above whatever screen shows after a sign-up that reached no backend: the account lives
 // on this device alone until "Try again" sends the same sign-up once more. The notice goes
 // when that succeeds, when the listener closes it or signs out (AppState.isAccountOnDeviceOnly).
 Item {

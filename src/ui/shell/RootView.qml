@@ -82,21 +82,27 @@ Item {
         color: SorvanePalette.background
     }
 
-    // The screens, the current one holding the keyboard.
+    // The screens, the current one holding the keyboard, below any notice that stays.
     FocusScope {
         id: screens
         property Item current: null
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: accountOnDevice.bottom
+        anchors.bottom: parent.bottom
         focus: true
     }
 
-    // An account made on this device alone is said over whatever screen shows.
+    // An account made on this device alone is said above whatever screen shows. It stays until
+    // the listener acts on it, so it takes its own place at the top and the screen moves down
+    // under it: floating, it would cover the screen's title and top controls.
     Loader {
         id: accountOnDevice
         objectName: "accountOnDeviceLoader"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
+        height: item ? item.implicitHeight : 0
         active: AppState.isAccountOnDeviceOnly
         source: active ? Qt.resolvedUrl("../Onboarding/AccountOnDeviceNotice.qml") : ""
         onLoaded: item.appState = AppState
@@ -123,18 +129,24 @@ Item {
         }
     }
 
-    // Said once, at start, when the settings file was found damaged: the listener otherwise
-    // finds the app signed out and back at its welcome page with no reason given. Below the
-    // first screens' top row (Skip), so it hides nothing the listener may want meanwhile.
+    // Said once, at start, when the settings file or the account store was found damaged: the
+    // listener otherwise finds the app signed out and back at its welcome page with no reason
+    // given. Both in one notice when both were. Below the first screens' top row (Skip), so it
+    // hides nothing the listener may want meanwhile.
     Loader {
         id: settingsNotice
-        active: SettingsNotice.text !== ""
+        readonly property string text: [SettingsNotice.text,
+                                        AppState.accountStoreWasDamaged
+                                            ? "Sorvane's accounts were damaged and have been reset. Sign in again." : ""]
+                                       .filter(sentence => sentence !== "").join(". ")
+        active: text !== ""
         Component.onCompleted: {
             if (!active)
                 return
             setSource(Qt.resolvedUrl("../Design/Notice.qml"), {
-                objectName: "settingsNotice", capsuleName: "settingsNoticeCapsule", text: SettingsNotice.text,
-                symbolName: "gearshape", symbolColor: SorvanePalette.textSecondary, topInset: 56, showMs: 6000 })
+                objectName: "settingsNotice", capsuleName: "settingsNoticeCapsule", text: text,
+                symbolName: SettingsNotice.text !== "" ? "gearshape" : "person.fill",
+                symbolColor: SorvanePalette.textSecondary, topInset: 56, showMs: 6000 })
             item.show()
         }
     }
@@ -146,8 +158,9 @@ Item {
         onLoaded: {
             item.bottomInset = Qt.binding(() => screens.current && screens.current.chromeHeight !== undefined
                                                 ? screens.current.chromeHeight : 0)
-            item.topInset = Qt.binding(() => screens.current && screens.current.noticeTop !== undefined
-                                             ? screens.current.noticeTop : 0)
+            // The screen's own top, plus the place a notice that stays takes above it.
+            item.topInset = Qt.binding(() => screens.current && screens.current.noticeTop > 0
+                                             ? screens.y + screens.current.noticeTop : 0)
         }
         Connections {
             target: ShareSheet

@@ -333,8 +333,10 @@ protected:
     }
 };
 
-// The profile sheets by keyboard alone: Return in a field moves on and in the last one submits,
-// and the answer is an alert that takes the keyboard, so a screen reader says it.
+// The profile sheets by keyboard alone: opened from the keyboard they put it in their first
+// field, Tab and Shift+Tab stay on the sheet and Escape closes it back to where it was opened;
+// Return in a field moves on and in the last one submits, and the answer is an alert that takes
+// the keyboard, so a screen reader says it.
 TEST_P(ProfileSheetForm, SubmitsFromTheLastFieldAndReadsItsAnswerOut)
 {
     const SheetFormCase &c = GetParam();
@@ -353,20 +355,60 @@ TEST_P(ProfileSheetForm, SubmitsFromTheLastFieldAndReadsItsAnswerOut)
     LibraryQmlHarness qml;
     ASSERT_TRUE(show(qml));
     ASSERT_TRUE(activateWindow(qml.window.get()));
-    if (c.fromSettings) {
+    if (c.fromSettings)
         ASSERT_TRUE(openSettings(qml));
-        tap(qml, "changePasswordRow");
-    } else {
-        tap(qml, "editProfileButton");
-    }
 
     const auto focusIn = [&](QQuickItem *item) {
         QQuickItem *now = qml.window->activeFocusItem();
         return item && now && (now == item || item->isAncestorOf(now));
     };
     const QString fields[2] = {c.fromSettings ? "passwordField" : "nameField", c.fromSettings ? "confirmField" : "usernameField"};
-    QQuickItem *first = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (first = qml.named(fields[0])) && qml.window->activeFocusItem(); }));
+    QQuickItem *opener = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (opener = qml.named(c.fromSettings ? "changePasswordRow" : "editProfileButton")) && !inStackTransition(opener);
+    }));
+    qml.reveal(opener);
+    opener->forceActiveFocus(Qt::TabFocusReason);
+    // Return on the focused opener; the sheet, once it is up.
+    const auto openByKeyboard = [&] {
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+        QObject *sheet = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (QObject *o = qml.named(fields[0]); o && !sheet; o = o->parent())
+                if (o->objectName().endsWith(QLatin1String("Sheet")))
+                    sheet = o;
+            return sheet && sheet->property("opened").toBool();
+        })) << "the sheet did not open";
+        return sheet;
+    };
+    QObject *sheet = openByKeyboard();
+    ASSERT_TRUE(sheet);
+    QQuickItem *panel = sheet->property("contentItem").value<QQuickItem *>()->parentItem();
+    QQuickItem *first = qml.named(fields[0]);
+    QQuickItem *input = first->property("input").value<QQuickItem *>();
+    ASSERT_TRUE(input);
+    // Each sheet opens in its first field.
+    ASSERT_TRUE(waitUntil([&] { return input->hasActiveFocus(); }))
+        << "the sheet opened with the keyboard on " << qml.window->activeFocusItem()->objectName().toStdString();
+    // Tab goes on to the next field (past a password's Show) and Shift+Tab back, on the sheet;
+    // Shift+Tab from the first field stays on it too.
+    int steps = 0;
+    for (; steps < 4 && !focusIn(qml.named(fields[1])); ++steps) {
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+        EXPECT_TRUE(focusIn(panel)) << "the keyboard left the sheet";
+    }
+    ASSERT_TRUE(focusIn(qml.named(fields[1])));
+    for (int i = 0; i < steps; ++i)
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(input->hasActiveFocus());
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_FALSE(focusIn(first));
+    EXPECT_TRUE(focusIn(panel)) << "the keyboard left the sheet";
+    // Escape closes it, the keyboard back on its opener, which opens it again.
+    QTest::keyClick(qml.window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !qml.named(fields[0]) && focusIn(opener); })) << "Escape left it open";
+    ASSERT_TRUE(openByKeyboard());
+    first = qml.named(fields[0]);
     for (int i = 0; i < 8 && !focusIn(first); ++i)
         QTest::keyClick(qml.window.get(), Qt::Key_Tab);
     for (int i = 0; i < 2; ++i) {

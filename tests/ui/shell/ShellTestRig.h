@@ -20,9 +20,10 @@ namespace sorvane::test {
 // Settings and the account store are fresh for each rig; the services point nowhere.
 class ShellTestRig {
 public:
-    // loadWindow false: the object graph alone. settingsPath: the settings file to start from
-    // instead of a fresh one.
-    explicit ShellTestRig(bool loadWindow = true, const QString &settingsPath = QString());
+    // loadWindow false: the object graph alone. settingsPath, accountStorePath: the settings
+    // file and the account store to start from instead of fresh ones.
+    explicit ShellTestRig(bool loadWindow = true, const QString &settingsPath = QString(),
+                          const QString &accountStorePath = QString());
     ~ShellTestRig();
     ShellTestRig(const ShellTestRig &) = delete;
     ShellTestRig &operator=(const ShellTestRig &) = delete;
@@ -65,7 +66,7 @@ public:
 
 
 
-inline ShellTestRig::ShellTestRig(bool loadWindow, const QString &settingsPath)
+inline ShellTestRig::ShellTestRig(bool loadWindow, const QString &settingsPath, const QString &accountStorePath)
 {
     if (settingsPath.isEmpty())
         freshSettings();
@@ -79,7 +80,9 @@ inline ShellTestRig::ShellTestRig(bool loadWindow, const QString &settingsPath)
     options.player.page = page;
     options.player.resolver = resolver.function();
     options.player.mprisServiceName = QString();
-    options.accountStorePath = tempRoot() + "/accounts-" + QUuid::createUuid().toString(QUuid::Id128) + ".sqlite";
+    options.accountStorePath = !accountStorePath.isEmpty()
+        ? accountStorePath
+        : tempRoot() + "/accounts-" + QUuid::createUuid().toString(QUuid::Id128) + ".sqlite";
     app = std::make_unique<SorvaneApp>(std::move(options));
     page->ready();
     if (!loadWindow)

@@ -1,6 +1,7 @@
 // What the app draws over its tabs and their floating chrome: the add-songs sheet opened from a
-// playlist, the "Link copied" notice after a share, and what a damaged settings file is said
-// with at start. Pictures go to the artifacts folder.
+// playlist, the "Link copied" notice after a share, what a damaged settings file or account
+// store is said with at start, and the notice of an account made on this device alone, which
+// stays and so covers nothing. Pictures go to the artifacts folder.
 #include "ShellTestRig.h"
 
 #include "FakeHttpServer.h"
@@ -9,7 +10,10 @@
 #include "Palette.h"
 #include "Theme.h"
 
+#include "platform/endpoints/Endpoints.h"
+
 #include <QClipboard>
+#include <QDir>
 #include <QUuid>
 #include <QRandomGenerator>
 #include <QFile>
@@ -42,6 +46,29 @@ void serveSongs(FakeHttpServer &server, int count)
 QRect sceneRect(QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+
+// Bytes that are no file format at all.
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char &b : bytes)
+        b = char(random.bounded(256));
+    return bytes;
+}
+
+// The first item under `from` showing `text`.
+QQuickItem *withText(QQuickItem *from, const QString &text)
+{
+    if (!from)
+        return nullptr;
+    if (from->isVisible() && from->property("text").toString() == text)
+        return from;
+    for (QQuickItem *child : from->childItems())
+        if (QQuickItem *found = withText(child, text))
+            return found;
+    return nullptr;
 }
 
 class Overlays : public ::testing::Test {
@@ -220,4 +247,184 @@ TEST(SettingsNotice, ADamagedSettingsFileIsSaidOnceAtStart)
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.currentScreen()->objectName(), "authFlow");
     EXPECT_FALSE(notice->property("shown").toBool());
+}
+
+// An account store found damaged at start (noise, or a file cut in half) is moved aside and said
+// once, as a damaged settings file is, in one notice with the settings when both were; the
+// listener, signed in before, is signed out. A whole store says nothing.
+TEST(SettingsNotice, ADamagedAccountStoreIsSaidOnceAtStart)
+{
+    enum class Harm { None, Noise, CutInHalf };
+    struct Case {
+        const char *name;
+        Harm accounts;
+        bool settingsNoise;
+        const char *said; // empty: no notice
+    };
+    const Case cases[] = {
+        {"whole", Harm::None, false, ""},
+        {"noise", Harm::Noise, false, "Sorvane's accounts were damaged and have been reset. Sign in again."},
+        {"cut-in-half", Harm::CutInHalf, false,
+         "Sorvane's accounts were damaged and have been reset. Sign in again."},
+        {"both", Harm::Noise, true,
+         "Sorvane's settings were damaged and have been reset. "
+         "Sorvane's accounts were damaged and have been reset. Sign in again."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = tempRoot() + "/stores-" + QUuid::createUuid().toString(QUuid::Id128);
+        const QString settings = folder + "/sorvane.ini";
+        const QString accounts = folder + "/accounts.sqlite";
+        // A listener signed in with a local account, on a store of many pages.
+        {
+            SettingsStore s(settings);
+            s.setBool("sorvane.onboarded", true);
+            s.setString("sorvane.session", "ada@example.com");
+            auto store = AccountStore::open(accounts);
+            ASSERT_TRUE(store);
+            for (int i = 0; i < 60; ++i) {
+                const QString salt = Account::makeSalt();
+                store->insert(std::make_shared<Account>(i == 0 ? QStringLiteral("ada@example.com")
+                                                               : QStringLiteral("listener%1@example.com").arg(i),
+                                                        "Ada", QStringLiteral("ada%1").arg(i), QString(),
+                                                        Account::hashPassword("password1", salt), salt, std::nullopt,
+                                                        "email", QDateTime::currentDateTimeUtc()));
+            }
+            ASSERT_FALSE(store->save());
+        }
+        if (c.settingsNoise) {
+            QFile f(settings);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(noise(700, 5));
+        }
+        if (c.accounts != Harm::None) {
+            QFile f(accounts);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            ASSERT_GT(size, 4 * 4096);
+            if (c.accounts == Harm::Noise) {
+                ASSERT_TRUE(f.resize(0));
+                f.write(noise(int(size), 7));
+            } else {
+                ASSERT_TRUE(f.resize(size / 2));
+            }
+        }
+
+        ShellTestRig rig(true, settings, accounts);
+        ASSERT_TRUE(rig.window());
+        ASSERT_TRUE(rig.settle());
+        const bool damaged = c.accounts != Harm::None;
+        EXPECT_EQ(rig.state().property("accountStoreWasDamaged").toBool(), damaged);
+        EXPECT_EQ(rig.state().isLoggedIn(), !damaged);
+        EXPECT_EQ(QDir(folder).entryList({"accounts.sqlite.damaged-*"}).size(), damaged ? 1 : 0);
+        QQuickItem *notice = ShellTestRig::findIn(rig.window()->contentItem(), "settingsNotice");
+        if (!damaged) {
+            EXPECT_FALSE(notice);
+            continue;
+        }
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->property("text").toString(), QString::fromUtf8(c.said));
+        QQuickItem *capsule = ShellTestRig::findIn(notice, "settingsNoticeCapsule");
+        ASSERT_TRUE(capsule);
+        ASSERT_TRUE(waitUntil([&] { return capsule->isVisible() && capsule->opacity() > 0.99; }));
+        QTest::qWait(200); // the slide in ends
+        EXPECT_TRUE(QRect(QPoint(0, 0), rig.window()->size()).contains(sceneRect(capsule)));
+        EXPECT_TRUE(rig.window()->grabWindow().save(
+            QmlHarness::artifactPath(QStringLiteral("shell-accounts-damaged-%1.png").arg(c.name))));
+        if (c.accounts != Harm::Noise || c.settingsNoise)
+            continue;
+        // Once: gone by itself, and a sign-in that changes the screen does not bring it back.
+        ASSERT_TRUE(waitUntil([&] { return !capsule->isVisible(); }, 10000)) << "the notice stays";
+        rig.signInFully();
+        ASSERT_TRUE(rig.settle());
+        ASSERT_TRUE(rig.mainTabView());
+        EXPECT_FALSE(notice->property("shown").toBool());
+    }
+}
+
+// The notice of an account made on this device alone stays until the listener acts on it, so it
+// takes its own place above the screen, which moves down under it: on Library the title, its
+// buttons, the chips and "New playlist" are all uncovered and take their taps, before and after
+// the notice grows with an answer; its own "Try again" and close work, and the screen moves back.
+TEST(AccountOnDeviceNotice, TakesItsOwnPlaceAboveTheScreenAndCoversNothing)
+{
+    ShellTestRig rig;
+    ASSERT_TRUE(rig.window());
+    // A backend that never answers: the sign-up stays on this device.
+    Endpoints away = Endpoints::current();
+    away.bundle.insert("SUPABASE_URL", deadBase());
+    Endpoints::setCurrent(away);
+    rig.state().setHasCompletedOnboarding(true);
+    rig.state().signUp("Mira", "mira@example.com", "correct-horse-9", rig.app.get());
+    ASSERT_TRUE(waitUntil([&] { return rig.state().isLoggedIn() && rig.state().isAccountOnDeviceOnly(); }));
+    ASSERT_TRUE(rig.state().completeProfile("mira", QString()).ok());
+    ASSERT_TRUE(rig.settle());
+    QQuickItem *main = rig.mainTabView();
+    ASSERT_TRUE(main);
+    rig.tapCenter(rig.find("tabLibrary"));
+    QQuickItem *library = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (library = rig.find("libraryView")) && rig.find("newPlaylistTile"); }));
+    QQuickItem *notice = ShellTestRig::findIn(rig.rootView(), "accountOnDeviceNotice");
+    ASSERT_TRUE(notice);
+    const QRect window(QPoint(0, 0), rig.window()->size());
+
+    const auto expectUncovered = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const QRect said = sceneRect(notice);
+        ASSERT_TRUE(said.height() > 0);
+        QList<std::pair<QString, QQuickItem *>> controls{{"title", withText(library, "Library")}};
+        for (const char *name : {"layoutToggle", "sortButton", "chip-Playlists", "chip-Artists", "chip-Albums",
+                                 "chip-Downloaded", "newPlaylistTile"})
+            controls.append({name, rig.find(name)});
+        for (const auto &[name, control] : controls) {
+            ASSERT_TRUE(control) << name.toStdString();
+            const QRect at = sceneRect(control);
+            EXPECT_FALSE(at.intersects(said)) << name.toStdString() << " lies under the notice";
+            EXPECT_TRUE(window.contains(at)) << name.toStdString() << " is off the window";
+        }
+    };
+    expectUncovered("showing");
+
+    // "New playlist" takes the tap: its alert opens.
+    rig.tapCenter(rig.find("newPlaylistTile"));
+    QQuickItem *cancel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (cancel = ShellTestRig::findIn(rig.window()->contentItem(), "alertButton-Cancel")) && cancel->isVisible();
+    })) << "the tap did not reach New playlist";
+    QTest::qWait(300); // the alert's way in ends
+    rig.tapCenter(cancel);
+    ASSERT_TRUE(waitUntil([&] { return !ShellTestRig::findIn(rig.window()->contentItem(), "alertButton-Cancel"); }));
+
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+    const std::pair<SorvaneTheme::Value, const char *> themes[] = {
+        {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
+    for (const auto &[theme, name] : themes) {
+        ThemeManager::shared().setCurrent(theme);
+        QTest::qWait(400); // the colours' fade ends
+        EXPECT_TRUE(rig.window()->grabWindow().save(
+            QmlHarness::artifactPath(QStringLiteral("shell-account-on-device-library-%1-x%2.png").arg(name, scale))));
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+
+    // "Try again" while the backend is still away: the notice says why, grows, and still covers
+    // nothing.
+    QQuickItem *retry = ShellTestRig::findIn(notice, "accountOnDeviceRetry");
+    ASSERT_TRUE(retry);
+    rig.tapCenter(retry);
+    QQuickItem *error = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (error = ShellTestRig::findIn(notice, "accountOnDeviceError")) && error->isVisible() && retry->isVisible();
+    }));
+    EXPECT_EQ(error->property("text").toString(), "Couldn't reach the server. Check your connection and try again.");
+    expectUncovered("grown with its answer");
+    QTest::qWait(400);
+    EXPECT_TRUE(rig.window()->grabWindow().save(
+        QmlHarness::artifactPath(QStringLiteral("shell-account-on-device-library-retried-x%1.png").arg(scale))));
+
+    // Closed: gone, and the screen takes the whole window again.
+    rig.tapCenter(ShellTestRig::findIn(notice, "accountOnDeviceClose"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.state().isAccountOnDeviceOnly(); }));
+    ASSERT_TRUE(waitUntil([&] { return !ShellTestRig::findIn(rig.rootView(), "accountOnDeviceNotice"); }));
+    EXPECT_EQ(sceneRect(main), window);
+    EXPECT_TRUE(rig.state().isLoggedIn());
 }
