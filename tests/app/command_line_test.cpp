@@ -142,30 +142,13 @@ TEST(CommandLine, TheAppOpensWhereEverySpellingOfGeometrySays)
         {"-qwindowgeometry=420x580+10+20"},
     };
     const QString endpoints = test::tempRoot() + "/geometry-endpoints.json";
-    {
-        QJsonObject e;
-        for (const char *name : {"itunes", "chart", "musicbrainz", "lrclib", "server", "youtube", "googleAuth",
-                                 "googleToken"})
-            e.insert(name, test::deadBase());
-        QSaveFile file(endpoints);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(e).toJson());
-        ASSERT_TRUE(file.commit());
-    }
+    ASSERT_TRUE(test::writeDeadEndpoints(endpoints));
     int run = 0;
     for (const QStringList &args : spellings) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const QString root = test::tempRoot() + QStringLiteral("/geometry-%1").arg(run++);
         ASSERT_TRUE(QDir().mkpath(root + "/config"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", root + "/config");
-        env.insert("SORVANE_ENDPOINTS", endpoints);
-        env.insert("SORVANE_INSTANCE", "test-" + QUuid::createUuid().toString(QUuid::Id128));
-        env.insert("SORVANE_EXIT_AFTER_FIRST_FRAME", "1"); // quits through the event loop once drawn
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        if (env.contains("ASAN_OPTIONS"))
-            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0:detect_leaks=0");
+        const QProcessEnvironment env = test::appRunEnvironment(root, endpoints);
         QProcess app;
         app.setProcessEnvironment(env);
         app.setStandardErrorFile(root + "/app.log");
@@ -261,29 +244,12 @@ TEST(CommandLine, AStartWithoutADisplayLeavesDamagedStoresToTheNextStart)
         file.write(damaged);
     }
     const QString endpoints = root + "/endpoints.json";
-    {
-        QJsonObject e;
-        for (const char *name : {"itunes", "chart", "musicbrainz", "lrclib", "server", "youtube", "googleAuth",
-                                 "googleToken"})
-            e.insert(name, test::deadBase());
-        QSaveFile file(endpoints);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(e).toJson());
-        ASSERT_TRUE(file.commit());
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    ASSERT_TRUE(test::writeDeadEndpoints(endpoints));
+    QProcessEnvironment env = test::appRunEnvironment(root, endpoints);
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(name);
-    env.insert("XDG_CONFIG_HOME", root + "/config");
-    env.insert("XDG_DATA_HOME", root + "/data");
-    env.insert("SORVANE_ENDPOINTS", endpoints);
-    env.insert("SORVANE_INSTANCE", "test-" + QUuid::createUuid().toString(QUuid::Id128));
-    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0:detect_leaks=0");
     const auto start = [&](const char *platform) {
         env.insert("QT_QPA_PLATFORM", platform);
-        env.insert("SORVANE_EXIT_AFTER_FIRST_FRAME", "1"); // quits through the event loop once drawn
         QProcess app;
         app.setProcessEnvironment(env);
         app.setStandardErrorFile(root + "/app-" + platform + ".log");

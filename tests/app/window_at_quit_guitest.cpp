@@ -75,25 +75,8 @@ TEST(WindowAtQuit, TheAppSavesItsPlaceWhenItQuits)
     const QString root = tempRoot() + "/app-at-quit";
     ASSERT_TRUE(QDir().mkpath(root + "/config"));
     const QString endpoints = root + "/endpoints.json";
-    {
-        QJsonObject e;
-        for (const char *name : {"itunes", "chart", "musicbrainz", "lrclib", "server", "youtube", "googleAuth",
-                                 "googleToken"})
-            e.insert(name, test::deadBase());
-        QSaveFile file(endpoints);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(e).toJson());
-        ASSERT_TRUE(file.commit());
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", root + "/config");
-    env.insert("SORVANE_ENDPOINTS", endpoints);
-    env.insert("SORVANE_INSTANCE", "test-" + QUuid::createUuid().toString(QUuid::Id128));
-    env.insert("SORVANE_EXIT_AFTER_FIRST_FRAME", "1"); // quits through the event loop once drawn
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (env.contains("ASAN_OPTIONS"))
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0:detect_leaks=0");
+    ASSERT_TRUE(test::writeDeadEndpoints(endpoints));
+    const QProcessEnvironment env = test::appRunEnvironment(root, endpoints);
 
     QProcess app;
     app.setProcessEnvironment(env);

@@ -10,16 +10,6 @@ using namespace sorvane::test;
 
 namespace {
 
-Playlist playlist(const QString &name, const QStringList &songIds, bool liked = false)
-{
-    Playlist p;
-    p.name = name;
-    p.isLikedSongs = liked;
-    for (const QString &id : songIds)
-        p.songs.append(sampleSong(id));
-    return p;
-}
-
 QStringList names(const QList<Playlist> &playlists)
 {
     QStringList out;
@@ -40,11 +30,11 @@ CloudSnapshot withPlaylists(const QList<Playlist> &playlists)
 // The backend's playlists with what the device did since the base, by id.
 TEST(CloudMerge, PlaylistsTakeTheDevicesChangesOnTopOfTheBackendsCopy)
 {
-    const Playlist likedHere = playlist("Liked songs", {}, true);
-    const Playlist likedThere = playlist("Liked songs", {"l1"}, true);
-    const Playlist roadTrip = playlist("Road Trip", {"r1", "r2"});
-    Playlist gym = playlist("Gym", {"g1"});
-    Playlist chill = playlist("Chill", {"c1"});
+    const Playlist likedHere = samplePlaylist("Liked songs", {}, true);
+    const Playlist likedThere = samplePlaylist("Liked songs", {"l1"}, true);
+    const Playlist roadTrip = samplePlaylist("Road Trip", {"r1", "r2"});
+    Playlist gym = samplePlaylist("Gym", {"g1"});
+    Playlist chill = samplePlaylist("Chill", {"c1"});
 
     struct Case {
         const char *what;

@@ -22,8 +22,8 @@ protected:
     {
         StateBackendTest::SetUp();
         backend.addConfirmedUser(kMika, kPassword);
-        likedThere = playlist("Liked songs", {"l1"}, true);
-        roadTrip = playlist("Road Trip", {"r1", "r2"});
+        likedThere = samplePlaylist("Liked songs", {"l1"}, true);
+        roadTrip = samplePlaylist("Road Trip", {"r1", "r2"});
         backend.putRow("users", usersRow);
         backend.putRow("libraries", librariesRow());
         startDevice();
@@ -38,16 +38,6 @@ protected:
             planned.append(std::move(fire));
         });
         return s;
-    }
-
-    static Playlist playlist(const QString &name, const QStringList &ids, bool liked = false)
-    {
-        Playlist p;
-        p.name = name;
-        p.isLikedSongs = liked;
-        for (const QString &id : ids)
-            p.songs.append(sampleSong(id));
-        return p;
     }
 
     QJsonObject librariesRow(const QJsonArray &foreign = {}) const

@@ -61,6 +61,16 @@ inline ArtistItem sampleArtist(qint64 id)
     return a;
 }
 
+inline Playlist samplePlaylist(const QString &name, const QStringList &songIds, bool liked = false)
+{
+    Playlist p;
+    p.name = name;
+    p.isLikedSongs = liked;
+    for (const QString &id : songIds)
+        p.songs.append(sampleSong(id));
+    return p;
+}
+
 inline QStringList songIds(const QList<Song> &songs)
 {
     QStringList out;

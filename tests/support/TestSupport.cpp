@@ -5,6 +5,9 @@
 #include "platform/settings/SettingsStore.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QWindow>
 #include <QUuid>
 
@@ -64,5 +67,35 @@ quint16 deadPort()
 }
 
 QString deadBase() { return QStringLiteral("http://127.0.0.1:%1").arg(deadPort()); }
+
+bool writeDeadEndpoints(const QString &path)
+{
+    QJsonObject e;
+    for (const char *name : {"itunes", "chart", "musicbrainz", "lrclib", "server", "youtube", "googleAuth",
+                             "googleToken"})
+        e.insert(name, deadBase());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(e).toJson());
+    return file.commit();
+}
+
+QProcessEnvironment appRunEnvironment(const QString &root, const QString &endpoints)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_DATA_HOME", root + "/data");
+    env.insert("SORVANE_ENDPOINTS", endpoints);
+    env.insert("SORVANE_INSTANCE", "test-" + QUuid::createUuid().toString(QUuid::Id128));
+    env.insert("SORVANE_EXIT_AFTER_FIRST_FRAME", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web engine keeps its singletons to exit on purpose; the tests of the app's own code
+    // check leaks.
+    if (env.contains("ASAN_OPTIONS"))
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0:detect_leaks=0");
+    return env;
+}
 
 } // namespace sorvane::test

@@ -3,6 +3,7 @@
 #include "platform/storage/AtomicFile.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -55,5 +56,12 @@ void pointEndpointsAt(const QString &base);
 quint16 deadPort();
 // http://127.0.0.1:<deadPort()>
 QString deadBase();
+
+// For starting the built app from a test: an endpoints file at `path` that points every outside
+// service at deadBase() (false when it could not be written), and the environment of a run
+// offscreen with its settings and data under `root` ("config", "data"), an instance of its own
+// and these endpoints, that quits through the event loop once it has drawn its first frame.
+bool writeDeadEndpoints(const QString &path);
+QProcessEnvironment appRunEnvironment(const QString &root, const QString &endpoints);
 
 } // namespace sorvane::test

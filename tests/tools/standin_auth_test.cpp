@@ -1,8 +1,6 @@
 // The sign-in flows against the stand-in backend with its answer faults switched on: an answer
 // that is not a usable session never signs a listener in.
-#include "StandinServices.h"
-
-#include "StateBackendFixture.h"
+#include "StandinStateTest.h"
 
 #include "services/BackendRows.h"
 
@@ -14,25 +12,7 @@ namespace {
 
 const QString kUnreachable = "Couldn't reach the server. Check your connection and try again.";
 
-class StandinAuthTest : public StateBackendTest {
-protected:
-    void SetUp() override
-    {
-        StateBackendTest::SetUp();
-        Endpoints e = Endpoints::current();
-        e.bundle.insert("SUPABASE_URL", services.baseUrl());
-        e.bundle.insert("SUPABASE_ANON_KEY", StandinServices::kAnonKey);
-        Endpoints::setCurrent(e);
-    }
-
-    void fault(const QString &assignment)
-    {
-        QString error;
-        ASSERT_TRUE(services.faults().set(assignment, &error)) << error.toStdString();
-    }
-
-    StandinServices services;
-};
+using StandinAuthTest = StandinStateTest;
 
 } // namespace
 

@@ -2,9 +2,7 @@
 // while the stand-in fails one table for the whole sign-in, and makes a playlist: nothing the
 // backend held is lost, and once the fault is over the device shows it without a new sign-in.
 #include "StandinSeed.h"
-#include "StandinServices.h"
-
-#include "StateBackendFixture.h"
+#include "StandinStateTest.h"
 
 #include <QJsonArray>
 
@@ -13,40 +11,24 @@
 using namespace sorvane;
 using namespace sorvane::test;
 using sorvane::standin::StandinSeed;
-using sorvane::standin::StandinServices;
 
 namespace {
 
-class StandinMirrorTest : public StateBackendTest {
+class StandinMirrorTest : public StandinStateTest {
 protected:
-    void SetUp() override
-    {
-        StateBackendTest::SetUp();
-        Endpoints e = Endpoints::current();
-        e.bundle.insert("SUPABASE_URL", services.baseUrl());
-        e.bundle.insert("SUPABASE_ANON_KEY", StandinServices::kAnonKey);
-        Endpoints::setCurrent(e);
-    }
-
-    void fault(const QString &assignment)
-    {
-        QString error;
-        ASSERT_TRUE(services.faults().set(assignment, &error)) << error.toStdString();
-    }
-
     // The names of the playlists the backend holds, the ones this version cannot decode too.
-    QStringList backendPlaylists() const
+    QStringList backendPlaylists()
     {
         QStringList out;
-        const auto row = const_cast<StandinServices &>(services).backend().row("libraries", StandinSeed::kEmail);
+        const auto row = services.backend().row("libraries", StandinSeed::kEmail);
         const QJsonValue text = row ? row->value("playlists") : QJsonValue();
         for (const QJsonValue &p : QJsonDocument::fromJson(text.toString().toUtf8()).array())
             out.append(p.toObject().value("name").toString());
         return out;
     }
-    QJsonObject backendProfile() const
+    QJsonObject backendProfile()
     {
-        return const_cast<StandinServices &>(services).backend().row("users", StandinSeed::kEmail).value_or(QJsonObject());
+        return services.backend().row("users", StandinSeed::kEmail).value_or(QJsonObject());
     }
     QStringList devicePlaylists() const
     {
@@ -56,7 +38,6 @@ protected:
         return out;
     }
 
-    StandinServices services;
     QList<std::function<void()>> planned;
 };
 
