@@ -123,6 +123,29 @@ public:
         return root;
     }
 
+    // Builds `qml` inside the window from the start, as the app does, filling it: a sheet finds
+    // the window's popup layer while it is made, and opens there rather than drawn inside the
+    // page.
+    QQuickItem *loadInWindow(const QByteArray &qml)
+    {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
+        QObject *object = component.beginCreate(engine.rootContext());
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (!item) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            delete object;
+            return nullptr;
+        }
+        item->setParentItem(window->contentItem());
+        item->setSize(window->size());
+        component.completeCreate();
+        root = item;
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return item;
+    }
+
     // A QObject descendant of the root.
     template <typename T = QObject>
     T *find(const QString &objectName) const

@@ -46,28 +46,6 @@ void seed(BrowseFixture &f)
 
 void settle(int ms = 1500) { QTest::qWait(ms); }
 
-// Builds the screen inside the window from the start, as the app does: a sheet finds the window's
-// popup layer while it is made, and opens there rather than drawn inside the page.
-QQuickItem *loadInWindow(BrowseQmlHarness &h, const QByteArray &qml)
-{
-    QQmlComponent component(&h.engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Root.qml")));
-    QObject *object = component.beginCreate(h.engine.rootContext());
-    auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item) {
-        ADD_FAILURE() << component.errorString().toStdString();
-        delete object;
-        return nullptr;
-    }
-    item->setParentItem(h.window->contentItem());
-    item->setSize(h.window->size());
-    component.completeCreate();
-    h.root = item;
-    h.window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
-    return item;
-}
-
 } // namespace
 
 TEST(BrowseScreenshots, TabRoots)
@@ -166,7 +144,7 @@ TEST(BrowseScreenshots, AddSongsSheetOverAPlaylist)
     BrowseQmlHarness h(f);
     h.engine.rootContext()->setContextProperty(
         "testRoute", QVariant::fromValue(DetailRoute::forPlaylist(f.state->playlists().last().id)));
-    QQuickItem *view = loadInWindow(h, "import QtQuick\nimport Sorvane.Browse\n"
+    QQuickItem *view = h.loadInWindow("import QtQuick\nimport Sorvane.Browse\n"
                                        "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
     ASSERT_TRUE(view);
     view->property("screen").value<QQuickItem *>()->setProperty("showAddSongs", true);
