@@ -184,10 +184,13 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, bool
         setCloudWindow(std::nullopt);
         m_cloud->readDone();
     } else if (counts) {
-        CloudWindow window = windowIsHis ? *m_window : CloudWindow{email, true, true, device};
-        window.users = owesUsers;
-        window.libraries = owesLibraries;
-        setCloudWindow(window);
+        // Stored again only when what is owed changed: the base stays that of the first failure.
+        if (!windowIsHis || m_window->users != owesUsers || m_window->libraries != owesLibraries) {
+            CloudWindow window = windowIsHis ? *m_window : CloudWindow{email, true, true, device};
+            window.users = owesUsers;
+            window.libraries = owesLibraries;
+            setCloudWindow(window);
+        }
         const QPointer<AppState> self(this);
         m_cloud->planRead([self, account, generation] {
             if (self && self->isCurrentSignIn(generation) && self->isLoggedIn()) {
