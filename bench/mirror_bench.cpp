@@ -138,7 +138,7 @@ struct Setup {
         state->setUser(profile);
         state->setLoggedIn(true);
         // As after a pull that read both rows: only rows read are written.
-        state->cloudMirror()->setRowsRead(kEmail, RowsRead{true, true, {}, {}});
+        state->cloudMirror()->setRowsRead(kEmail, RowsRead{true, true, {}, {}, {}});
         state->flushPending();
     }
 
@@ -182,7 +182,7 @@ void BM_PostSameBodies(benchmark::State &bench)
     CloudSnapshot snapshot;
     snapshot.profile = setup.state->user();
     snapshot.playlists = setup.state->playlists();
-    const EncodedMirror rows = CloudMirror::encode(snapshot, RowsRead{true, true, {}, {}});
+    const EncodedMirror rows = CloudMirror::encode(snapshot, RowsRead{true, true, {}, {}, {}});
     bench.counters["library_MB"] = double(rows.libraries.size()) / 1e6;
     const QString base = setup.sink.baseUrl() + "/rest/v1/";
     QObject owner;
@@ -207,7 +207,7 @@ void BM_EncodeRows(benchmark::State &bench)
     snapshot.profile.email = kEmail;
     snapshot.playlists = library();
     for (auto _ : bench)
-        benchmark::DoNotOptimize(CloudMirror::encode(snapshot, RowsRead{true, true, {}, {}}));
+        benchmark::DoNotOptimize(CloudMirror::encode(snapshot, RowsRead{true, true, {}, {}, {}}));
 }
 BENCHMARK(BM_EncodeRows)->Unit(benchmark::kMillisecond);
 

@@ -374,9 +374,7 @@ void AppState::setLoggedIn(bool value)
     withProfileSetupWatch([&] {
         m_loggedIn = value;
         const auto [profile, library] = cloudUnreadNow();
-        readChanged = profile != m_profileUnread || library != m_libraryUnread;
-        m_profileUnread = profile;
-        m_libraryUnread = library;
+        readChanged = assignCloudUnread(profile, library);
     });
     if (readChanged)
         emit cloudReadChanged();

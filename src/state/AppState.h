@@ -295,6 +295,11 @@ private:
         CloudSnapshot base;
     };
     std::optional<CloudWindow> m_window;
+    // Whether the reads owed are `email`'s.
+    bool isCloudWindowOf(const QString &email) const
+    {
+        return m_window && m_window->email.compare(email, Qt::CaseInsensitive) == 0;
+    }
     CloudSnapshot cloudSnapshot() const;
     void readCloudRows(const AccountRef &account, quint64 generation);
     void takeCloudRows(const AccountRef &account, quint64 generation, bool counts,
@@ -303,6 +308,8 @@ private:
     void loadCloudWindow();
     void refreshCloudUnread();
     std::pair<bool, bool> cloudUnreadNow() const; // profile, library
+    // Sets both flags, telling nobody; true when they changed.
+    bool assignCloudUnread(bool profile, bool library);
 
 public:
 

@@ -17,12 +17,6 @@
 #include <QScopedValueRollback>
 
 namespace sorvane {
-namespace {
-
-const QSet<QString> kUsersColumns{"name", "username", "bio", "streak", "last_listened", "avatar_url"};
-const QSet<QString> kLibrariesColumns{"recently_played", "playlists", "saved_albums", "followed_artists"};
-
-} // namespace
 
 void AppState::installCloudMirror()
 {
@@ -85,7 +79,7 @@ void AppState::pullFromCloud(const AccountRef &account)
 void AppState::retryCloudRead()
 {
     const AccountRef account = currentAccount();
-    if (!account || !m_window || m_window->email.compare(account->email, Qt::CaseInsensitive) != 0)
+    if (!account || !isCloudWindowOf(account->email))
         return;
     // Without the listener's session (after a restart) nothing can be read: the next
     // backend sign-in reads.
@@ -100,7 +94,7 @@ void AppState::readCloudRows(const AccountRef &account, quint64 generation)
 {
     const QString email = account->email;
     RowsRead before = m_cloud->rowsRead(email);
-    if (m_window && m_window->email.compare(email, Qt::CaseInsensitive) == 0) {
+    if (isCloudWindowOf(email)) {
         before.users = before.users && !m_window->users;
         before.libraries = before.libraries && !m_window->libraries;
     }
@@ -135,10 +129,10 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, bool
 {
     const QString email = account->email;
     // Another listener's owed read is moot once this listener's rows are on the device.
-    if (m_window && m_window->email.compare(email, Qt::CaseInsensitive) != 0)
+    if (m_window && !isCloudWindowOf(email))
         setCloudWindow(std::nullopt);
     const CloudSnapshot device = cloudSnapshot();
-    const bool windowIsHis = m_window && m_window->email.compare(email, Qt::CaseInsensitive) == 0;
+    const bool windowIsHis = isCloudWindowOf(email);
     // The changes on top: those since the reads began to fail; or, for a listener whose
     // changes were never confirmed, all of them; or none.
     std::optional<CloudSnapshot> base = device;
@@ -160,8 +154,7 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, bool
             if (users->found())
                 applyUserRow(*account, cloudmerge::mergeUsers(base, device, users->row), true);
             read.users = true;
-            read.unreadable -= kUsersColumns;
-            read.unreadable += users->row.unreadable;
+            read.usersUnreadable = users->row.unreadable;
             newlyRead = true;
         }
     }
@@ -171,8 +164,7 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, bool
             if (library->found())
                 applyLibraryRow(email, cloudmerge::mergeLibrary(base, device, library->row));
             read.libraries = true;
-            read.unreadable -= kLibrariesColumns;
-            read.unreadable += library->row.unreadable;
+            read.librariesUnreadable = library->row.unreadable;
             read.foreign = library->row.foreign;
             newlyRead = true;
         }
@@ -217,16 +209,12 @@ void AppState::setCloudWindow(std::optional<CloudWindow> window)
     } else {
         // Encoding a large library's base takes a while: it is done on the writer's lane.
         m_writer->write(key, [key, w = *window](SettingsStore &s) {
-            const CloudSnapshot &b = w.base;
-            const UserRow profile{b.profile.name, b.profile.username, b.profile.bio,
-                                  b.listeningStreak, b.lastListenedDate, b.profile.avatarURL, {}};
             const QJsonObject stored{
                 {"email", w.email},
                 {"users", w.users},
                 {"libraries", w.libraries},
-                {"baseUsers", backend::usersRow(w.email, profile)},
-                {"baseLibraries", backend::librariesRow(w.email, b.recentlyPlayed, b.playlists, b.savedAlbums,
-                                                        b.followedArtists)},
+                {"baseUsers", CloudMirror::usersRowOf(w.base)},
+                {"baseLibraries", CloudMirror::librariesRowOf(w.base)},
             };
             s.setBytes(key, QJsonDocument(stored).toJson(QJsonDocument::Compact));
         });
@@ -237,7 +225,7 @@ void AppState::setCloudWindow(std::optional<CloudWindow> window)
 
 std::pair<bool, bool> AppState::cloudUnreadNow() const
 {
-    const bool mine = m_window && m_loggedIn && m_window->email.compare(m_user.email, Qt::CaseInsensitive) == 0;
+    const bool mine = m_loggedIn && isCloudWindowOf(m_user.email);
     return {mine && m_window->users, mine && m_window->libraries};
 }
 
@@ -277,13 +265,20 @@ void AppState::loadCloudWindow()
     refreshCloudUnread();
 }
 
-void AppState::setCloudUnread(bool profile, bool library)
+bool AppState::assignCloudUnread(bool profile, bool library)
 {
     if (profile == m_profileUnread && library == m_libraryUnread)
-        return;
-    const bool setupBefore = needsProfileSetup();
+        return false;
     m_profileUnread = profile;
     m_libraryUnread = library;
+    return true;
+}
+
+void AppState::setCloudUnread(bool profile, bool library)
+{
+    const bool setupBefore = needsProfileSetup();
+    if (!assignCloudUnread(profile, library))
+        return;
     emit cloudReadChanged();
     if (needsProfileSetup() != setupBefore)
         emit needsProfileSetupChanged();

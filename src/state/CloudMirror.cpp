@@ -20,23 +20,32 @@ CloudMirror::CloudMirror(FirebaseService *backend, QObject *parent)
 {
 }
 
+QJsonObject CloudMirror::usersRowOf(const CloudSnapshot &s)
+{
+    const UserRow profile{s.profile.name, s.profile.username, s.profile.bio,
+                          s.listeningStreak, s.lastListenedDate, s.profile.avatarURL, {}};
+    return backend::usersRow(s.profile.email, profile);
+}
+
+QJsonObject CloudMirror::librariesRowOf(const CloudSnapshot &s, const QHash<QString, QJsonArray> &foreign)
+{
+    return backend::librariesRow(s.profile.email, s.recentlyPlayed, s.playlists, s.savedAlbums, s.followedArtists,
+                                 foreign);
+}
+
 EncodedMirror CloudMirror::encode(const CloudSnapshot &s, const RowsRead &read)
 {
-    auto body = [&read](QJsonObject row) {
-        for (const QString &column : read.unreadable)
+    auto body = [](QJsonObject row, const QSet<QString> &unreadable) {
+        for (const QString &column : unreadable)
             row.remove(column);
         // Nothing but the key left: nothing to write.
         return row.size() > 1 ? QJsonDocument(row).toJson(QJsonDocument::Compact) : QByteArray();
     };
     EncodedMirror out;
-    if (read.users) {
-        const UserRow profile{s.profile.name, s.profile.username, s.profile.bio,
-                              s.listeningStreak, s.lastListenedDate, s.profile.avatarURL, {}};
-        out.users = body(backend::usersRow(s.profile.email, profile));
-    }
+    if (read.users)
+        out.users = body(usersRowOf(s), read.usersUnreadable);
     if (read.libraries)
-        out.libraries = body(backend::librariesRow(s.profile.email, s.recentlyPlayed, s.playlists, s.savedAlbums,
-                                                   s.followedArtists, read.foreign));
+        out.libraries = body(librariesRowOf(s, read.foreign), read.librariesUnreadable);
     return out;
 }
 

@@ -31,14 +31,15 @@ struct EncodedMirror {
 struct RowsRead {
     bool users = false;
     bool libraries = false;
-    // Columns (of either table) holding a value this version cannot read: never written, so
-    // the backend keeps them.
-    QSet<QString> unreadable;
+    // Columns of each row holding a value this version cannot read: never written, so the
+    // backend keeps them.
+    QSet<QString> usersUnreadable;
+    QSet<QString> librariesUnreadable;
     // Elements of the "libraries" columns that this version cannot decode, as received, by
     // column: written back after the column's own records in every push.
     QHash<QString, QJsonArray> foreign;
 
-    bool all() const { return users && libraries && unreadable.isEmpty(); }
+    bool all() const { return users && libraries && usersUnreadable.isEmpty() && librariesUnreadable.isEmpty(); }
     bool operator==(const RowsRead &) const = default;
 };
 
@@ -123,6 +124,9 @@ public:
     bool sessionBelongsTo(const QString &email) const;
 
     static EncodedMirror encode(const CloudSnapshot &snapshot, const RowsRead &read);
+    // The snapshot's two rows as they are written, whole.
+    static QJsonObject usersRowOf(const CloudSnapshot &snapshot);
+    static QJsonObject librariesRowOf(const CloudSnapshot &snapshot, const QHash<QString, QJsonArray> &foreign = {});
 
     // Runs `read` after a delay that grows with each plan (the retry policy's delays, with
     // no limit on their number: reading changes nothing). readDone() starts the delays over;

@@ -1,8 +1,8 @@
 // The stand-in's switches for the backend mirror's data-loss fault: a fault on one backend table
 // alone ("users", "libraries"), and a listener whose backend already holds a profile and a
 // library, optionally with a playlist this version of the app cannot decode.
+#include "StandinRequests.h"
 #include "StandinSeed.h"
-#include "StandinServices.h"
 
 #include "CatalogueAwait.h"
 #include "TestSupport.h"
@@ -25,6 +25,7 @@
 #include <optional>
 
 using namespace sorvane;
+using namespace sorvane::test;
 using sorvane::standin::StandinSeed;
 using sorvane::standin::StandinServices;
 
@@ -32,35 +33,6 @@ namespace {
 
 const QString kEmail = StandinSeed::kEmail;
 const QString kPassword = StandinSeed::kPassword;
-
-http::Response send(const QString &base, const QByteArray &method, const QString &path,
-                    const QList<http::QueryItem> &query = {}, const QByteArray &body = {},
-                    const QList<http::Header> &headers = {})
-{
-    http::Request request;
-    request.method = method;
-    request.url = http::makeUrl(base, path, query);
-    request.headers = headers;
-    request.body = body;
-    request.timeoutMs = 10000;
-    std::optional<http::Response> out;
-    QObject owner;
-    http::Client::send(request, &owner, [&](const http::Response &r) { out = r; });
-    EXPECT_TRUE(test::waitUntil([&] { return out.has_value(); })) << path.toStdString();
-    return out.value_or(http::Response{});
-}
-
-QJsonObject object(const http::Response &r) { return QJsonDocument::fromJson(r.body).object(); }
-QJsonArray array(const http::Response &r) { return QJsonDocument::fromJson(r.body).array(); }
-
-// Backend calls carry the project key; a session adds its bearer token.
-QList<http::Header> backendHeaders(const QString &token = {}, const QList<http::Header> &more = {})
-{
-    QList<http::Header> h{{"Content-Type", "application/json"}, {"apikey", StandinServices::kAnonKey}};
-    if (!token.isEmpty())
-        h.append(http::Header("Authorization", "Bearer " + token.toUtf8()));
-    return h + more;
-}
 
 // Talks to a stand-in at `base` the way the app does.
 struct Backend {

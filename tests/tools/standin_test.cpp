@@ -1,3 +1,4 @@
+#include "StandinRequests.h"
 #include "StandinServices.h"
 
 #include "TestSupport.h"
@@ -25,6 +26,7 @@
 #include <optional>
 
 using namespace sorvane;
+using namespace sorvane::test;
 using sorvane::standin::StandinServices;
 
 namespace {
@@ -43,25 +45,13 @@ protected:
     http::Response send(const QByteArray &method, const QString &path, const QList<http::QueryItem> &query = {},
                         const QByteArray &body = {}, const QList<http::Header> &headers = {})
     {
-        http::Request request;
-        request.method = method;
-        request.url = http::makeUrl(base, path, query);
-        request.headers = headers;
-        request.body = body;
-        request.timeoutMs = 10000;
-        std::optional<http::Response> out;
-        QObject owner;
-        http::Client::send(request, &owner, [&](const http::Response &r) { out = r; });
-        EXPECT_TRUE(test::waitUntil([&] { return out.has_value(); })) << path.toStdString();
-        return out.value_or(http::Response{});
+        return test::send(base, method, path, query, body, headers);
     }
     http::Response get(const QString &path, const QList<http::QueryItem> &query = {}, const QList<http::Header> &headers = {})
     {
         return send("GET", path, query, {}, headers);
     }
 
-    static QJsonObject object(const http::Response &r) { return QJsonDocument::fromJson(r.body).object(); }
-    static QJsonArray array(const http::Response &r) { return QJsonDocument::fromJson(r.body).array(); }
     static QStringList strings(const QJsonArray &a, const QString &key)
     {
         QStringList out;
@@ -70,14 +60,6 @@ protected:
         return out;
     }
 
-    // Backend calls carry the project key; a session adds its bearer token.
-    static QList<http::Header> backendHeaders(const QString &token = {}, QList<http::Header> more = {})
-    {
-        QList<http::Header> h{{"Content-Type", "application/json"}, {"apikey", StandinServices::kAnonKey}};
-        if (!token.isEmpty())
-            h.append(http::Header("Authorization", "Bearer " + token.toUtf8()));
-        return h + more;
-    }
     http::Response auth(const QString &path, const QJsonObject &body, const QList<http::QueryItem> &query = {})
     {
         return send("POST", "/auth/v1/" + path, query, QJsonDocument(body).toJson(), backendHeaders());
@@ -182,13 +164,10 @@ TEST_F(StandinTest, ArtworkIsServedAtTheEnlargedAddress)
     url.replace("100x100bb", "600x600bb");
     http::Request request;
     request.url = QUrl(url);
-    std::optional<http::Response> out;
-    QObject owner;
-    http::Client::send(request, &owner, [&](const http::Response &r) { out = r; });
-    ASSERT_TRUE(test::waitUntil([&] { return out.has_value(); }));
-    EXPECT_EQ(out->status, 200);
-    EXPECT_EQ(out->header("Content-Type"), "image/png");
-    const QImage image = QImage::fromData(out->body, "PNG");
+    const http::Response picture = test::sendAndWait(request);
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.header("Content-Type"), "image/png");
+    const QImage image = QImage::fromData(picture.body, "PNG");
     EXPECT_EQ(image.size(), QSize(600, 600));
 
     EXPECT_EQ(get("/art/9200005/600x500bb.png").status, 404);
