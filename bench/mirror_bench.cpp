@@ -138,8 +138,16 @@ struct Setup {
         state->setUser(profile);
         state->setLoggedIn(true);
         // As after a pull that read both rows: only rows read are written.
-        state->cloudMirror()->setRowsRead(kEmail, RowsRead{true, true, {}, {}, {}});
+        state->cloudMirror()->setRowsRead(kEmail, RowsRead{true, true});
         state->flushPending();
+    }
+
+    // A like or an unlike that asks for no push.
+    void change()
+    {
+        state->cloudMirror()->mute();
+        state->toggleLike(bench::likedLibrary().songs.first());
+        state->cloudMirror()->unmute();
     }
 
     void waitIdle()
@@ -149,10 +157,13 @@ struct Setup {
     }
 };
 
+// Each iteration first likes or unlikes a song, untimed, so that every push has a change to
+// carry (a push of what the backend already holds sends nothing).
 void BM_MirrorPush(benchmark::State &bench)
 {
     Setup setup;
     for (auto _ : bench) {
+        setup.change();
         const double start = threadCpuSeconds();
         setup.state->syncToCloud();
         setup.waitIdle();
@@ -166,6 +177,7 @@ void BM_MirrorRequest(benchmark::State &bench)
 {
     Setup setup;
     for (auto _ : bench) {
+        setup.change();
         const double start = threadCpuSeconds();
         setup.state->syncToCloud();
         bench.SetIterationTime(threadCpuSeconds() - start);
@@ -182,7 +194,7 @@ void BM_PostSameBodies(benchmark::State &bench)
     CloudSnapshot snapshot;
     snapshot.profile = setup.state->user();
     snapshot.playlists = setup.state->playlists();
-    const EncodedMirror rows = CloudMirror::encode(snapshot, RowsRead{true, true, {}, {}, {}});
+    const EncodedMirror rows = CloudMirror::encode(snapshot, RowsRead{true, true}, {});
     bench.counters["library_MB"] = double(rows.libraries.size()) / 1e6;
     const QString base = setup.sink.baseUrl() + "/rest/v1/";
     QObject owner;
@@ -207,7 +219,7 @@ void BM_EncodeRows(benchmark::State &bench)
     snapshot.profile.email = kEmail;
     snapshot.playlists = library();
     for (auto _ : bench)
-        benchmark::DoNotOptimize(CloudMirror::encode(snapshot, RowsRead{true, true, {}, {}, {}}));
+        benchmark::DoNotOptimize(CloudMirror::encode(snapshot, RowsRead{true, true}, {}));
 }
 BENCHMARK(BM_EncodeRows)->Unit(benchmark::kMillisecond);
 
@@ -215,9 +227,10 @@ BENCHMARK(BM_EncodeRows)->Unit(benchmark::kMillisecond);
 // read): the backend's 10,000 liked songs, and one like and one new playlist made here.
 void BM_MergeReadLibrary(benchmark::State &bench)
 {
-    CloudSnapshot base;
+    LibraryRow base;
     base.playlists = library();
-    CloudSnapshot local = base;
+    CloudSnapshot local;
+    local.playlists = library();
     local.playlists[0].songs.prepend(bench::likedLibrary().songs.first());
     local.playlists[0].songs[0].id = QStringLiteral("liked-here");
     Playlist made;

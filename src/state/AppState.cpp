@@ -218,7 +218,7 @@ AppState::AppState(const QString &accountStorePath, QObject *parent)
     load();
     m_accounts = AccountStore::open(accountStorePath.isEmpty() ? AccountStore::defaultPath() : accountStorePath);
     restoreSession();
-    loadCloudWindow();
+    loadCloudRecords();
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppState::flushPending);
 }
@@ -373,8 +373,7 @@ void AppState::setLoggedIn(bool value)
     bool readChanged = false;
     withProfileSetupWatch([&] {
         m_loggedIn = value;
-        const auto [profile, library] = cloudUnreadNow();
-        readChanged = assignCloudUnread(profile, library);
+        readChanged = assignCloudUnread();
     });
     if (readChanged)
         emit cloudReadChanged();
@@ -407,7 +406,6 @@ void AppState::setRecentSearches(const QStringList &searches)
 void AppState::setRecentlyPlayed(const QList<Song> &songs)
 {
     m_recentlyPlayed->assign(songs);
-    noteMirroredChange();
     const QString key = keyText(kRecentlyPlayedKey);
     m_writer->write(key, [key, songs](SettingsStore &s) { s.setBytes(key, encodeRecords(songs)); });
     emit recentlyPlayedChanged();
@@ -433,7 +431,6 @@ void AppState::playlistsAssigned(bool reindex)
     if (reindex)
         reindexPlaylists();
     m_playlists->assign(m_playlistList);
-    noteMirroredChange();
     const QString key = keyText(kPlaylistsKey);
     m_writer->write(key, [key, snapshot = m_playlistList](SettingsStore &s) { s.setBytes(key, encodeRecords(snapshot)); });
     emit playlistsChanged();
@@ -444,7 +441,6 @@ void AppState::setSavedAlbums(const QList<AlbumItem> &albums)
 {
     m_savedAlbums->assign(albums);
     m_albumIds = albumIdsOf(albums);
-    noteMirroredChange();
     const QString key = keyText(kSavedAlbumsKey);
     m_writer->write(key, [key, albums](SettingsStore &s) { s.setBytes(key, encodeRecords(albums)); });
     emit savedAlbumsChanged();
@@ -455,7 +451,6 @@ void AppState::setFollowedArtists(const QList<ArtistItem> &artists)
 {
     m_followedArtists->assign(artists);
     m_artistIds = artistIdsOf(artists);
-    noteMirroredChange();
     const QString key = keyText(kFollowedArtistsKey);
     m_writer->write(key, [key, artists](SettingsStore &s) { s.setBytes(key, encodeRecords(artists)); });
     emit followedArtistsChanged();
@@ -475,7 +470,6 @@ void AppState::setListeningStreak(qint64 days)
 {
     const bool changed = m_streak != days;
     m_streak = days;
-    noteMirroredChange();
     const QString key = keyText(kStreakKey);
     m_writer->write(key, [key, days](SettingsStore &s) { s.setInt(key, days); });
     if (changed)
@@ -488,7 +482,6 @@ void AppState::setLastListenedDate(const std::optional<QDateTime> &moment)
     const std::optional<QDateTime> value = (moment && moment->isValid()) ? moment : std::nullopt;
     const bool changed = m_lastListened != value;
     m_lastListened = value;
-    noteMirroredChange();
     const QString key = keyText(kLastListenedKey);
     if (value) {
         const double seconds = double(value->toMSecsSinceEpoch()) / 1000.0;
@@ -736,14 +729,6 @@ void AppState::forgetSession()
 }
 
 void AppState::setMirror(Mirror mirror) { m_mirror = std::move(mirror); }
-
-// Called before a mirrored value is queued for the disk: the lane writes in order, so the
-// unsynced mark reaches the disk first.
-void AppState::noteMirroredChange()
-{
-    if (m_loggedIn && m_cloud && !m_applyingRows)
-        m_cloud->noteChange(m_user.email);
-}
 
 void AppState::syncToCloud()
 {

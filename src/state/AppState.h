@@ -93,6 +93,7 @@ class AppState : public QObject {
     Q_PROPERTY(bool isAccountOnDeviceOnly READ isAccountOnDeviceOnly NOTIFY accountOnDeviceOnlyChanged)
     Q_PROPERTY(bool isProfileUnread READ isProfileUnread NOTIFY cloudReadChanged)
     Q_PROPERTY(bool isLibraryUnread READ isLibraryUnread NOTIFY cloudReadChanged)
+    Q_PROPERTY(bool cloudReadWaitsForSignIn READ cloudReadWaitsForSignIn NOTIFY cloudReadChanged)
     Q_PROPERTY(bool accountStoreWasDamaged READ accountStoreWasDamaged CONSTANT)
 
 public:
@@ -110,10 +111,12 @@ public:
     static constexpr auto kDownloadedSongsKey = "sorvane.downloadedSongs";
     static constexpr auto kStreakKey = "sorvane.listeningStreak";
     static constexpr auto kLastListenedKey = "sorvane.lastListenedDate";
-    // The listeners (e-mails) whose changes the backend has not confirmed (CloudMirror).
+    // Per listener, what their backend rows hold (ListenerRecord): the prefix, then an id
+    // made from the e-mail. And whose values the device's lists, streak and last day are.
+    static constexpr auto kCloudRecordPrefix = "sorvane.cloud.";
+    static constexpr auto kCloudHolderKey = "sorvane.cloudHolder";
+    // Earlier versions' forms of the same, read once and removed.
     static constexpr auto kUnsyncedKey = "sorvane.unsynced";
-    // The signed-in listener's rows that could not be read yet, with what the device held
-    // then (AppStateMirror.cpp).
     static constexpr auto kCloudReadKey = "sorvane.cloudRead";
 
     // Caps of entered text, in user-perceived characters.
@@ -180,9 +183,12 @@ public:
     void setPendingVerification(const std::optional<PendingSignup> &pending);
 
     // Signed in with no username yet: the profile set-up screen comes first.
-    // Not while the backend's profile could not be read: the listener may well have a
-    // username there, and a set-up would put the device's placeholder over it.
-    bool needsProfileSetup() const { return m_loggedIn && m_user.username.isEmpty() && !m_profileUnread; }
+    // Not while the backend's profile could not be read or is being read: the listener may
+    // well have a username there, and a set-up would put the device's placeholder over it.
+    bool needsProfileSetup() const
+    {
+        return m_loggedIn && m_user.username.isEmpty() && !m_profileUnread && !m_readingProfile;
+    }
 
     // QML views of the lists.
     RecordListModel *recentlyPlayedModel() const { return m_recentlyPlayed; }
@@ -236,7 +242,6 @@ public:
 
     // Asks for a backend mirror of the current state; sends nothing while signed out.
     // The mirroring is installed with setMirror(); without one nothing is sent.
-    void noteMirroredChange();
     void syncToCloud();
     using Mirror = std::function<void(const CloudSnapshot &)>;
     void setMirror(Mirror mirror);
@@ -251,65 +256,68 @@ public:
     FirebaseService &backend() const;
     CloudMirror *cloudMirror() const { return m_cloud; }
 
-    // After every sign-in: reads the account's "users" and "libraries" rows and lets them
-    // replace the account's profile fields, the profile, the streak, the last listening day
-    // and, column by column, the four lists (a column that is missing or unreadable keeps
-    // the local list). Pushes are held while it runs and sent once after it applied the rows,
-    // so that its own assignments can neither reach the backend before it read them nor go
-    // out seven times. Dropped when the listener logs out or another sign-in starts first.
+    // After every sign-in: reads the account's "users" and "libraries" rows and puts the
+    // listener's changes on top of them (cloudmerge): what differs between the device's values
+    // and the listener's reference (CloudMirror, ListenerRecord). With nothing changed here
+    // the backend's rows replace the profile fields, the streak, the last listening day and,
+    // column by column, the four lists (a missing or unreadable column keeps the local list).
+    // Pushes are held while it runs; then one push sends what differs from the rows read.
+    // One read at a time; a read counts only when it was sent and answered under the
+    // listener's own session. Dropped when the listener logs out or another sign-in starts.
     //
-    // Changes the backend has not confirmed (the listener is marked unsynced) are put on top
-    // of the rows read, by id (cloudmerge). A row whose read failed is not written at all
-    // (CloudMirror) and is read again with a growing delay while the session lasts, and at
-    // the listener's next backend sign-in; until then the screens say the device's copy is
-    // shown (isProfileUnread, isLibraryUnread).
+    // A row whose read failed is not written at all and is read again with a growing delay
+    // while the session lasts, and at the listener's next backend sign-in; until then the
+    // screens say the device's copy is shown (isProfileUnread, isLibraryUnread).
     void pullFromCloud(const AccountRef &account);
 
     // The signed-in listener's backend rows could not be read yet: the screens say that
     // what they show is this device's copy. Reads are tried again by themselves; this
-    // tries at once.
+    // tries at once (a read already out answers instead).
     bool isProfileUnread() const { return m_profileUnread; }
     bool isLibraryUnread() const { return m_libraryUnread; }
     Q_INVOKABLE void retryCloudRead();
-    // Set by the pull as its reads fail or succeed.
-    void setCloudUnread(bool profile, bool library);
+    // Without a backend session (after a restart) nothing can be read until the listener
+    // signs in again: the screens offer that (signInToReadCloud signs out to the sign-in).
+    bool cloudReadWaitsForSignIn() const { return m_cloudWaitsForSignIn; }
+    Q_INVOKABLE void signInToReadCloud();
+    // Whether `email` has changes the backend has not confirmed: the device holds their
+    // values and they differ from the listener's reference, or they were put aside.
+    bool hasUnconfirmedChanges(const QString &email) const;
 
 private:
     void installCloudMirror();
     // Shared with the reads that precede a backend sign-in (which publish no profile).
     void applyUserRow(Account &account, const UserRow &row, bool publishProfile);
-    void applyLibraryRow(const QString &email, const LibraryRow &row);
+    void applyLibraryRow(const LibraryRow &row);
 
     FirebaseService *m_backend = nullptr;
     CloudMirror *m_cloud = nullptr;
-    bool m_applyingRows = false; // assignments of the backend's own values
     bool m_profileUnread = false;
     bool m_libraryUnread = false;
+    bool m_cloudWaitsForSignIn = false;
+    bool m_readingProfile = false;             // a read of the users row is out
+    std::optional<quint64> m_cloudReading;     // the sign-in whose read is out
+    QString m_cloudHolder;                     // whose values the device holds (lower-case)
 
-    // Rows of a listener that a sign-in could not read, and what the device held when the
-    // first read failed: the device's changes since then are what differs from `base`.
-    struct CloudWindow {
-        QString email;
-        bool users = false;     // still unread
-        bool libraries = false; // still unread
-        CloudSnapshot base;
-    };
-    std::optional<CloudWindow> m_window;
-    // Whether the reads owed are `email`'s.
-    bool isCloudWindowOf(const QString &email) const
-    {
-        return m_window && m_window->email.compare(email, Qt::CaseInsensitive) == 0;
-    }
     CloudSnapshot cloudSnapshot() const;
-    void readCloudRows(const AccountRef &account, quint64 generation);
-    void takeCloudRows(const AccountRef &account, quint64 generation, bool counts,
-                       const std::optional<RowRead<UserRow>> &users, const std::optional<RowRead<LibraryRow>> &library);
-    void setCloudWindow(std::optional<CloudWindow> window);
-    void loadCloudWindow();
+    // The device's values as `account`'s: its own profile with the device-wide rest.
+    CloudSnapshot deviceFor(const Account &account) const;
+    // Makes the device's lists, streak and last day `account`'s (see CloudMirror).
+    void takeDeviceFor(const Account &account);
+    void setDeviceWide(const CloudSnapshot &values);
+    void setCloudHolder(const QString &email);
+    void readCloudRows(const AccountRef &account, quint64 generation, std::function<void()> then);
+    void takeCloudRows(const AccountRef &account, quint64 generation, quint64 session,
+                       const std::optional<RowRead<UserRow>> &users, const std::optional<RowRead<LibraryRow>> &library,
+                       std::function<void()> then);
+    bool isCloudReading() const { return m_cloudReading == m_signInGeneration; }
+    void setReadingProfile(bool reading);
+    void storeCloudRecord(const QString &email);
+    void loadCloudRecords();
+    void migrateCloudKeys();
     void refreshCloudUnread();
-    std::pair<bool, bool> cloudUnreadNow() const; // profile, library
-    // Sets both flags, telling nobody; true when they changed.
-    bool assignCloudUnread(bool profile, bool library);
+    // Sets the flags, telling nobody; true when they changed.
+    bool assignCloudUnread();
 
 public:
 
@@ -373,7 +381,8 @@ public:
 
     // Ends every successful sign-in: saves the session, publishes the account's profile,
     // signs in and starts the pull.
-    void completeLogin(const AccountRef &account);
+    // `pulled`: the rows were read just before (a backend sign-in), so no pull follows.
+    void completeLogin(const AccountRef &account, bool pulled = false);
     // The local copy of a listener known only to the backend (no local password).
     AccountRef createLocalAccount(const QString &email);
 

@@ -10,7 +10,6 @@
 #include "services/BackendRows.h"
 #include "services/FirebaseService.h"
 #include "services/GoogleOAuth.h"
-#include "state/CloudMerge.h"
 #include "state/CloudMirror.h"
 
 #include <QUrl>
@@ -76,6 +75,8 @@ quint64 AppState::beginSignIn()
     m_authTasks.clear();
     // Whatever waited to be pushed belongs to the session that is ending.
     m_cloud->reset();
+    m_cloudReading.reset();
+    setReadingProfile(false);
     return m_signInGeneration;
 }
 
@@ -135,7 +136,7 @@ QString AppState::applePlaceholderEmail(const QString &appleUserID)
 
 // ---- Ending a sign-in ----
 
-void AppState::completeLogin(const AccountRef &account)
+void AppState::completeLogin(const AccountRef &account, bool pulled)
 {
     if (!account)
         return;
@@ -150,10 +151,16 @@ void AppState::completeLogin(const AccountRef &account)
         && (!sessionEmail || !sameAddress(*sessionEmail, account->email)))
         service.signOut();
     saveSession(account->email);
+    // While still signed out, so that nothing of it is mirrored.
+    takeDeviceFor(*account);
+    // The profile row is read before the first screen can take the listener for a new one.
+    if (!pulled && m_cloud->sessionBelongsTo(account->email))
+        setReadingProfile(true);
     // Assigned while still signed out, so it asks for no mirror.
     setUser(account->profile());
     setLoggedIn(true);
-    pullFromCloud(account);
+    if (!pulled)
+        pullFromCloud(account);
 }
 
 void AppState::finishRemoteLogin(const QString &email, quint64 generation, Done done)
@@ -165,38 +172,12 @@ void AppState::finishRemoteLogin(const QString &email, quint64 generation, Done 
     AccountRef account = findAccountByEmail(email);
     if (!account)
         account = createLocalAccount(email);
-    if (m_cloud->isUnsynced(email)) {
-        // Changes the backend never confirmed: the pull puts them on top of the rows it reads.
-        completeLogin(account);
+    // The rows are read before the sign-in completes, so that the first screen shows the
+    // backend's profile; the listener's changes go on top of them.
+    takeDeviceFor(*account);
+    readCloudRows(account, generation, [this, account, done] {
+        completeLogin(account, true);
         done();
-        return;
-    }
-    // A listener still signed in on this device (a restored session) would otherwise push
-    // the half-applied rows before the library row is read.
-    m_cloud->mute();
-    // Read ahead so that the first screen shows the backend's profile; only rows that were
-    // found are taken (the pull that follows reads again and owes what failed).
-    backend().fetchUserRow(email, this, [this, generation, account, email, done](const RowRead<UserRow> &users) {
-        if (!isCurrentSignIn(generation))
-            return;
-        CloudSnapshot device = cloudSnapshot();
-        device.profile = account->profile();
-        if (users.found())
-            applyUserRow(*account, cloudmerge::mergeUsers(device, device, users.row), false);
-        backend().fetchLibraryRow(email, this, [=, this](const RowRead<LibraryRow> &lib) {
-            if (!isCurrentSignIn(generation))
-                return;
-            if (lib.found()) {
-                const CloudSnapshot now = cloudSnapshot();
-                applyLibraryRow(email, cloudmerge::mergeLibrary(now, now, lib.row));
-            }
-            // A read that failed is owed from the first screen on, so that the screens say
-            // so and profile set-up does not take the listener for a new one.
-            if ((users.failed() || lib.failed()) && m_cloud->sessionBelongsTo(email))
-                setCloudWindow(CloudWindow{email, users.failed(), lib.failed(), device});
-            completeLogin(account);
-            done();
-        });
     });
 }
 

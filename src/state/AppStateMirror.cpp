@@ -7,44 +7,46 @@
 #include "platform/settings/SettingsStore.h"
 #include "services/BackendRows.h"
 #include "services/FirebaseService.h"
+#include "state/CloudLedger.h"
 #include "state/CloudMerge.h"
 #include "state/CloudMirror.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QScopedValueRollback>
 
 namespace sorvane {
+namespace {
+
+bool sameEmail(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString recordKey(const QString &email)
+{
+    const QByteArray digest = QCryptographicHash::hash(email.toLower().toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(AppState::kCloudRecordPrefix) + QString::fromLatin1(digest.left(16));
+}
+
+// What a row the backend has none of is compared with: what the listener's values were
+// counted from before, so that changes made since then stay changes.
+template <typename Row>
+Row baselineOf(const RowReference<Row> &reference, Row device)
+{
+    return reference.kind == RowReference<Row>::Kind::Unknown ? std::move(device) : reference.row;
+}
+
+} // namespace
 
 void AppState::installCloudMirror()
 {
     m_cloud = new CloudMirror(&backend(), this);
-    setMirror([this](const CloudSnapshot &snapshot) { m_cloud->request(snapshot, m_applyingRows); });
-
-    const QString key = QString::fromLatin1(kUnsyncedKey);
-    if (const auto bytes = SettingsStore::shared().bytesValue(key)) {
-        const auto doc = json::parse(*bytes);
-        QStringList emails;
-        if (doc && doc->isArray()) {
-            for (const QJsonValue &v : doc->array())
-                if (v.isString())
-                    emails.append(v.toString());
-        } else {
-            log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(key));
-        }
-        m_cloud->setUnsynced(emails);
-    }
-    connect(m_cloud, &CloudMirror::unsyncedChanged, this, [this, key] {
-        const QStringList emails = m_cloud->unsynced();
-        if (emails.isEmpty()) {
-            m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
-            return;
-        }
-        const QByteArray bytes = QJsonDocument(QJsonArray::fromStringList(emails)).toJson(QJsonDocument::Compact);
-        m_writer->write(key, [key, bytes](SettingsStore &s) { s.setBytes(key, bytes); });
+    setMirror([this](const CloudSnapshot &snapshot) {
+        // The device's values go to the row of the listener they belong to, no other.
+        if (m_cloudHolder.isEmpty() || sameEmail(snapshot.profile.email, m_cloudHolder))
+            m_cloud->request(snapshot);
     });
+    connect(m_cloud, &CloudMirror::recordChanged, this, &AppState::storeCloudRecord);
 }
 
 void AppState::setBackend(FirebaseService *backend)
@@ -68,225 +70,334 @@ CloudSnapshot AppState::cloudSnapshot() const
     return snapshot;
 }
 
+CloudSnapshot AppState::deviceFor(const Account &account) const
+{
+    CloudSnapshot snapshot = cloudSnapshot();
+    snapshot.profile = account.profile();
+    return snapshot;
+}
+
+bool AppState::hasUnconfirmedChanges(const QString &email) const
+{
+    const ListenerRecord record = m_cloud->record(email);
+    if (!sameEmail(email, m_cloudHolder))
+        return record.aside.has_value();
+    const AccountRef account = findAccountByEmail(email);
+    const CloudSnapshot device = account ? deviceFor(*account) : cloudSnapshot();
+    return ledger::differs(device, record.users) || ledger::differs(device, record.libraries);
+}
+
+// ---- Whose values the device holds ----
+
+// The lists, the streak and the last day are the device's, not an account's: they are the
+// values of whoever signed in last. When another listener signs in, the one who held them
+// keeps any changes the backend never confirmed aside, and gets them back, with the
+// reference they were made against, at their own next sign-in; their row never receives
+// another listener's values, nor another listener's row theirs. A listener known here gets
+// their own values back at once; one new here starts from what the device holds, and what
+// they change from then on is theirs.
+void AppState::takeDeviceFor(const Account &account)
+{
+    const QString key = account.email.toLower();
+    if (key.isEmpty() || key == m_cloudHolder)
+        return;
+    if (!m_cloudHolder.isEmpty()) {
+        ListenerRecord held = m_cloud->record(m_cloudHolder);
+        CloudSnapshot device = cloudSnapshot();
+        // The profile lives in each listener's account: only the rest is put aside.
+        if (const std::optional<UserRow> users = held.users.base()) {
+            device.profile.name = users->name;
+            device.profile.username = users->username;
+            device.profile.bio = users->bio;
+            device.profile.avatarURL = users->avatarURL;
+        }
+        const bool changed = ledger::differs(device, held.users) || ledger::differs(device, held.libraries);
+        held.aside = changed ? std::optional(device) : std::nullopt;
+        m_cloud->setRecord(m_cloudHolder, held);
+    }
+    ListenerRecord mine = m_cloud->record(key);
+    CloudSnapshot values = deviceFor(account);
+    if (mine.aside)
+        values = *std::exchange(mine.aside, std::nullopt);
+    else
+        ledger::applyDeviceWide(values, mine.users.base(), mine.libraries.base());
+    values.profile = account.profile();
+    if (mine.users.kind == RowReference<UserRow>::Kind::Unknown)
+        mine.users = RowReference<UserRow>::assumed(ledger::usersOf(values));
+    if (mine.libraries.kind == RowReference<LibraryRow>::Kind::Unknown)
+        mine.libraries = RowReference<LibraryRow>::assumed(ledger::libraryOf(values));
+    m_cloud->setRecord(key, mine);
+    setCloudHolder(key);
+    setDeviceWide(values);
+}
+
+// Assigns what differs, as the backend's own values are assigned.
+void AppState::setDeviceWide(const CloudSnapshot &v)
+{
+    if (v.listeningStreak != m_streak)
+        setListeningStreak(v.listeningStreak);
+    if (v.lastListenedDate != m_lastListened)
+        setLastListenedDate(v.lastListenedDate);
+    if (v.recentlyPlayed != recentlyPlayed())
+        setRecentlyPlayed(v.recentlyPlayed);
+    if (v.playlists != m_playlistList)
+        setPlaylists(v.playlists);
+    if (v.savedAlbums != savedAlbums())
+        setSavedAlbums(v.savedAlbums);
+    if (v.followedArtists != followedArtists())
+        setFollowedArtists(v.followedArtists);
+}
+
+void AppState::setCloudHolder(const QString &email)
+{
+    m_cloudHolder = email.toLower();
+    const QString key = QString::fromLatin1(kCloudHolderKey);
+    m_writer->write(key, [key, email = m_cloudHolder](SettingsStore &s) { s.setString(key, email); });
+}
+
+// ---- Reading ----
+
 void AppState::pullFromCloud(const AccountRef &account)
 {
-    if (!account)
-        return;
-    m_cloud->mute();
-    readCloudRows(account, m_signInGeneration);
+    if (account)
+        readCloudRows(account, m_signInGeneration, {});
 }
 
 void AppState::retryCloudRead()
 {
     const AccountRef account = currentAccount();
-    if (!account || !isCloudWindowOf(account->email))
+    // A read already out answers for this one too.
+    if (!account || isCloudReading())
         return;
-    // Without the listener's session (after a restart) nothing can be read: the next
-    // backend sign-in reads.
-    if (!m_cloud->sessionBelongsTo(account->email))
-        return;
-    m_cloud->mute();
-    readCloudRows(account, m_signInGeneration);
+    const ListenerRecord record = m_cloud->record(account->email);
+    if (record.owesUsers || record.owesLibraries)
+        readCloudRows(account, m_signInGeneration, {});
 }
 
-// Reads what this sign-in has not read yet, or not whole, users row first.
-void AppState::readCloudRows(const AccountRef &account, quint64 generation)
+void AppState::signInToReadCloud()
+{
+    if (m_loggedIn && !m_cloud->sessionBelongsTo(m_user.email))
+        logOut();
+}
+
+void AppState::setReadingProfile(bool reading)
+{
+    const bool setupBefore = needsProfileSetup();
+    m_readingProfile = reading;
+    if (needsProfileSetup() != setupBefore)
+        emit needsProfileSetupChanged();
+}
+
+// Reads the rows this sign-in has not read, or owes, users row first; `then` runs once they
+// are applied, before the push that follows them.
+void AppState::readCloudRows(const AccountRef &account, quint64 generation, std::function<void()> then)
 {
     const QString email = account->email;
-    RowsRead before = m_cloud->rowsRead(email);
-    if (isCloudWindowOf(email)) {
-        before.users = before.users && !m_window->users;
-        before.libraries = before.libraries && !m_window->libraries;
-    }
     // Only reads under the listener's own session say anything: without it the backend
-    // shows no row to anybody.
-    const bool counts = m_cloud->sessionBelongsTo(email);
-    auto readLibrary = [this, generation, account, email, counts, before](std::optional<RowRead<UserRow>> users) {
-        if (before.libraries) {
-            takeCloudRows(account, generation, counts, users, std::nullopt);
+    // shows no row to anybody. The next backend sign-in reads.
+    if (!m_cloud->sessionBelongsTo(email)) {
+        refreshCloudUnread();
+        if (then)
+            then();
+        return;
+    }
+    const quint64 session = backend().sessionGeneration();
+    const RowsRead done = m_cloud->rowsRead(email);
+    const ListenerRecord record = m_cloud->record(email);
+    const bool users = !done.users || record.owesUsers;
+    const bool libraries = !done.libraries || record.owesLibraries;
+    m_cloudReading = generation;
+    m_cloud->mute();
+    if (users)
+        setReadingProfile(true);
+    auto readLibrary = [=, this](std::optional<RowRead<UserRow>> usersRead) {
+        if (!libraries) {
+            takeCloudRows(account, generation, session, usersRead, std::nullopt, then);
             return;
         }
         backend().fetchLibraryRow(email, this, [=, this](const RowRead<LibraryRow> &library) {
             if (isCurrentSignIn(generation))
-                takeCloudRows(account, generation, counts, users, library);
+                takeCloudRows(account, generation, session, usersRead, library, then);
         });
     };
-    if (before.users) {
+    if (!users) {
         readLibrary(std::nullopt);
         return;
     }
-    backend().fetchUserRow(email, this, [this, generation, readLibrary](const RowRead<UserRow> &users) {
+    backend().fetchUserRow(email, this, [this, generation, readLibrary](const RowRead<UserRow> &read) {
         if (isCurrentSignIn(generation))
-            readLibrary(users);
+            readLibrary(read);
     });
 }
 
-// Applies what was read, with the device's owed changes on top, and decides what may be
-// written and what must be read again. `users` or `library` absent: read before.
-void AppState::takeCloudRows(const AccountRef &account, quint64 generation, bool counts,
+// Applies what was read, with the listener's changes on top, and sets the reference to it.
+// `users` or `library` absent: not read this time.
+void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quint64 session,
                              const std::optional<RowRead<UserRow>> &users,
-                             const std::optional<RowRead<LibraryRow>> &library)
+                             const std::optional<RowRead<LibraryRow>> &library, std::function<void()> then)
 {
     const QString email = account->email;
-    // Another listener's owed read is moot once this listener's rows are on the device.
-    if (m_window && !isCloudWindowOf(email))
-        setCloudWindow(std::nullopt);
-    const CloudSnapshot device = cloudSnapshot();
-    const bool windowIsHis = isCloudWindowOf(email);
-    // The changes on top: those since the reads began to fail; or, for a listener whose
-    // changes were never confirmed, all of them; or none.
-    std::optional<CloudSnapshot> base = device;
-    if (windowIsHis)
-        base = m_window->base;
-    else if (m_cloud->isUnsynced(email))
-        base = std::nullopt;
-
+    m_cloudReading.reset();
+    // A read sent under the session but answered after it ended (a refused renewal) may
+    // have gone out without it: the backend's "no row" would then be nobody's answer.
+    const bool counts = m_cloud->sessionBelongsTo(email) && backend().sessionGeneration() == session;
+    takeDeviceFor(*account);
+    const CloudSnapshot device = deviceFor(*account);
+    ListenerRecord record = m_cloud->record(email);
     RowsRead read = m_cloud->rowsRead(email);
-    bool owesUsers = windowIsHis && m_window->users;
-    bool owesLibraries = windowIsHis && m_window->libraries;
-    bool newlyRead = false;
-    // A row read with columns this version cannot take is written without them and read
-    // again, as a row that could not be read is: another version's column stays the
-    // backend's, and an answer garbled on its way is not taken for the row.
     if (counts && users) {
-        owesUsers = users->failed() || !users->row.unreadable.isEmpty();
+        record.owesUsers = users->failed();
         if (!users->failed()) {
-            if (users->found())
-                applyUserRow(*account, cloudmerge::mergeUsers(base, device, users->row), true);
+            if (users->found()) {
+                const bool publish = m_loggedIn && sameEmail(m_user.email, email);
+                applyUserRow(*account, cloudmerge::mergeUsers(record.users.base(), device, users->row), publish);
+                record.users = RowReference<UserRow>::of(users->row);
+            } else {
+                record.users = RowReference<UserRow>::missing(baselineOf(record.users, ledger::usersOf(device)));
+            }
             read.users = true;
-            read.usersUnreadable = users->row.unreadable;
-            newlyRead = true;
         }
     }
     if (counts && library) {
-        owesLibraries = library->failed() || !library->row.unreadable.isEmpty();
+        record.owesLibraries = library->failed();
         if (!library->failed()) {
-            if (library->found())
-                applyLibraryRow(email, cloudmerge::mergeLibrary(base, device, library->row));
+            if (library->found()) {
+                applyLibraryRow(cloudmerge::mergeLibrary(record.libraries.base(), device, library->row));
+                record.libraries = RowReference<LibraryRow>::of(library->row);
+            } else {
+                record.libraries = RowReference<LibraryRow>::missing(baselineOf(record.libraries, ledger::libraryOf(device)));
+            }
             read.libraries = true;
-            read.librariesUnreadable = library->row.unreadable;
-            read.foreign = library->row.foreign;
-            newlyRead = true;
         }
     }
-    if (counts)
+    if (counts) {
+        m_cloud->rowRead(email, users && !users->failed(), library && !library->failed());
         m_cloud->setRowsRead(email, read);
-
-    if (counts && !owesUsers && !owesLibraries) {
-        setCloudWindow(std::nullopt);
-        m_cloud->readDone();
-    } else if (counts) {
-        // Stored again only when what is owed changed: the base stays that of the first failure.
-        if (!windowIsHis || m_window->users != owesUsers || m_window->libraries != owesLibraries) {
-            CloudWindow window = windowIsHis ? *m_window : CloudWindow{email, true, true, device};
-            window.users = owesUsers;
-            window.libraries = owesLibraries;
-            setCloudWindow(window);
-        }
+        m_cloud->setRecord(email, record);
+    }
+    setReadingProfile(false);
+    refreshCloudUnread();
+    if (counts && (record.owesUsers || record.owesLibraries)) {
         const QPointer<AppState> self(this);
         m_cloud->planRead([self, account, generation] {
-            if (self && self->isCurrentSignIn(generation) && self->isLoggedIn()) {
-                self->m_cloud->mute();
-                self->readCloudRows(account, generation);
-            }
+            if (self && self->isCurrentSignIn(generation) && self->isLoggedIn() && !self->isCloudReading())
+                self->readCloudRows(account, generation, {});
         });
+    } else if (counts) {
+        m_cloud->readDone();
     }
-    // Without the listener's session nothing was read and nothing can be written: an owed
-    // read (windowIsHis) waits for the next backend sign-in.
-    // One push for everything the read changed, for what the listener did meanwhile, and
-    // for owed changes to a row that is now known.
-    if (m_cloud->unmute() || (newlyRead && m_cloud->isUnsynced(email)))
+    if (then)
+        then();
+    // One push for what the listener did meanwhile, and for the changes put on top of a row
+    // read or made since a read found none. The mirror sends only what differs.
+    const CloudSnapshot now = deviceFor(*account);
+    const bool onTop = (read.users && ledger::differs(now, record.users))
+        || (read.libraries && ledger::differs(now, record.libraries));
+    if (m_cloud->unmute() || onTop)
         syncToCloud();
 }
 
-void AppState::setCloudWindow(std::optional<CloudWindow> window)
+// ---- Stored records ----
+
+void AppState::storeCloudRecord(const QString &email)
 {
-    const QString key = QString::fromLatin1(kCloudReadKey);
-    if (!window) {
-        if (m_window)
-            m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
-        m_window.reset();
-    } else {
-        // Encoding a large library's base takes a while: it is done on the writer's lane.
-        m_writer->write(key, [key, w = *window](SettingsStore &s) {
-            const QJsonObject stored{
-                {"email", w.email},
-                {"users", w.users},
-                {"libraries", w.libraries},
-                {"baseUsers", CloudMirror::usersRowOf(w.base)},
-                {"baseLibraries", CloudMirror::librariesRowOf(w.base)},
-            };
-            s.setBytes(key, QJsonDocument(stored).toJson(QJsonDocument::Compact));
-        });
-        m_window = std::move(window);
+    const QString key = recordKey(email);
+    const ListenerRecord record = m_cloud->record(email);
+    if (record.isEmpty()) {
+        m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
+        return;
     }
+    // Encoding a large library takes a while: it is done on the writer's lane.
+    m_writer->write(key, [key, email, record](SettingsStore &s) { s.setBytes(key, ledger::encode(email, record)); });
+}
+
+// At start, after the session was restored.
+void AppState::loadCloudRecords()
+{
+    SettingsStore &store = SettingsStore::shared();
+    for (const QString &key : store.keys(QString::fromLatin1(kCloudRecordPrefix))) {
+        const auto bytes = store.bytesValue(key);
+        const auto decoded = bytes ? ledger::decode(*bytes) : std::nullopt;
+        if (!decoded || recordKey(decoded->first) != key) {
+            log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(key));
+            continue;
+        }
+        m_cloud->loadRecord(decoded->first, decoded->second);
+    }
+    m_cloudHolder = store.stringValue(QString::fromLatin1(kCloudHolderKey)).value_or(QString()).toLower();
+    migrateCloudKeys();
+    if (const AccountRef account = currentAccount())
+        takeDeviceFor(*account);
     refreshCloudUnread();
 }
 
-std::pair<bool, bool> AppState::cloudUnreadNow() const
+// Earlier versions kept a list of listeners with unconfirmed changes and, for one listener,
+// the rows still owed with the device's values when the first read failed. The values were
+// the signed-in listener's; the owed rows' base becomes their reference, and a listener
+// marked without one has every local value counted as a change, as before.
+void AppState::migrateCloudKeys()
 {
-    const bool mine = m_loggedIn && isCloudWindowOf(m_user.email);
-    return {mine && m_window->users, mine && m_window->libraries};
+    SettingsStore &store = SettingsStore::shared();
+    const QString unsyncedKey = QString::fromLatin1(kUnsyncedKey);
+    const QString windowKey = QString::fromLatin1(kCloudReadKey);
+    const auto unsynced = store.bytesValue(unsyncedKey);
+    const auto window = store.bytesValue(windowKey);
+    if (!unsynced && !window)
+        return;
+    if (m_cloudHolder.isEmpty() && m_loggedIn)
+        setCloudHolder(m_user.email);
+    if (const auto doc = window ? json::parse(*window) : std::nullopt; doc && doc->isObject()) {
+        const QJsonObject o = doc->object();
+        const QString email = o.value("email").toString().toLower();
+        if (!email.isEmpty() && o.value("baseUsers").isObject() && o.value("baseLibraries").isObject()) {
+            ListenerRecord record = m_cloud->record(email);
+            record.users = RowReference<UserRow>::assumed(UserRow::fromRow(o.value("baseUsers").toObject()));
+            record.libraries =
+                RowReference<LibraryRow>::assumed(LibraryRow::fromRow(o.value("baseLibraries").toObject()));
+            record.owesUsers = o.value("users").toBool(true);
+            record.owesLibraries = o.value("libraries").toBool(true);
+            m_cloud->setRecord(email, record);
+            if (m_cloudHolder.isEmpty())
+                setCloudHolder(email);
+        }
+    }
+    // A marked listener without a base keeps an unknown reference: nothing of theirs is lost.
+    m_writer->write(unsyncedKey, [unsyncedKey, windowKey](SettingsStore &s) {
+        s.remove(unsyncedKey);
+        s.remove(windowKey);
+    });
+}
+
+// ---- The notices ----
+
+bool AppState::assignCloudUnread()
+{
+    const ListenerRecord record = m_loggedIn ? m_cloud->record(m_user.email) : ListenerRecord();
+    const bool profile = record.owesUsers;
+    const bool library = record.owesLibraries;
+    const bool waits = (profile || library) && !m_cloud->sessionBelongsTo(m_user.email);
+    if (profile == m_profileUnread && library == m_libraryUnread && waits == m_cloudWaitsForSignIn)
+        return false;
+    m_profileUnread = profile;
+    m_libraryUnread = library;
+    m_cloudWaitsForSignIn = waits;
+    return true;
 }
 
 void AppState::refreshCloudUnread()
 {
-    const auto [profile, library] = cloudUnreadNow();
-    setCloudUnread(profile, library);
-}
-
-// At start: a restored listener whose rows could not be read still has them owed.
-void AppState::loadCloudWindow()
-{
-    const QString key = QString::fromLatin1(kCloudReadKey);
-    const auto bytes = SettingsStore::shared().bytesValue(key);
-    if (!bytes)
-        return;
-    const auto doc = json::parse(*bytes);
-    const QJsonObject o = doc && doc->isObject() ? doc->object() : QJsonObject();
-    if (!o.value("email").isString() || !o.value("baseUsers").isObject() || !o.value("baseLibraries").isObject()) {
-        log::write(QStringLiteral("[AppState] Unreadable %1; using its default").arg(key));
-        return;
-    }
-    CloudWindow window;
-    window.email = o.value("email").toString();
-    window.users = o.value("users").toBool(true);
-    window.libraries = o.value("libraries").toBool(true);
-    const UserRow users = UserRow::fromRow(o.value("baseUsers").toObject());
-    const LibraryRow lists = LibraryRow::fromRow(o.value("baseLibraries").toObject());
-    window.base.profile = {users.name, window.email, users.username, users.bio, users.avatarURL};
-    window.base.listeningStreak = users.streak;
-    window.base.lastListenedDate = users.lastListened;
-    window.base.recentlyPlayed = lists.recentlyPlayed.value_or(QList<Song>());
-    window.base.playlists = lists.playlists.value_or(QList<Playlist>());
-    window.base.savedAlbums = lists.savedAlbums.value_or(QList<AlbumItem>());
-    window.base.followedArtists = lists.followedArtists.value_or(QList<ArtistItem>());
-    m_window = std::move(window);
-    refreshCloudUnread();
-}
-
-bool AppState::assignCloudUnread(bool profile, bool library)
-{
-    if (profile == m_profileUnread && library == m_libraryUnread)
-        return false;
-    m_profileUnread = profile;
-    m_libraryUnread = library;
-    return true;
-}
-
-void AppState::setCloudUnread(bool profile, bool library)
-{
     const bool setupBefore = needsProfileSetup();
-    if (!assignCloudUnread(profile, library))
+    if (!assignCloudUnread())
         return;
     emit cloudReadChanged();
     if (needsProfileSetup() != setupBefore)
         emit needsProfileSetupChanged();
 }
 
+// ---- Applying rows ----
+
 void AppState::applyUserRow(Account &account, const UserRow &row, bool publishProfile)
 {
-    const QScopedValueRollback<bool> applying(m_applyingRows, true);
     account.name = row.name;
     account.username = row.username;
     account.bio = row.bio;
@@ -300,12 +411,8 @@ void AppState::applyUserRow(Account &account, const UserRow &row, bool publishPr
 }
 
 // A column that was missing or unreadable is absent: the local list stays.
-void AppState::applyLibraryRow(const QString &email, const LibraryRow &row)
+void AppState::applyLibraryRow(const LibraryRow &row)
 {
-    // What other listeners changed on this device is replaced now; their rows must not
-    // receive this listener's library at their next sign-in.
-    m_cloud->forgetUnsyncedOtherThan(email);
-    const QScopedValueRollback<bool> applying(m_applyingRows, true);
     if (row.recentlyPlayed)
         setRecentlyPlayed(*row.recentlyPlayed);
     if (row.playlists)

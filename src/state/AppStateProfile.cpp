@@ -27,6 +27,8 @@ ProfileError ProfileError::of(Kind kind)
         return {kind, describe(AuthError::usernameTaken)};
     case Kind::StoreUnavailable:
         return {kind, describe(AuthError::storeUnavailable)};
+    case Kind::Unread:
+        return {kind, QStringLiteral("Your profile hasn't loaded from the server yet. Try again once it has.")};
     case Kind::SaveFailed:
     case Kind::Backend:
         break;
@@ -159,6 +161,8 @@ ProfileResult AppState::completeProfile(const QString &username, const QString &
     const AccountRef account = currentAccount();
     if (!store || !account)
         return ProfileError::of(ProfileError::Kind::StoreUnavailable);
+    if (m_profileUnread || m_readingProfile)
+        return ProfileError::of(ProfileError::Kind::Unread);
 
     const QString u = cleanUsername(username);
     if (const auto refused = checkUsername(*store, *account, u))
@@ -177,6 +181,9 @@ ProfileResult AppState::updateProfile(const QString &name, const QString &userna
     if (!store || !account)
         return ProfileError::of(ProfileError::Kind::StoreUnavailable);
 
+    // The fields show the device's placeholders: saved, they would replace the backend's.
+    if (m_profileUnread)
+        return ProfileError::of(ProfileError::Kind::Unread);
     const QString n = cleanText(name, kNameMax);
     const QString u = cleanUsername(username);
     if (const auto refused = checkUsername(*store, *account, u))

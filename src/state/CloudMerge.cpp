@@ -3,6 +3,9 @@
 #include "platform/clock/Clock.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
 #include <QSet>
 
 namespace sorvane::cloudmerge {
@@ -22,7 +25,26 @@ T mergeItem(const T *, const T &local, const T &)
 }
 
 template <typename T>
-QList<T> mergeById(const std::optional<QList<T>> &base, const QList<T> &local, const QList<T> &remote);
+using IdOf = decltype(idOf(std::declval<T>()));
+
+template <typename T>
+QList<T> mergeById(const std::optional<QList<T>> &base, const QList<T> &local, const QList<T> &remote,
+                   const QSet<IdOf<T>> &heldForeign = {});
+
+// The ids of elements the backend holds in a form this version cannot decode.
+QString idFrom(const QJsonValue &v, QString *) { return v.toString(); }
+QUuid idFrom(const QJsonValue &v, QUuid *) { return QUuid::fromString(v.toString()); }
+qint64 idFrom(const QJsonValue &v, qint64 *) { return v.toInteger(); }
+
+template <typename T>
+QSet<IdOf<T>> foreignIds(const QJsonArray &foreign)
+{
+    QSet<IdOf<T>> out;
+    for (const QJsonValue &element : foreign)
+        if (const QJsonValue id = element.toObject().value(QLatin1String("id")); !id.isUndefined())
+            out.insert(idFrom(id, static_cast<IdOf<T> *>(nullptr)));
+    return out;
+}
 
 template <>
 Playlist mergeItem(const Playlist *base, const Playlist &local, const Playlist &remote)
@@ -35,9 +57,10 @@ Playlist mergeItem(const Playlist *base, const Playlist &local, const Playlist &
 }
 
 template <typename T>
-QList<T> mergeById(const std::optional<QList<T>> &base, const QList<T> &local, const QList<T> &remote)
+QList<T> mergeById(const std::optional<QList<T>> &base, const QList<T> &local, const QList<T> &remote,
+                   const QSet<IdOf<T>> &heldForeign)
 {
-    using Id = decltype(idOf(std::declval<T>()));
+    using Id = IdOf<T>;
     QHash<Id, qsizetype> baseAt;
     baseAt.reserve(base ? base->size() : 0);
     if (base)
@@ -81,8 +104,10 @@ QList<T> mergeById(const std::optional<QList<T>> &base, const QList<T> &local, c
             anchor = id;
             continue;
         }
-        if (baseAt.contains(id))
-            continue; // removed at the backend
+        // Removed at the backend, unless the device changed it since: a change is never lost
+        // to a removal.
+        if (const auto b = baseAt.constFind(id); b != baseAt.cend() && !heldForeign.contains(id) && base->at(*b) == l)
+            continue;
         (anchor ? after[*anchor] : front).append(l);
     }
     QList<T> out = front;
@@ -120,12 +145,14 @@ QList<Playlist> withLikedId(QList<Playlist> playlists, const QUuid &id)
 }
 
 template <typename T>
-std::optional<QList<T>> mergeColumn(const std::optional<CloudSnapshot> &base, QList<T> CloudSnapshot::*list,
-                                    const CloudSnapshot &local, const std::optional<QList<T>> &remote)
+std::optional<QList<T>> mergeColumn(const std::optional<LibraryRow> &base, std::optional<QList<T>> LibraryRow::*column,
+                                    const QString &name, const QList<T> &local, const LibraryRow &remote)
 {
-    if (!remote)
+    const std::optional<QList<T>> &theirs = remote.*column;
+    if (!theirs)
         return std::nullopt;
-    return mergeById(base ? std::optional((*base).*list) : std::nullopt, local.*list, *remote);
+    const std::optional<QList<T>> before = base ? (*base).*column : std::nullopt;
+    return mergeById(before, local, *theirs, foreignIds<T>(remote.foreign.value(name)));
 }
 
 // Takes the device's value when the backend's cannot be read or the device changed it.
@@ -139,25 +166,41 @@ QString mergeField(const QSet<QString> &unreadable, const char *column, const st
     return *base == local ? remote : local;
 }
 
+// The liked-songs playlist's id at the backend, decoded or not.
+std::optional<QUuid> likedIdOf(const LibraryRow &remote)
+{
+    if (const qsizetype at = likedIndex(*remote.playlists); at >= 0)
+        return remote.playlists->at(at).id;
+    for (const QJsonValue &element : remote.foreign.value(QStringLiteral("playlists"))) {
+        const QJsonObject o = element.toObject();
+        const QUuid id = QUuid::fromString(o.value(QLatin1String("id")).toString());
+        if (o.value(QLatin1String("isLikedSongs")).toBool() && !id.isNull())
+            return id;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-UserRow mergeUsers(const std::optional<CloudSnapshot> &base, const CloudSnapshot &local, const UserRow &remote)
+UserRow mergeUsers(const std::optional<UserRow> &base, const CloudSnapshot &local, const UserRow &remote)
 {
     const QSet<QString> &bad = remote.unreadable;
-    auto field = [&](const char *column, QString UserProfile::*member, const QString &remoteValue) {
-        return mergeField(bad, column, base ? std::optional(base->profile.*member) : std::nullopt, local.profile.*member,
-                          remoteValue);
+    auto field = [&](const char *column, QString UserProfile::*member, QString UserRow::*theirs) {
+        const bool baseHas = base && !base->unreadable.contains(QLatin1String(column));
+        return mergeField(bad, column, baseHas ? std::optional((*base).*theirs) : std::nullopt, local.profile.*member,
+                          remote.*theirs);
     };
     UserRow out;
-    out.name = field("name", &UserProfile::name, remote.name);
-    out.username = field("username", &UserProfile::username, remote.username);
-    out.bio = field("bio", &UserProfile::bio, remote.bio);
-    out.avatarURL = field("avatar_url", &UserProfile::avatarURL, remote.avatarURL);
+    out.name = field("name", &UserProfile::name, &UserRow::name);
+    out.username = field("username", &UserProfile::username, &UserRow::username);
+    out.bio = field("bio", &UserProfile::bio, &UserRow::bio);
+    out.avatarURL = field("avatar_url", &UserProfile::avatarURL, &UserRow::avatarURL);
 
     out.streak = remote.streak;
     out.lastListened = remote.lastListened;
     const bool remoteUnreadable = bad.contains(QStringLiteral("streak")) || bad.contains(QStringLiteral("last_listened"));
-    const bool playedHere = !base || base->lastListenedDate != local.lastListenedDate;
+    const bool playedHere = !base || base->unreadable.contains(QStringLiteral("last_listened"))
+        || base->lastListened != local.lastListenedDate;
     if (remoteUnreadable || (playedHere && local.lastListenedDate && !remote.lastListened)) {
         out.streak = local.listeningStreak;
         out.lastListened = local.lastListenedDate;
@@ -178,24 +221,26 @@ UserRow mergeUsers(const std::optional<CloudSnapshot> &base, const CloudSnapshot
     return out;
 }
 
-LibraryRow mergeLibrary(const std::optional<CloudSnapshot> &base, const CloudSnapshot &local, const LibraryRow &remote)
+LibraryRow mergeLibrary(const std::optional<LibraryRow> &base, const CloudSnapshot &local, const LibraryRow &remote)
 {
     LibraryRow out = remote;
-    out.recentlyPlayed = mergeColumn(base, &CloudSnapshot::recentlyPlayed, local, remote.recentlyPlayed);
+    out.recentlyPlayed = mergeColumn(base, &LibraryRow::recentlyPlayed, QStringLiteral("recently_played"),
+                                     local.recentlyPlayed, remote);
     if (out.recentlyPlayed && out.recentlyPlayed->size() > AppState::kRecentlyPlayedMax)
         out.recentlyPlayed->resize(AppState::kRecentlyPlayedMax);
-    out.savedAlbums = mergeColumn(base, &CloudSnapshot::savedAlbums, local, remote.savedAlbums);
-    out.followedArtists = mergeColumn(base, &CloudSnapshot::followedArtists, local, remote.followedArtists);
+    out.savedAlbums = mergeColumn(base, &LibraryRow::savedAlbums, QStringLiteral("saved_albums"), local.savedAlbums,
+                                  remote);
+    out.followedArtists = mergeColumn(base, &LibraryRow::followedArtists, QStringLiteral("followed_artists"),
+                                      local.followedArtists, remote);
     if (remote.playlists) {
-        CloudSnapshot mine = local;
-        std::optional<CloudSnapshot> before = base;
-        if (const qsizetype at = likedIndex(*remote.playlists); at >= 0) {
-            const QUuid likedId = remote.playlists->at(at).id;
-            mine.playlists = withLikedId(mine.playlists, likedId);
-            if (before)
-                before->playlists = withLikedId(before->playlists, likedId);
+        QList<Playlist> mine = local.playlists;
+        std::optional<LibraryRow> before = base;
+        if (const std::optional<QUuid> likedId = likedIdOf(remote)) {
+            mine = withLikedId(mine, *likedId);
+            if (before && before->playlists)
+                before->playlists = withLikedId(*before->playlists, *likedId);
         }
-        out.playlists = mergeColumn(before, &CloudSnapshot::playlists, mine, remote.playlists);
+        out.playlists = mergeColumn(before, &LibraryRow::playlists, QStringLiteral("playlists"), mine, remote);
     }
     return out;
 }

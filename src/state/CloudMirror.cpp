@@ -20,32 +20,34 @@ CloudMirror::CloudMirror(FirebaseService *backend, QObject *parent)
 {
 }
 
-QJsonObject CloudMirror::usersRowOf(const CloudSnapshot &s)
+EncodedMirror CloudMirror::encode(const CloudSnapshot &s, const RowsRead &read, const ListenerRecord &record)
 {
-    const UserRow profile{s.profile.name, s.profile.username, s.profile.bio,
-                          s.listeningStreak, s.lastListenedDate, s.profile.avatarURL, {}};
-    return backend::usersRow(s.profile.email, profile);
-}
-
-QJsonObject CloudMirror::librariesRowOf(const CloudSnapshot &s, const QHash<QString, QJsonArray> &foreign)
-{
-    return backend::librariesRow(s.profile.email, s.recentlyPlayed, s.playlists, s.savedAlbums, s.followedArtists,
-                                 foreign);
-}
-
-EncodedMirror CloudMirror::encode(const CloudSnapshot &s, const RowsRead &read)
-{
+    // Nothing but the key left: nothing to write.
     auto body = [](QJsonObject row, const QSet<QString> &unreadable) {
         for (const QString &column : unreadable)
             row.remove(column);
-        // Nothing but the key left: nothing to write.
         return row.size() > 1 ? QJsonDocument(row).toJson(QJsonDocument::Compact) : QByteArray();
     };
     EncodedMirror out;
-    if (read.users)
-        out.users = body(usersRowOf(s), read.usersUnreadable);
-    if (read.libraries)
-        out.libraries = body(librariesRowOf(s, read.foreign), read.librariesUnreadable);
+    const QString &email = s.profile.email;
+    if (read.users && (!record.users.known() || ledger::differs(s, record.users))) {
+        const QSet<QString> unreadable = record.users.known() ? record.users.row.unreadable : QSet<QString>();
+        UserRow row = ledger::usersOf(s, unreadable);
+        out.users = body(backend::usersRow(email, row), unreadable);
+        if (!out.users.isEmpty())
+            out.usersSent = std::move(row);
+    }
+    if (read.libraries && (!record.libraries.known() || ledger::differs(s, record.libraries))) {
+        const LibraryRow &ref = record.libraries.row;
+        const bool known = record.libraries.known();
+        LibraryRow row = ledger::libraryOf(s, known ? ref.unreadable : QSet<QString>(),
+                                           known ? ref.foreign : QHash<QString, QJsonArray>());
+        out.libraries = body(backend::librariesRow(email, s.recentlyPlayed, s.playlists, s.savedAlbums,
+                                                   s.followedArtists, row.foreign),
+                             row.unreadable);
+        if (!out.libraries.isEmpty())
+            out.librariesSent = std::move(row);
+    }
     return out;
 }
 
@@ -68,26 +70,16 @@ bool CloudMirror::sessionBelongsTo(const QString &email) const
         && sessionEmail->compare(email, Qt::CaseInsensitive) == 0;
 }
 
-void CloudMirror::noteChange(const QString &email)
-{
-    if (!email.isEmpty())
-        mark(email, true);
-}
-
-void CloudMirror::request(const CloudSnapshot &snapshot, bool backendCopy)
+void CloudMirror::request(const CloudSnapshot &snapshot)
 {
     const QString &email = snapshot.profile.email;
-    // Marked before anything goes out: a push cut short by a crash, a lost connection or a
-    // log-out during the pull must not let the next sign-in's pull replace the change.
-    if (!backendCopy)
-        noteChange(email);
     if (m_muted) {
         m_requestedWhileMuted = true;
         return;
     }
     if (email.isEmpty() || !sessionBelongsTo(email))
         return;
-    const Listener listener{email, m_backend->sessionGeneration()};
+    const Listener listener{email.toLower(), m_backend->sessionGeneration()};
     if (listener != m_listener) {
         dropQueue();
         m_listener = listener;
@@ -109,17 +101,19 @@ void CloudMirror::start(const CloudSnapshot &snapshot)
     m_inFlight = true;
     m_current = snapshot;
     const quint64 serial = m_serial;
-    const RowsRead read = rowsRead(snapshot.profile.email);
+    const QString key = snapshot.profile.email.toLower();
+    const RowsRead read = rowsRead(key);
+    const std::pair<quint64, quint64> epochs = m_readEpochs.value(key);
     auto *watcher = new QFutureWatcher<EncodedMirror>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, complete = read.all()] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, epochs] {
         watcher->deleteLater();
         if (serial == m_serial)
-            send(watcher->result(), serial, complete);
+            send(watcher->result(), serial, epochs);
     });
-    watcher->setFuture(QtConcurrent::run(&CloudMirror::encode, snapshot, read));
+    watcher->setFuture(QtConcurrent::run(&CloudMirror::encode, snapshot, read, m_records.value(key)));
 }
 
-void CloudMirror::send(const EncodedMirror &rows, quint64 serial, bool complete)
+void CloudMirror::send(const EncodedMirror &rows, quint64 serial, std::pair<quint64, quint64> epochs)
 {
     // The session may have ended or changed while the rows were encoded.
     if (!m_backend->hasAccessToken() || m_backend->sessionGeneration() != m_listener.session) {
@@ -128,12 +122,11 @@ void CloudMirror::send(const EncodedMirror &rows, quint64 serial, bool complete)
         return;
     }
     // The libraries row goes out whatever became of the users row.
-    post(QStringLiteral("users"), rows.users, serial,
-         [this, serial, complete, libraries = rows.libraries](bool usersOk) {
-             post(QStringLiteral("libraries"), libraries, serial, [this, usersOk, complete](bool librariesOk) {
-                 pushDone(usersOk && librariesOk, complete);
-             });
-         });
+    post(QStringLiteral("users"), rows.users, serial, [this, serial, rows, epochs](bool usersOk) {
+        post(QStringLiteral("libraries"), rows.libraries, serial, [this, usersOk, rows, epochs](bool librariesOk) {
+            pushDone(rows, Sent{usersOk, librariesOk}, epochs);
+        });
+    });
 }
 
 // An upsert with a body encoded beforehand: FirebaseService::upsert would encode the row
@@ -141,7 +134,7 @@ void CloudMirror::send(const EncodedMirror &rows, quint64 serial, bool complete)
 void CloudMirror::post(const QString &table, const QByteArray &body, quint64 serial, std::function<void(bool)> next)
 {
     if (body.isEmpty()) {
-        // A row not read in this sign-in: nothing is written, and nothing failed.
+        // A row not read in this sign-in, or one the backend holds as it is: nothing to write.
         QMetaObject::invokeMethod(this, [this, serial, next] {
             if (serial == m_serial)
                 next(true);
@@ -164,21 +157,28 @@ void CloudMirror::post(const QString &table, const QByteArray &body, quint64 ser
                            });
 }
 
-void CloudMirror::pushDone(bool ok, bool complete)
+void CloudMirror::pushDone(const EncodedMirror &rows, Sent taken, std::pair<quint64, quint64> epochs)
 {
     m_inFlight = false;
     const CloudSnapshot pushed = std::move(*m_current);
     m_current.reset();
+    const QString key = pushed.profile.email.toLower();
+    // What the backend took is what it holds now, unless a read came in meanwhile: the row
+    // read may or may not hold this push, and the read's copy is the one known.
+    const std::pair<quint64, quint64> now = m_readEpochs.value(key);
+    ListenerRecord record = m_records.value(key);
+    if (taken.users && rows.usersSent && now.first == epochs.first)
+        record.users = RowReference<UserRow>::of(*rows.usersSent);
+    if (taken.libraries && rows.librariesSent && now.second == epochs.second)
+        record.libraries = RowReference<LibraryRow>::of(*rows.librariesSent);
+    setRecord(key, record);
+    const bool ok = taken.users && taken.libraries;
     m_failures = ok ? 0 : m_failures + 1;
     if (m_waiting) {
         const CloudSnapshot next = std::move(*m_waiting);
         m_waiting.reset();
         request(next);
-    } else if (ok) {
-        // What was not read is still owed; the read that succeeds pushes it.
-        if (complete)
-            mark(pushed.profile.email, false);
-    } else {
+    } else if (!ok) {
         m_retry = pushed;
         planRetry();
     }
@@ -284,47 +284,37 @@ void CloudMirror::reset()
         emit idle();
 }
 
-// ---- Unsynced listeners ----
+// ---- Records ----
 
-QStringList CloudMirror::unsynced() const
+void CloudMirror::setRecord(const QString &email, const ListenerRecord &record)
 {
-    QStringList out(m_unsynced.cbegin(), m_unsynced.cend());
+    const QString key = email.toLower();
+    if (key.isEmpty() || m_records.value(key) == record)
+        return;
+    if (record.isEmpty())
+        m_records.remove(key);
+    else
+        m_records.insert(key, record);
+    emit recordChanged(key);
+}
+
+void CloudMirror::loadRecord(const QString &email, const ListenerRecord &record)
+{
+    m_records.insert(email.toLower(), record);
+}
+
+QStringList CloudMirror::listeners() const
+{
+    QStringList out = m_records.keys();
     out.sort();
     return out;
 }
 
-void CloudMirror::setUnsynced(const QStringList &emails)
+void CloudMirror::rowRead(const QString &email, bool users, bool libraries)
 {
-    m_unsynced.clear();
-    for (const QString &email : emails)
-        if (!email.isEmpty())
-            m_unsynced.insert(email.toLower());
-}
-
-bool CloudMirror::isUnsynced(const QString &email) const { return m_unsynced.contains(email.toLower()); }
-
-void CloudMirror::mark(const QString &email, bool unsynced)
-{
-    const QString key = email.toLower();
-    if (unsynced == m_unsynced.contains(key))
-        return;
-    if (unsynced)
-        m_unsynced.insert(key);
-    else
-        m_unsynced.remove(key);
-    emit unsyncedChanged();
-}
-
-void CloudMirror::forgetUnsyncedOtherThan(const QString &email)
-{
-    const QString key = email.toLower();
-    const bool keep = m_unsynced.contains(key);
-    if (m_unsynced.size() == (keep ? 1 : 0))
-        return;
-    m_unsynced.clear();
-    if (keep)
-        m_unsynced.insert(key);
-    emit unsyncedChanged();
+    auto &[u, l] = m_readEpochs[email.toLower()];
+    u += users ? 1 : 0;
+    l += libraries ? 1 : 0;
 }
 
 } // namespace sorvane

@@ -21,6 +21,7 @@ struct ProfileError {
         StoreUnavailable,
         SaveFailed, // the account store could not save
         Backend,    // the backend refused or could not be reached
+        Unread,     // the backend's profile has not been read: nothing here may replace it
     };
 
     Kind kind = Kind::StoreUnavailable;

@@ -1,6 +1,7 @@
 #include "StateBackendFixture.h"
 
 #include "ManualClock.h"
+#include "state/CloudLedger.h"
 #include "state/CloudMerge.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST(CloudMerge, PlaylistsTakeTheDevicesChangesOnTopOfTheBackendsCopy)
         SCOPED_TRACE(c.what);
         LibraryRow remote;
         remote.playlists = c.remote;
-        const std::optional<CloudSnapshot> base = c.base ? std::optional(withPlaylists(*c.base)) : std::nullopt;
+        const std::optional<LibraryRow> base = c.base ? std::optional(ledger::libraryOf(withPlaylists(*c.base))) : std::nullopt;
         const LibraryRow merged = cloudmerge::mergeLibrary(base, withPlaylists(c.local), remote);
         ASSERT_TRUE(merged.playlists);
         EXPECT_EQ(names(*merged.playlists), c.expected);
@@ -94,7 +95,7 @@ TEST(CloudMerge, OtherListsGoByIdAndAbsentColumnsStayAbsent)
     remote.recentlyPlayed = QList{sampleSong("b"), sampleSong("a")};
     remote.savedAlbums = QList{sampleAlbum(1), sampleAlbum(2)};
 
-    const LibraryRow merged = cloudmerge::mergeLibrary(base, local, remote);
+    const LibraryRow merged = cloudmerge::mergeLibrary(ledger::libraryOf(base), local, remote);
     EXPECT_EQ(songIds(*merged.recentlyPlayed), (QStringList{"new", "b", "a"}));
     EXPECT_EQ(merged.savedAlbums, QList<AlbumItem>{sampleAlbum(2)});
     EXPECT_EQ(merged.followedArtists, std::nullopt) << "a column the backend did not give stays the device's";
@@ -103,7 +104,7 @@ TEST(CloudMerge, OtherListsGoByIdAndAbsentColumnsStayAbsent)
     // The history keeps its cap.
     for (int i = 0; i < 20; ++i)
         local.recentlyPlayed.prepend(sampleSong(QString::number(i)));
-    EXPECT_EQ(cloudmerge::mergeLibrary(base, local, remote).recentlyPlayed->size(), AppState::kRecentlyPlayedMax);
+    EXPECT_EQ(cloudmerge::mergeLibrary(ledger::libraryOf(base), local, remote).recentlyPlayed->size(), AppState::kRecentlyPlayedMax);
 }
 
 TEST(CloudMerge, ProfileFieldsAndTheStreak)
@@ -117,14 +118,14 @@ TEST(CloudMerge, ProfileFieldsAndTheStreak)
     UserRow remote{"Mika Tester", "mika", "Songs for long drives.", 42, daysAgo(1), "", {}};
 
     // Nothing changed here: the backend's profile and streak.
-    UserRow merged = cloudmerge::mergeUsers(base, base, remote);
+    UserRow merged = cloudmerge::mergeUsers(ledger::usersOf(base), base, remote);
     EXPECT_EQ(merged.name, "Mika Tester");
     EXPECT_EQ(merged.streak, 42);
 
     // A bio written here wins; the rest stays the backend's.
     CloudSnapshot local = base;
     local.profile.bio = "Edited here";
-    merged = cloudmerge::mergeUsers(base, local, remote);
+    merged = cloudmerge::mergeUsers(ledger::usersOf(base), local, remote);
     EXPECT_EQ(merged.bio, "Edited here");
     EXPECT_EQ(merged.username, "mika");
 
@@ -140,7 +141,7 @@ TEST(CloudMerge, ProfileFieldsAndTheStreak)
     UserRow odd = remote;
     odd.unreadable = {"name"};
     odd.name.clear();
-    EXPECT_EQ(cloudmerge::mergeUsers(base, base, odd).name, "Listener");
+    EXPECT_EQ(cloudmerge::mergeUsers(ledger::usersOf(base), base, odd).name, "Listener");
 
     // Days listened here continue the backend's run when they follow it.
     struct Streak {
@@ -167,6 +168,6 @@ TEST(CloudMerge, ProfileFieldsAndTheStreak)
         UserRow r = remote;
         r.streak = s.remoteStreak;
         r.lastListened = s.remoteDaysAgo ? std::optional(daysAgo(*s.remoteDaysAgo)) : std::nullopt;
-        EXPECT_EQ(cloudmerge::mergeUsers(base, played, r).streak, s.expected);
+        EXPECT_EQ(cloudmerge::mergeUsers(ledger::usersOf(base), played, r).streak, s.expected);
     }
 }

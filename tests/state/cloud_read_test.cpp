@@ -175,7 +175,7 @@ TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
                 EXPECT_EQ(backendPlaylistNames().contains("Shared by Jo"), then == Then::WrittenWithForeign);
             }
             // What was read is written, changes and all; what was not stays owed.
-            EXPECT_EQ(s.cloudMirror()->isUnsynced(kMika), owed);
+            EXPECT_EQ(s.hasUnconfirmedChanges(kMika), owed);
         }
     }
 }
@@ -206,7 +206,7 @@ TEST_F(CloudReadTest, ARowReadAgainLaterTakesTheBackendsCopyWithTheChangesMadeMe
     EXPECT_EQ(playlistNames(), (QStringList{"Liked songs", "Road Trip", "Chill"}));
     EXPECT_EQ(songIds(s.likedPlaylist().songs), (QStringList{"h1", "l1"}));
     EXPECT_EQ(backendPlaylistNames(), playlistNames());
-    EXPECT_FALSE(s.cloudMirror()->isUnsynced(kMika));
+    EXPECT_FALSE(s.hasUnconfirmedChanges(kMika));
     EXPECT_EQ(backend.row("users", kMika)->value("streak"), 42);
 }
 

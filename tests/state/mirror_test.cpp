@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(settled());
     }
 
-    bool unsynced(const QString &email) const { return state->cloudMirror()->isUnsynced(email); }
+    bool unsynced(const QString &email) const { return state->hasUnconfirmedChanges(email); }
 
     // The "libraries" row as the backend holds it, as this device's playlists.
     QJsonValue backendPlaylists(const QString &email) const
@@ -143,17 +143,25 @@ TEST_F(MirrorTest, LogOutSendsNothingAndDropsWhatWaited)
     ASSERT_TRUE(settled());
     const QJsonObject before = *backend.row("users", kAnn);
 
+    // A change of both rows: a like and a day more of streak, one push.
+    auto changeBoth = [&](const QString &id) {
+        s.cloudMirror()->mute();
+        s.toggleLike(sampleSong(id));
+        s.setListeningStreak(s.listeningStreak() + 1);
+        s.cloudMirror()->unmute();
+        s.syncToCloud();
+    };
     // One push out (its answer held back), a newer one waiting behind it.
     backend.setDelay("/rest/v1/", 200);
-    s.toggleLike(sampleSong("b"));
+    changeBoth("b");
     ASSERT_TRUE(waitUntil([&] { return pushes("users").size() == 2; }));
-    s.toggleLike(sampleSong("c"));
+    changeBoth("c");
     s.logOut();
     QTest::qWait(400);
 
     EXPECT_EQ(pushes("users").size(), 2);
     EXPECT_EQ(pushes("libraries").size(), 1) << "neither the rest of the push in flight nor the waiting one";
-    EXPECT_EQ(*backend.row("users", kAnn), before) << "the emptied profile is never mirrored";
+    EXPECT_EQ(backend.row("users", kAnn)->value("name"), before.value("name")) << "the emptied profile is never mirrored";
     EXPECT_FALSE(s.cloudMirror()->isBusy());
 }
 
@@ -168,12 +176,14 @@ TEST_F(MirrorTest, OnePushAtATimeAndTheNewestSnapshotWins)
         s.toggleLike(sampleSong(id));
     ASSERT_TRUE(settled());
 
-    // The first change went out at once; the next four were folded into the newest.
+    // The first change went out at once, both rows (the backend had none); the next four were
+    // folded into the newest, which changes the library alone: the users row, which the
+    // backend holds as it is, is not written again.
     QStringList order;
     for (const RecordedRequest &r : backend.requests())
         if (r.method == "POST" && r.path.startsWith("/rest/v1/"))
             order.append(r.path.mid(9));
-    EXPECT_EQ(order.join(' ').toStdString(), "users libraries users libraries");
+    EXPECT_EQ(order.join(' ').toStdString(), "users libraries libraries");
     const QJsonObject last = bodyObject(pushes("libraries").last());
     EXPECT_EQ(last.value("playlists"), QJsonValue(columnText(s.playlists())));
     EXPECT_EQ(backend.row("libraries", kAnn)->value("playlists"), QJsonValue(columnText(s.playlists())));
@@ -213,7 +223,8 @@ TEST_F(MirrorTest, PullReplacesWhatTheBackendHoldsThenPushesOnce)
     EXPECT_TRUE(s.savedAlbums().isEmpty());
     EXPECT_EQ(s.followedArtists(), QList<ArtistItem>{sampleArtist(7)}) << "a missing column keeps the local list";
 
-    // Read before anything was written, then written back once, whole.
+    // Read before anything was written, then the row that differs from what was read is
+    // written back once, whole; the users row took the backend's values as they are.
     const QList<RecordedRequest> all = backend.requests();
     qsizetype lastLibraryRead = -1, firstLibraryWrite = -1;
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -226,7 +237,7 @@ TEST_F(MirrorTest, PullReplacesWhatTheBackendHoldsThenPushesOnce)
     }
     ASSERT_GE(firstLibraryWrite, 0);
     EXPECT_LT(lastLibraryRead, firstLibraryWrite);
-    EXPECT_EQ(pushes("users").size(), 1);
+    EXPECT_EQ(pushes("users").size(), 0);
     ASSERT_EQ(pushes("libraries").size(), 1);
     const QJsonObject pushed = bodyObject(pushes("libraries").first());
     EXPECT_EQ(pushed.value("recently_played"), QJsonValue(columnText(QList<Song>{sampleSong("remote")})));
@@ -265,11 +276,10 @@ TEST_F(MirrorTest, APullOvertakenByLogOutAppliesNothing)
     backend.addConfirmedUser(kAnn, kPassword);
     backend.putRow("libraries", QJsonObject{{"email", kAnn}, {"saved_albums", "[]"}});
     backend.setDelay("/rest/v1/libraries", 400);
-    ASSERT_TRUE(finished(s.logIn(kAnn, kPassword, &screen))->result());
+    s.logIn(kAnn, kPassword, &screen);
+    // The log-in's read of the row is on its way.
+    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo("/rest/v1/libraries").size() == 1; }));
     ASSERT_TRUE(s.cloudMirror()->isMuted()) << "the pull still waits for the library row";
-
-    // The log-in's own read of the row, then the pull's, which is still on its way.
-    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo("/rest/v1/libraries").size() == 2; }));
 
     HttpWatch watch;
     s.logOut();
@@ -300,7 +310,7 @@ TEST_F(MirrorTest, ChangesMadeAfterARestartReachTheBackendAtTheNextSignIn)
     EXPECT_EQ(pushCount(), pushed);
     const QList<Playlist> local = s.playlists();
 
-    // The mark outlives another restart.
+    // They outlive another restart.
     restart().logOut();
     ASSERT_TRUE(unsynced(kAnn));
     logInThroughBackend(kAnn, kPassword);
@@ -308,11 +318,16 @@ TEST_F(MirrorTest, ChangesMadeAfterARestartReachTheBackendAtTheNextSignIn)
     EXPECT_EQ(backendPlaylists(kAnn), QJsonValue(columnText(local)));
     EXPECT_FALSE(unsynced(kAnn));
 
-    // From now on the backend's copy is the newest again, and the pull takes it.
+    // From now on the backend's copy is the reference again: what another device wrote
+    // there reaches this one, and nothing of this device's is written back.
     state->logOut();
-    state->setPlaylists({});
+    QList<Playlist> elsewhere = local;
+    elsewhere.append(samplePlaylist("Made elsewhere", {"e1"}));
+    backend.putRow("libraries", QJsonObject{{"email", kAnn}, {"playlists", columnText(elsewhere)}});
+    const qsizetype before = pushCount();
     logInThroughBackend(kAnn, kPassword);
-    EXPECT_EQ(state->playlists(), local);
+    EXPECT_EQ(state->playlists(), elsewhere);
+    EXPECT_EQ(pushCount(), before);
 }
 
 TEST_F(MirrorTest, ChangesWithoutABackendSessionArePushedAtTheNextBackendSignIn)
@@ -469,43 +484,34 @@ TEST_F(MirrorTest, RetriesAreBoundedAndTheMarkStays)
     EXPECT_EQ(backendPlaylists(kAnn), QJsonValue(columnText(s.playlists())));
 }
 
-TEST_F(MirrorTest, TheUnsyncedMarkReachesTheDiskBeforeTheChangeItGuards)
+// Bob's like, made without a session, is Bob's: Ann's rows replace the device's library, Bob's
+// row never receives Ann's, nor Ann's Bob's, and Bob gets his like back at his next sign-in.
+TEST_F(MirrorTest, AnotherListenersRowsLeaveTheChangesOfTheListenerBeforeForHim)
 {
-    AppState &s = restart();
-    logInThroughBackend(kAnn, kPassword);
-    s.flushPending();
-    const QString ini = SettingsStore::shared().filePath();
-    auto onDisk = [&] {
-        QFile f(ini);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    ASSERT_FALSE(onDisk().contains("sorvane.unsynced"));
-
-    // The process dies after its next write: every later one fails.
-    backend.setUnreachable(true);
-    int writes = 0;
-    atomicfile::setFaultHook([&](atomicfile::Step step, const QString &) {
-        return step == atomicfile::Step::Create && ++writes > 1 ? ENOSPC : 0;
-    });
-    s.toggleLike(sampleSong("x"));
-    ASSERT_TRUE(settled());
-    s.flushPending();
-    atomicfile::setFaultHook({});
-    EXPECT_GE(writes, 2);
-    EXPECT_TRUE(onDisk().contains("sorvane.unsynced")) << "the first write must be the mark of the owed push";
-}
-
-TEST_F(MirrorTest, AnotherListenersPullClearsTheMarksOfChangesItReplaced)
-{
-    AppState &s = restart();
-    ASSERT_FALSE(s.signInWithApple(AppleIDCredential{"001.bob", QString("bob@example.com"), {}, {}}));
+    const QString kBob = "bob@example.com";
+    restart();
+    backend.addConfirmedUser(kBob, kPassword);
+    logInThroughBackend(kBob, kPassword);
+    AppState &s = restart(); // no backend session
     s.toggleLike(sampleSong("bobs"));
     s.logOut();
-    ASSERT_TRUE(unsynced("bob@example.com"));
+    ASSERT_TRUE(unsynced(kBob));
 
-    // Ann's rows replace the device's library: Bob's rows must never receive it.
     backend.addConfirmedUser(kAnn, kPassword);
-    backend.putRow("libraries", QJsonObject{{"email", kAnn}, {"playlists", columnText(QList<Playlist>{})}});
+    backend.putRow("libraries", QJsonObject{{"email", kAnn}, {"playlists", columnText(QList<Playlist>{
+                                                                 samplePlaylist("Liked songs", {"anns"}, true)})}});
     logInThroughBackend(kAnn, kPassword);
-    EXPECT_FALSE(unsynced("bob@example.com"));
+    EXPECT_EQ(songIds(s.likedPlaylist().songs), QStringList{"anns"});
+    s.createPlaylist("Ann's mix");
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(unsynced(kBob)) << "kept for Bob";
+    s.logOut();
+
+    logInThroughBackend(kBob, kPassword);
+    EXPECT_EQ(songIds(s.likedPlaylist().songs), QStringList{"bobs"});
+    EXPECT_EQ(backendPlaylists(kBob), QJsonValue(columnText(s.playlists())));
+    EXPECT_FALSE(backendPlaylists(kBob).toString().contains("Ann's mix"));
+    EXPECT_FALSE(backendPlaylists(kBob).toString().contains("anns"));
+    EXPECT_FALSE(backendPlaylists(kAnn).toString().contains("bobs"));
+    EXPECT_FALSE(unsynced(kBob));
 }

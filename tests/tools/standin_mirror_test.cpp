@@ -107,6 +107,6 @@ TEST_F(StandinMirrorTest, ANewDeviceLosesNothingToAFaultOnOneTableAndShowsTheLib
         EXPECT_EQ(backendPlaylists(), expected);
         EXPECT_EQ(backendProfile().value("name"), StandinSeed::kName);
         EXPECT_EQ(backendProfile().value("streak"), StandinSeed::kStreak);
-        EXPECT_FALSE(s.cloudMirror()->isUnsynced(StandinSeed::kEmail));
+        EXPECT_FALSE(s.hasUnconfirmedChanges(StandinSeed::kEmail));
     }
 }

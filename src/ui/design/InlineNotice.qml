@@ -2,14 +2,16 @@ import QtQuick
 import Sorvane.Design
 
 // A notice that takes its own place near the top of a screen (it covers nothing): the app's
-// sentence, read as an alert, and "Try again", which calls `retry`. It shows while `shown`.
-// When it goes while "Try again" has the keyboard, the keyboard moves on to the next control
-// in reading order instead of being lost with the button.
+// sentence, read as an alert, and a button ("Try again" unless told), which calls `retry`.
+// It shows while `shown`. When it goes while its button has the keyboard, the keyboard moves
+// on to the next control in reading order instead of being lost with the button.
 Item {
     id: root
     property string text
     property bool shown: false
     property var retry: null
+    // The button's words: what it brings about.
+    property string actionText: "Try again"
     // The button's name, for tests and screen readers' trees.
     property alias buttonName: button.objectName
 
@@ -94,7 +96,7 @@ Item {
             Text {
                 id: label
                 anchors.centerIn: parent
-                text: "Try again"
+                text: root.actionText
                 textFormat: Text.PlainText
                 font: Typography.sized(14, Font.Medium)
                 color: SorvanePalette.textPrimary

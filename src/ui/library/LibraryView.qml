@@ -149,9 +149,19 @@ Item {
                 objectName: "libraryUnreadNotice"
                 width: parent.width
                 shown: !!root.appState && root.appState.isLibraryUnread
-                text: "Couldn't load your library from the server. Showing what's on this device."
+                // After a restart there is no backend session: only a sign-in can read.
+                readonly property bool waits: !!root.appState && root.appState.cloudReadWaitsForSignIn
+                text: waits
+                      ? "Couldn't load your library from the server. It will load when you sign in again."
+                      : "Couldn't load your library from the server. Showing what's on this device."
+                actionText: waits ? "Sign in" : "Try again"
                 buttonName: "libraryUnreadRetry"
-                retry: function() { root.appState.retryCloudRead() }
+                retry: function() {
+                    if (waits)
+                        root.appState.signInToReadCloud()
+                    else
+                        root.appState.retryCloudRead()
+                }
             }
             Item { width: 1; height: 18; visible: unreadNotice.visible }
 

@@ -101,9 +101,19 @@ Item {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 shown: !!root.appState && root.appState.isProfileUnread
-                text: "Couldn't load your profile from the server. Showing what's on this device."
+                // After a restart there is no backend session: only a sign-in can read.
+                readonly property bool waits: !!root.appState && root.appState.cloudReadWaitsForSignIn
+                text: waits
+                      ? "Couldn't load your profile from the server. It will load when you sign in again."
+                      : "Couldn't load your profile from the server. Showing what's on this device."
+                actionText: waits ? "Sign in" : "Try again"
                 buttonName: "profileUnreadRetry"
-                retry: function() { root.appState.retryCloudRead() }
+                retry: function() {
+                    if (waits)
+                        root.appState.signInToReadCloud()
+                    else
+                        root.appState.retryCloudRead()
+                }
             }
 
             // Header: avatar, name, handle, bio, counters and the edit button.

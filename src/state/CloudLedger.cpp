@@ -1,0 +1,285 @@
+#include "state/CloudLedger.h"
+
+#include "platform/json/Json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace sorvane {
+
+bool ListenerRecord::operator==(const ListenerRecord &other) const
+{
+    auto sameAside = [](const std::optional<CloudSnapshot> &a, const std::optional<CloudSnapshot> &b) {
+        if (a.has_value() != b.has_value())
+            return false;
+        return !a
+            || (a->listeningStreak == b->listeningStreak && a->lastListenedDate == b->lastListenedDate
+                && a->recentlyPlayed == b->recentlyPlayed && a->playlists == b->playlists
+                && a->savedAlbums == b->savedAlbums && a->followedArtists == b->followedArtists);
+    };
+    return users == other.users && libraries == other.libraries && owesUsers == other.owesUsers
+        && owesLibraries == other.owesLibraries && sameAside(aside, other.aside);
+}
+
+namespace ledger {
+namespace {
+
+const QString kRecentlyPlayed = QStringLiteral("recently_played");
+const QString kPlaylists = QStringLiteral("playlists");
+const QString kSavedAlbums = QStringLiteral("saved_albums");
+const QString kFollowedArtists = QStringLiteral("followed_artists");
+
+// An element's id as text, for telling whether a record of the device has the same one.
+QString idKey(const QJsonValue &element)
+{
+    const QJsonValue id = element.toObject().value(QLatin1String("id"));
+    if (id.isString())
+        return id.toString().toLower();
+    if (id.isDouble())
+        return QString::number(id.toDouble(), 'g', 17);
+    return {};
+}
+
+// The foreign elements of a column that no record of the device stands in for: one id is
+// one record, and the device's (which the listener sees and edits) is the one written.
+template <typename T>
+QJsonArray unsuperseded(const QJsonArray &foreign, const QList<T> &items)
+{
+    if (foreign.isEmpty())
+        return foreign;
+    QSet<QString> held;
+    held.reserve(items.size());
+    for (const T &item : items)
+        held.insert(idKey(item.toJson()));
+    QJsonArray out;
+    for (const QJsonValue &element : foreign) {
+        const QString id = idKey(element);
+        if (id.isEmpty() || !held.contains(id))
+            out.append(element);
+    }
+    return out;
+}
+
+template <typename T>
+std::optional<QList<T>> column(const QList<T> &items, const QString &name, const QSet<QString> &unreadable,
+                               const QHash<QString, QJsonArray> &foreign, QHash<QString, QJsonArray> &foreignOut)
+{
+    if (unreadable.contains(name))
+        return std::nullopt;
+    if (const QJsonArray kept = unsuperseded(foreign.value(name), items); !kept.isEmpty())
+        foreignOut.insert(name, kept);
+    return items;
+}
+
+} // namespace
+
+UserRow usersOf(const CloudSnapshot &s, const QSet<QString> &unreadable)
+{
+    return UserRow{s.profile.name, s.profile.username, s.profile.bio, s.listeningStreak, s.lastListenedDate,
+                   s.profile.avatarURL, unreadable};
+}
+
+LibraryRow libraryOf(const CloudSnapshot &s, const QSet<QString> &unreadable, const QHash<QString, QJsonArray> &foreign)
+{
+    LibraryRow out;
+    out.unreadable = unreadable;
+    out.recentlyPlayed = column(s.recentlyPlayed, kRecentlyPlayed, unreadable, foreign, out.foreign);
+    out.playlists = column(s.playlists, kPlaylists, unreadable, foreign, out.foreign);
+    out.savedAlbums = column(s.savedAlbums, kSavedAlbums, unreadable, foreign, out.foreign);
+    out.followedArtists = column(s.followedArtists, kFollowedArtists, unreadable, foreign, out.foreign);
+    return out;
+}
+
+bool differs(const CloudSnapshot &device, const RowReference<UserRow> &reference)
+{
+    if (reference.kind == RowReference<UserRow>::Kind::Unknown)
+        return true;
+    const UserRow &r = reference.row;
+    const QSet<QString> &skip = r.unreadable;
+    auto field = [&](const char *column, const QString &mine, const QString &theirs) {
+        return !skip.contains(QLatin1String(column)) && mine != theirs;
+    };
+    // The day travels as milliseconds: compare what would be written.
+    auto ms = [](const std::optional<QDateTime> &d) { return d ? std::optional(d->toMSecsSinceEpoch()) : std::nullopt; };
+    const bool streakDiffers = !skip.contains(QStringLiteral("streak"))
+        && (device.listeningStreak != r.streak || ms(device.lastListenedDate) != ms(r.lastListened));
+    return field("name", device.profile.name, r.name) || field("username", device.profile.username, r.username)
+        || field("bio", device.profile.bio, r.bio) || field("avatar_url", device.profile.avatarURL, r.avatarURL)
+        || streakDiffers;
+}
+
+bool differs(const CloudSnapshot &device, const RowReference<LibraryRow> &reference)
+{
+    if (reference.kind == RowReference<LibraryRow>::Kind::Unknown)
+        return true;
+    LibraryRow r = reference.row;
+    auto emptyIfLacking = [&](auto &list, const QString &name) {
+        if (!list && !r.unreadable.contains(name))
+            list.emplace();
+    };
+    emptyIfLacking(r.recentlyPlayed, kRecentlyPlayed);
+    emptyIfLacking(r.playlists, kPlaylists);
+    emptyIfLacking(r.savedAlbums, kSavedAlbums);
+    emptyIfLacking(r.followedArtists, kFollowedArtists);
+    return libraryOf(device, r.unreadable, r.foreign) != r;
+}
+
+void applyDeviceWide(CloudSnapshot &into, const std::optional<UserRow> &users, const std::optional<LibraryRow> &library)
+{
+    if (users && !users->unreadable.contains(QStringLiteral("streak"))) {
+        into.listeningStreak = users->streak;
+        into.lastListenedDate = users->lastListened;
+    }
+    if (!library)
+        return;
+    if (library->recentlyPlayed)
+        into.recentlyPlayed = *library->recentlyPlayed;
+    if (library->playlists)
+        into.playlists = *library->playlists;
+    if (library->savedAlbums)
+        into.savedAlbums = *library->savedAlbums;
+    if (library->followedArtists)
+        into.followedArtists = *library->followedArtists;
+}
+
+// ---- Stored forms ----
+
+namespace {
+
+const char *kindName(int kind)
+{
+    static const char *names[] = {"unknown", "assumed", "missing", "known"};
+    return names[kind];
+}
+
+template <typename Row>
+typename RowReference<Row>::Kind kindOf(const QJsonValue &value)
+{
+    using Kind = typename RowReference<Row>::Kind;
+    for (int k = 0; k < 4; ++k)
+        if (value.toString() == QLatin1String(kindName(k)))
+            return Kind(k);
+    return Kind::Unknown;
+}
+
+QJsonArray sorted(const QSet<QString> &set)
+{
+    QStringList list(set.cbegin(), set.cend());
+    list.sort();
+    return QJsonArray::fromStringList(list);
+}
+
+QSet<QString> setOf(const QJsonValue &value)
+{
+    QSet<QString> out;
+    for (const QJsonValue &v : value.toArray())
+        if (v.isString())
+            out.insert(v.toString());
+    return out;
+}
+
+// A row in the form the backend holds it, unreadable columns left out and named.
+QJsonObject usersRefToJson(const QString &email, const RowReference<UserRow> &ref)
+{
+    QJsonObject row = backend::usersRow(email, ref.row);
+    for (const QString &column : ref.row.unreadable)
+        row.remove(column);
+    return {{"kind", kindName(int(ref.kind))}, {"row", row}, {"unreadable", sorted(ref.row.unreadable)}};
+}
+
+QJsonObject libraryRefToJson(const QString &email, const RowReference<LibraryRow> &ref)
+{
+    const LibraryRow &l = ref.row;
+    QJsonObject row = backend::librariesRow(email, l.recentlyPlayed.value_or(QList<Song>()),
+                                            l.playlists.value_or(QList<Playlist>()),
+                                            l.savedAlbums.value_or(QList<AlbumItem>()),
+                                            l.followedArtists.value_or(QList<ArtistItem>()), l.foreign);
+    // A column the reference does not hold is left out, so that it reads back as absent.
+    if (!l.recentlyPlayed)
+        row.remove(kRecentlyPlayed);
+    if (!l.playlists)
+        row.remove(kPlaylists);
+    if (!l.savedAlbums)
+        row.remove(kSavedAlbums);
+    if (!l.followedArtists)
+        row.remove(kFollowedArtists);
+    return {{"kind", kindName(int(ref.kind))}, {"row", row}, {"unreadable", sorted(l.unreadable)}};
+}
+
+RowReference<UserRow> usersRefFromJson(const QJsonObject &o)
+{
+    RowReference<UserRow> ref{kindOf<UserRow>(o.value("kind")), UserRow::fromRow(o.value("row").toObject())};
+    ref.row.unreadable = setOf(o.value("unreadable"));
+    return ref;
+}
+
+RowReference<LibraryRow> libraryRefFromJson(const QJsonObject &o)
+{
+    RowReference<LibraryRow> ref{kindOf<LibraryRow>(o.value("kind")), LibraryRow::fromRow(o.value("row").toObject())};
+    ref.row.unreadable = setOf(o.value("unreadable"));
+    return ref;
+}
+
+} // namespace
+
+QJsonObject snapshotToJson(const CloudSnapshot &s)
+{
+    QJsonObject out = backend::librariesRow(s.profile.email, s.recentlyPlayed, s.playlists, s.savedAlbums,
+                                            s.followedArtists);
+    const QJsonObject users = backend::usersRow(s.profile.email, usersOf(s));
+    for (auto it = users.begin(); it != users.end(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+CloudSnapshot snapshotFromJson(const QString &email, const QJsonObject &o)
+{
+    const UserRow users = UserRow::fromRow(o);
+    const LibraryRow lists = LibraryRow::fromRow(o);
+    CloudSnapshot s;
+    s.profile = {users.name, email, users.username, users.bio, users.avatarURL};
+    s.listeningStreak = users.streak;
+    s.lastListenedDate = users.lastListened;
+    s.recentlyPlayed = lists.recentlyPlayed.value_or(QList<Song>());
+    s.playlists = lists.playlists.value_or(QList<Playlist>());
+    s.savedAlbums = lists.savedAlbums.value_or(QList<AlbumItem>());
+    s.followedArtists = lists.followedArtists.value_or(QList<ArtistItem>());
+    return s;
+}
+
+QByteArray encode(const QString &email, const ListenerRecord &r)
+{
+    QJsonObject o{
+        {"email", email},
+        {"users", usersRefToJson(email, r.users)},
+        {"libraries", libraryRefToJson(email, r.libraries)},
+        {"owesUsers", r.owesUsers},
+        {"owesLibraries", r.owesLibraries},
+    };
+    if (r.aside)
+        o.insert("aside", snapshotToJson(*r.aside));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<std::pair<QString, ListenerRecord>> decode(const QByteArray &bytes)
+{
+    const auto doc = json::parse(bytes);
+    if (!doc || !doc->isObject())
+        return std::nullopt;
+    const QJsonObject o = doc->object();
+    const QString email = o.value("email").toString();
+    if (email.isEmpty() || !o.value("users").isObject() || !o.value("libraries").isObject())
+        return std::nullopt;
+    ListenerRecord r;
+    r.users = usersRefFromJson(o.value("users").toObject());
+    r.libraries = libraryRefFromJson(o.value("libraries").toObject());
+    r.owesUsers = o.value("owesUsers").toBool();
+    r.owesLibraries = o.value("owesLibraries").toBool();
+    if (o.value("aside").isObject())
+        r.aside = snapshotFromJson(email, o.value("aside").toObject());
+    return std::pair(email.toLower(), std::move(r));
+}
+
+} // namespace ledger
+} // namespace sorvane
