@@ -105,8 +105,8 @@ TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
     cut.truncate = true;
     const QJsonObject foreign{{"id", "8C1F7E52-3D2A-4E6B-9A0F-5B7C3D2E1F00"}, {"name", "Shared by Jo"},
                               {"songs", "see the other app"}, {"isLikedSongs", false}};
-    // Kept: nothing written, read again. Mistyped: written without the columns of a kind
-    // this version does not read, and read again.
+    // Kept: nothing written, read again. Mistyped: every column of a kind this version does
+    // not read, so they stay the backend's: nothing written, nothing owed.
     enum class Then { Written, Kept, Mistyped, WrittenWithForeign };
     struct Case {
         const char *what;
@@ -152,7 +152,7 @@ TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
             ASSERT_TRUE(settled());
 
             const bool failed = then == Then::Kept;
-            const bool owed = failed || then == Then::Mistyped;
+            const bool owed = failed;
             const bool noRow = c.fault && !failed;
             EXPECT_EQ(s.isProfileUnread(), table == "users" && owed);
             EXPECT_EQ(s.isLibraryUnread(), table == "libraries" && owed);
@@ -160,22 +160,25 @@ TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
             // None of the mistyped columns is written (the users row's streak came as text,
             // which reads, but its last day did not, and the two go together).
             const bool written = !failed && then != Then::Mistyped;
-            EXPECT_EQ(!pushes(table).isEmpty(), written) << "nothing written over what was not read";
+            // A users row read as it is has nothing new to take: only the playlist is news.
+            const bool changed = table == "libraries" || noRow;
+            EXPECT_EQ(!pushes(table).isEmpty(), written && changed) << "nothing written over what was not read";
 
             // The device shows what it read; the backend keeps what was not read.
             if (table == "users") {
-                EXPECT_EQ(s.user().name, owed || noRow ? "Listener" : "Mika Tester");
+                EXPECT_EQ(s.user().name, owed || noRow || then == Then::Mistyped ? "Listener" : "Mika Tester");
                 EXPECT_EQ(backend.row("users", kMika)->value("name"), noRow ? "Listener" : "Mika Tester");
                 EXPECT_EQ(backend.row("users", kMika)->value("bio"), noRow ? "" : "Songs for long drives.");
                 EXPECT_EQ(backend.row("users", kMika)->value("streak"), noRow ? 0 : 42);
             } else {
-                EXPECT_EQ(playlistNames().contains("Road Trip"), !c.fault && !owed);
+                EXPECT_EQ(playlistNames().contains("Road Trip"), !c.fault && !owed && then != Then::Mistyped);
                 EXPECT_EQ(backendPlaylistNames().contains("Road Trip"), !noRow);
                 EXPECT_EQ(backendPlaylistNames().contains("Chill"), written);
                 EXPECT_EQ(backendPlaylistNames().contains("Shared by Jo"), then == Then::WrittenWithForeign);
             }
-            // What was read is written, changes and all; what was not stays owed.
-            EXPECT_EQ(s.hasUnconfirmedChanges(kMika), owed);
+            // What was read is written, changes and all; the playlist made while the library
+            // was unread is still to be written.
+            EXPECT_EQ(s.hasUnconfirmedChanges(kMika), table == "libraries" && failed);
         }
     }
 }
