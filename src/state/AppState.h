@@ -280,6 +280,9 @@ public:
     // signs in again: the screens offer that (signInToReadCloud signs out to the sign-in).
     bool cloudReadWaitsForSignIn() const { return m_cloudWaitsForSignIn; }
     Q_INVOKABLE void signInToReadCloud();
+    // Marks the signed-in listener's rows owed (or read), as a failed (or successful) read
+    // does.
+    void setCloudUnread(bool profile, bool library);
     // Whether `email` has changes the backend has not confirmed: the device holds their
     // values and they differ from the listener's reference, or they were put aside.
     bool hasUnconfirmedChanges(const QString &email) const;

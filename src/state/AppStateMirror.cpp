@@ -370,6 +370,17 @@ void AppState::migrateCloudKeys()
 
 // ---- The notices ----
 
+void AppState::setCloudUnread(bool profile, bool library)
+{
+    if (!m_loggedIn)
+        return;
+    ListenerRecord record = m_cloud->record(m_user.email);
+    record.owesUsers = profile;
+    record.owesLibraries = library;
+    m_cloud->setRecord(m_user.email, record);
+    refreshCloudUnread();
+}
+
 bool AppState::assignCloudUnread()
 {
     const ListenerRecord record = m_loggedIn ? m_cloud->record(m_user.email) : ListenerRecord();

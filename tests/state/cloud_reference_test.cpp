@@ -1,0 +1,159 @@
+#include "StateBackendFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorvane;
+using namespace sorvane::test;
+
+namespace {
+
+const QString kMika = "mika@example.com";
+const QString kPassword = "roadtrip42";
+
+class CloudReferenceTest : public StateBackendTest {
+protected:
+    // A new process: the backend session was in the old one's memory only.
+    AppState &restart()
+    {
+        service.signOut();
+        return start();
+    }
+
+    QStringList names(const QList<Playlist> &playlists) const
+    {
+        QStringList out;
+        for (const Playlist &p : playlists)
+            out.append(p.name);
+        return out;
+    }
+    QStringList backendNames() const
+    {
+        const auto row = backend.row("libraries", kMika);
+        const QJsonValue text = row ? row->value("playlists") : QJsonValue();
+        QList<Playlist> lists;
+        for (const QJsonValue &p : QJsonDocument::fromJson(text.toString().toUtf8()).array())
+            lists.append(*Playlist::fromJson(p));
+        return names(lists);
+    }
+    void putPlaylists(const QList<Playlist> &playlists)
+    {
+        backend.putRow("libraries", QJsonObject{{"email", kMika}, {"playlists", columnText(playlists)}});
+    }
+};
+
+} // namespace
+
+// The rule in one table: with a reference (the rows this device read before), the sign-in
+// puts the device's changes on top of the backend's rows and writes back only when it did;
+// without one the backend's rows replace the device's, and nothing goes back.
+TEST_F(CloudReferenceTest, ASignInAppliesTheBackendsRowsWithTheListenersChangesAndPushesOnlyThem)
+{
+    const Playlist liked = samplePlaylist("Liked songs", {"l1"}, true);
+    const Playlist roadTrip = samplePlaylist("Road Trip", {"r1"});
+    const Playlist gym = samplePlaylist("Gym", {"g1"});
+    struct Case {
+        bool reference;
+        bool deviceMadeChill;
+        bool backendAddedGym;
+        QStringList applied;
+        bool pushed;
+    };
+    const QStringList both{"Liked songs", "Road Trip"};
+    const Case cases[] = {
+        {false, false, false, both, false},
+        {false, true, false, both, false}, // not the listener's: made before they signed in here
+        {false, false, true, both + QStringList{"Gym"}, false},
+        {false, true, true, both + QStringList{"Gym"}, false},
+        {true, false, false, both, false},
+        {true, true, false, both + QStringList{"Chill"}, true},
+        {true, false, true, both + QStringList{"Gym"}, false},
+        {true, true, true, both + QStringList{"Gym", "Chill"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "reference " << c.reference << ", Chill made here " << c.deviceMadeChill
+                                          << ", Gym added there " << c.backendAddedGym);
+        backend.clearOverrides();
+        freshSettings();
+        dbPath = tempRoot() + "/db-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/accounts.sqlite";
+        backend.addConfirmedUser(kMika, kPassword);
+        backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"}});
+        putPlaylists({liked, roadTrip});
+        AppState *s = &restart();
+        if (c.reference) {
+            logInThroughBackend(kMika, kPassword);
+            s = &restart(); // no backend session: what is done now is not confirmed
+        }
+        if (c.deviceMadeChill)
+            s->createPlaylist("Chill");
+        if (s->isLoggedIn())
+            s->logOut();
+        if (c.backendAddedGym)
+            putPlaylists({liked, roadTrip, gym});
+        ASSERT_TRUE(settled());
+        backend.http().clearRequests();
+
+        logInThroughBackend(kMika, kPassword);
+        EXPECT_EQ(names(s->playlists()), c.applied);
+        EXPECT_EQ(!pushes("libraries").isEmpty(), c.pushed);
+        EXPECT_TRUE(pushes("users").isEmpty()) << "the profile was not changed";
+        EXPECT_EQ(backendNames(), c.pushed ? c.applied : (c.backendAddedGym ? both + QStringList{"Gym"} : both));
+        EXPECT_FALSE(s->hasUnconfirmedChanges(kMika));
+    }
+}
+
+// Two reads out at once would merge the same changes twice and the later, failing one would
+// open the owed read again: "Try again" pressed while a read is out waits for it.
+TEST_F(CloudReferenceTest, OneReadAtATime)
+{
+    backend.addConfirmedUser(kMika, kPassword);
+    putPlaylists({samplePlaylist("Liked songs", {"l1"}, true)});
+    AppState &s = restart();
+    FakeResponse down;
+    down.status = 503;
+    down.body = "down";
+    backend.http().route("GET", "/rest/v1/libraries", down);
+    logInThroughBackend(kMika, kPassword);
+    ASSERT_TRUE(s.isLibraryUnread());
+    s.createPlaylist("Chill");
+    ASSERT_TRUE(settled());
+
+    backend.clearOverrides();
+    backend.setDelay("/rest/v1/libraries", 200);
+    backend.http().clearRequests();
+    for (int tap = 0; tap < 3; ++tap)
+        s.retryCloudRead();
+    ASSERT_TRUE(waitUntil([&] { return !s.isLibraryUnread(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requests("GET", "/rest/v1/libraries").size(), 1);
+    EXPECT_EQ(names(s.playlists()), (QStringList{"Liked songs", "Chill"}));
+    EXPECT_EQ(backendNames(), names(s.playlists()));
+}
+
+// After a restart nothing can be read until the listener signs in again: the notice says so
+// and its button signs out to the sign-in, where the read happens.
+TEST_F(CloudReferenceTest, AnOwedReadAfterARestartWaitsForTheNextSignInAndSaysSo)
+{
+    backend.addConfirmedUser(kMika, kPassword);
+    putPlaylists({samplePlaylist("Liked songs", {"l1"}, true), samplePlaylist("Road Trip", {"r1"})});
+    AppState &first = restart();
+    FakeResponse down;
+    down.status = 503;
+    down.body = "down";
+    backend.http().route("GET", "/rest/v1/libraries", down);
+    logInThroughBackend(kMika, kPassword);
+    EXPECT_FALSE(first.cloudReadWaitsForSignIn());
+    backend.clearOverrides();
+
+    AppState &s = restart();
+    EXPECT_TRUE(s.isLibraryUnread());
+    EXPECT_TRUE(s.cloudReadWaitsForSignIn());
+    s.createPlaylist("Offline Mix");
+    s.retryCloudRead(); // nothing to read with
+    EXPECT_TRUE(s.isLoggedIn());
+    s.signInToReadCloud();
+    EXPECT_FALSE(s.isLoggedIn());
+    logInThroughBackend(kMika, kPassword);
+    EXPECT_FALSE(s.isLibraryUnread());
+    EXPECT_EQ(names(s.playlists()), (QStringList{"Liked songs", "Road Trip", "Offline Mix"}));
+    EXPECT_EQ(backendNames(), names(s.playlists()));
+}
