@@ -250,8 +250,9 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
         if (!users->failed()) {
             if (users->found()) {
                 const bool publish = m_loggedIn && sameEmail(m_user.email, email);
-                applyUserRow(*account, cloudmerge::mergeUsers(record.users.base(), device, users->row), publish);
-                record.users = RowReference<UserRow>::of(users->row);
+                const UserRow merged = cloudmerge::mergeUsers(record.users.base(), device, users->row);
+                applyUserRow(*account, merged, publish);
+                record.users = RowReference<UserRow>::of(ledger::withDeviceValues(users->row, merged));
             } else {
                 record.users = RowReference<UserRow>::missing(baselineOf(record.users, ledger::usersOf(device)));
             }
@@ -263,7 +264,7 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
         if (!library->failed()) {
             if (library->found()) {
                 applyLibraryRow(cloudmerge::mergeLibrary(record.libraries.base(), device, library->row));
-                record.libraries = RowReference<LibraryRow>::of(library->row);
+                record.libraries = RowReference<LibraryRow>::of(ledger::withDeviceValues(library->row, device));
             } else {
                 record.libraries = RowReference<LibraryRow>::missing(baselineOf(record.libraries, ledger::libraryOf(device)));
             }
@@ -372,8 +373,12 @@ void AppState::migrateCloudKeys()
 
 void AppState::setCloudUnread(bool profile, bool library)
 {
-    if (!m_loggedIn)
+    if (!m_loggedIn) {
+        // Nobody's rows: the screens alone are told.
+        if (std::exchange(m_profileUnread, profile) != profile | std::exchange(m_libraryUnread, library) != library)
+            emit cloudReadChanged();
         return;
+    }
     ListenerRecord record = m_cloud->record(m_user.email);
     record.owesUsers = profile;
     record.owesLibraries = library;

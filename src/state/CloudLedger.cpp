@@ -91,6 +91,38 @@ LibraryRow libraryOf(const CloudSnapshot &s, const QSet<QString> &unreadable, co
     return out;
 }
 
+UserRow withDeviceValues(UserRow read, const UserRow &device)
+{
+    const QSet<QString> &bad = read.unreadable;
+    auto take = [&](const char *column, QString UserRow::*field) {
+        if (bad.contains(QLatin1String(column)))
+            read.*field = device.*field;
+    };
+    take("name", &UserRow::name);
+    take("username", &UserRow::username);
+    take("bio", &UserRow::bio);
+    take("avatar_url", &UserRow::avatarURL);
+    if (bad.contains(QStringLiteral("streak"))) {
+        read.streak = device.streak;
+        read.lastListened = device.lastListened;
+    }
+    return read;
+}
+
+LibraryRow withDeviceValues(LibraryRow read, const CloudSnapshot &device)
+{
+    const QSet<QString> &bad = read.unreadable;
+    if (bad.contains(kRecentlyPlayed))
+        read.recentlyPlayed = device.recentlyPlayed;
+    if (bad.contains(kPlaylists))
+        read.playlists = device.playlists;
+    if (bad.contains(kSavedAlbums))
+        read.savedAlbums = device.savedAlbums;
+    if (bad.contains(kFollowedArtists))
+        read.followedArtists = device.followedArtists;
+    return read;
+}
+
 bool differs(const CloudSnapshot &device, const RowReference<UserRow> &reference)
 {
     if (reference.kind == RowReference<UserRow>::Kind::Unknown)
@@ -114,8 +146,11 @@ bool differs(const CloudSnapshot &device, const RowReference<LibraryRow> &refere
     if (reference.kind == RowReference<LibraryRow>::Kind::Unknown)
         return true;
     LibraryRow r = reference.row;
+    // A column that cannot be read is not compared; one the row lacks is empty.
     auto emptyIfLacking = [&](auto &list, const QString &name) {
-        if (!list && !r.unreadable.contains(name))
+        if (r.unreadable.contains(name))
+            list.reset();
+        else if (!list)
             list.emplace();
     };
     emptyIfLacking(r.recentlyPlayed, kRecentlyPlayed);
@@ -179,12 +214,10 @@ QSet<QString> setOf(const QJsonValue &value)
     return out;
 }
 
-// A row in the form the backend holds it, unreadable columns left out and named.
+// A row in the form the backend holds it, with its unreadable columns named.
 QJsonObject usersRefToJson(const QString &email, const RowReference<UserRow> &ref)
 {
-    QJsonObject row = backend::usersRow(email, ref.row);
-    for (const QString &column : ref.row.unreadable)
-        row.remove(column);
+    const QJsonObject row = backend::usersRow(email, ref.row);
     return {{"kind", kindName(int(ref.kind))}, {"row", row}, {"unreadable", sorted(ref.row.unreadable)}};
 }
 

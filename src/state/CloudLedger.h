@@ -63,6 +63,12 @@ UserRow usersOf(const CloudSnapshot &snapshot, const QSet<QString> &unreadable =
 LibraryRow libraryOf(const CloudSnapshot &snapshot, const QSet<QString> &unreadable = {},
                      const QHash<QString, QJsonArray> &foreign = {});
 
+// A row read, with the device's values in the columns this version cannot read: those stay
+// the backend's, and the device's values there are what the listener's changes to them are
+// counted from.
+UserRow withDeviceValues(UserRow read, const UserRow &device);
+LibraryRow withDeviceValues(LibraryRow read, const CloudSnapshot &device);
+
 // Whether the device's values differ from the reference's row (columns this version cannot
 // read aside; a column the row lacks reads as empty); an Unknown reference always differs.
 // Only a Known row that does not differ spares a write.

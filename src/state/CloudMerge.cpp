@@ -186,8 +186,7 @@ UserRow mergeUsers(const std::optional<UserRow> &base, const CloudSnapshot &loca
 {
     const QSet<QString> &bad = remote.unreadable;
     auto field = [&](const char *column, QString UserProfile::*member, QString UserRow::*theirs) {
-        const bool baseHas = base && !base->unreadable.contains(QLatin1String(column));
-        return mergeField(bad, column, baseHas ? std::optional((*base).*theirs) : std::nullopt, local.profile.*member,
+        return mergeField(bad, column, base ? std::optional((*base).*theirs) : std::nullopt, local.profile.*member,
                           remote.*theirs);
     };
     UserRow out;
@@ -199,8 +198,7 @@ UserRow mergeUsers(const std::optional<UserRow> &base, const CloudSnapshot &loca
     out.streak = remote.streak;
     out.lastListened = remote.lastListened;
     const bool remoteUnreadable = bad.contains(QStringLiteral("streak")) || bad.contains(QStringLiteral("last_listened"));
-    const bool playedHere = !base || base->unreadable.contains(QStringLiteral("last_listened"))
-        || base->lastListened != local.lastListenedDate;
+    const bool playedHere = !base || base->lastListened != local.lastListenedDate;
     if (remoteUnreadable || (playedHere && local.lastListenedDate && !remote.lastListened)) {
         out.streak = local.listeningStreak;
         out.lastListened = local.lastListenedDate;

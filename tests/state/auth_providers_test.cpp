@@ -215,7 +215,8 @@ TEST_F(AuthProvidersTest, GoogleCreatesAnAccountWithTheNameAsReceived)
         EXPECT_EQ(account->name, stored);
         EXPECT_EQ(account->provider, "google");
         EXPECT_TRUE(account->passwordHash.isEmpty());
-        EXPECT_TRUE(s.needsProfileSetup());
+        // Once the backend said it holds no profile for the address.
+        EXPECT_TRUE(waitUntil([&] { return s.needsProfileSetup(); }));
     }
 }
 

@@ -502,9 +502,11 @@ TEST_F(PhotoPickerTest, WithoutADesktopChooserTheBuiltInDialogOpensAndCancels)
     EXPECT_TRUE(qml.named("nameField")) << "the sheet stays open";
 }
 
+// The listener here has no backend session (as after a restart): only a sign-in can read, and
+// the notice says so and offers it.
 TEST_F(ProfileScreenTest, AnUnreadProfileIsSaidAndReadWithItsTryAgain)
 {
-    const QString sentence = "Couldn't load your profile from the server. Showing what's on this device.";
+    const QString sentence = "Couldn't load your profile from the server. It will load when you sign in again.";
     AppState &s = startSignedIn();
     LibraryQmlHarness qml;
     ASSERT_TRUE(show(qml));
@@ -524,7 +526,7 @@ TEST_F(ProfileScreenTest, AnUnreadProfileIsSaidAndReadWithItsTryAgain)
     // A reader hears the sentence, then a button it can reach and press.
     const std::vector<AccessibleNode> tree = accessibleTree(qml.window.get());
     const AccessibleNode *said = findNode(tree, QAccessible::AlertMessage, sentence);
-    const AccessibleNode *button = findNode(tree, QAccessible::Button, "Try again");
+    const AccessibleNode *button = findNode(tree, QAccessible::Button, "Sign in");
     ASSERT_TRUE(said);
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->state.focusable);
