@@ -14,6 +14,8 @@ Item {
     property bool checkable: false
     property bool checked: false
     readonly property bool pressed: area.pressed && area.containsMouse
+    // Its keyboard focus ring, for a control that needs it drawn inside or in another colour.
+    readonly property alias focusRing: ring
     default property alias content: body.data
 
     signal clicked()
@@ -92,7 +94,7 @@ Item {
         }
     }
 
-    FocusRing {}
+    FocusRing { id: ring }
 
     MouseArea {
         id: area
