@@ -3,7 +3,7 @@ import Sorvane.Design
 
 // The design system's button: while pressed its content shrinks to `pressedScale` and
 // fades to 0.85, springing back on release. A tap calls `action` and emits clicked();
-// nothing happens while `interactive` is false.
+// nothing happens while `interactive` is false or the button is not shown.
 Item {
     id: root
     property real pressedScale: 0.96
@@ -21,7 +21,8 @@ Item {
     signal clicked()
 
     function trigger() {
-        if (!interactive)
+        // A control that is not shown does nothing, whatever key reaches it.
+        if (!interactive || !visible)
             return
         if (typeof action === "function")
             action()
