@@ -264,6 +264,8 @@ LibrarySheet {
                         MouseArea {
                             objectName: "bioBoxArea"
                             anchors.fill: parent
+                            // A pointer convenience: the bio itself is the control readers see.
+                            Accessible.ignored: true
                             cursorShape: Qt.IBeamCursor
                             onPressed: (mouse) => {
                                 if (bioScroll.contains(mapToItem(bioScroll, mouse.x, mouse.y))
