@@ -351,6 +351,7 @@ Item {
 
                         // Delete confirmation, uncovered when the remove control is tapped.
                         PressableStyle {
+                            id: deleteButton
                             objectName: "deleteButton"
                             anchors.right: parent.right
                             width: 80
@@ -362,7 +363,7 @@ Item {
                             focusRing.radius: 6
                             focusRing.border.color: SorvanePalette.accentDeep
                             action: function() {
-                                const fromKeyboard = activeFocus
+                                const fromKeyboard = deleteButton.activeFocus
                                 const at = row.index
                                 row.confirming = false
                                 if (editor.remove([at], editor.revision) && fromKeyboard)
