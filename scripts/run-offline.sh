@@ -7,9 +7,9 @@
 #
 # Arguments go to the stand-in (--fault catalogue=down, --seed-listener, see
 # tools/standin/README.md); those after "--" go to the app.
-# SORVANE_SKIP_BUILD=1 skips installing and building; SORVANE_STANDIN is the stand-in binary
-# (default: the one built in build/); SORVANE_OFFLINE_APP is the shell command that runs the app,
-# given the app arguments (default: bash scripts/run.sh). The tests set all three.
+# SORVANE_SKIP_BUILD=1 skips installing and building, here and in the default app command;
+# SORVANE_STANDIN is the stand-in binary (default: the one built in build/); SORVANE_OFFLINE_APP
+# is the shell command that runs the app, given the app arguments (default: bash scripts/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

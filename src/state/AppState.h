@@ -91,6 +91,7 @@ class AppState : public QObject {
     Q_PROPERTY(QVariant pendingVerification READ pendingVerificationVariant WRITE setPendingVerificationVariant NOTIFY pendingVerificationChanged)
     Q_PROPERTY(bool needsProfileSetup READ needsProfileSetup NOTIFY needsProfileSetupChanged)
     Q_PROPERTY(bool isAccountOnDeviceOnly READ isAccountOnDeviceOnly NOTIFY accountOnDeviceOnlyChanged)
+    Q_PROPERTY(bool isSignInOnDeviceOnly READ isSignInOnDeviceOnly NOTIFY accountOnDeviceOnlyChanged)
     Q_PROPERTY(bool isProfileUnread READ isProfileUnread NOTIFY cloudReadChanged)
     Q_PROPERTY(bool isLibraryUnread READ isLibraryUnread NOTIFY cloudReadChanged)
     Q_PROPERTY(bool cloudReadWaitsForSignIn READ cloudReadWaitsForSignIn NOTIFY cloudReadChanged)
@@ -368,6 +369,9 @@ public:
     // listener dismisses the notice or signs out. Its password or ID token is held in memory
     // for the retry alone and dropped with the notice.
     bool isAccountOnDeviceOnly() const { return m_deviceOnly.has_value(); }
+    // The device-only account came from a Google sign-in, not a sign-up: the account may well
+    // exist online already, the device just could not reach it.
+    bool isSignInOnDeviceOnly() const { return m_deviceOnly && !m_deviceOnly->googleIdToken.isEmpty(); }
     // Sends the signed-in listener's device-only sign-up again. On success the account is
     // made at the backend as by a sign-up (signed in, or waiting for the confirmed address)
     // and the mirror starts. Fails with serverUnreachable while the backend cannot be

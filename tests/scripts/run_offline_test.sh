@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run-offline.sh with a stand-in for the app that needs no display: the app gets the
 # endpoints of a stand-in that answers, its own arguments, and its exit status passes through; a
-# wrong stand-in option stops the try before the app runs; no stand-in is left running after.
+# wrong stand-in option stops the try before the app runs; no stand-in is left running after;
+# with SORVANE_SKIP_BUILD=1 the default app command (scripts/run.sh) installs and builds nothing.
 # Usage: run_offline_test.sh <source dir> <stand-in binary>
 set -euo pipefail
 src=$1
@@ -58,5 +59,24 @@ bash "$src/scripts/run-offline.sh" --no-such-option 2>"$work/err" >/dev/null || 
 [ "$rc" -ne 0 ] || fail "the script succeeded with a wrong stand-in option"
 [ ! -e "$work/app.args" ] || fail "the app ran without the stand-in"
 grep -q 'did not start' "$work/err" || fail "no word on the stand-in: $(cat "$work/err")"
+[ -z "$(standins)" ] || fail "a stand-in is left: $(standins)"
+
+# The default app command, in a copy of the scripts whose installer and build only leave a mark
+# and whose built app notes its arguments.
+tree=$work/tree
+mkdir -p "$tree/scripts" "$tree/build/src/app"
+cp "$src/scripts/run.sh" "$src/scripts/run-offline.sh" "$tree/scripts/"
+for step in install-deps build; do
+  printf 'touch "%s/%s.ran"\n' "$work" "$step" >"$tree/scripts/$step.sh"
+done
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/built-app.args"\n' "$work" >"$tree/build/src/app/sorvane"
+chmod +x "$tree/build/src/app/sorvane"
+rc=0
+env -u SORVANE_OFFLINE_APP bash "$tree/scripts/run-offline.sh" -- --three >/dev/null || rc=$?
+[ "$rc" -eq 0 ] || fail "the default app command ended with $rc"
+[ "$(cat "$work/built-app.args" 2>/dev/null)" = "--three" ] || fail "the built app did not start with its arguments"
+for step in install-deps build; do
+  [ ! -e "$work/$step.ran" ] || fail "SORVANE_SKIP_BUILD=1, yet $step.sh ran"
+done
 [ -z "$(standins)" ] || fail "a stand-in is left: $(standins)"
 echo "ok"

@@ -41,14 +41,6 @@ private:
     Outcome m_outcome;
 };
 
-QString idToken(const QJsonObject &payload)
-{
-    const auto b64 = [](const QByteArray &bytes) {
-        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    };
-    return b64(R"({"alg":"RS256"})") + "." + b64(QJsonDocument(payload).toJson(QJsonDocument::Compact)) + ".c2ln";
-}
-
 class AuthProvidersTest : public StateBackendTest {
 protected:
     void SetUp() override
@@ -80,7 +72,7 @@ protected:
         QJsonObject payload{{"email", email}, {"sub", "1"}};
         if (name)
             payload.insert("name", *name);
-        const QString token = idToken(payload);
+        const QString token = googleIdToken(payload);
         backend.http().route("POST", "/google/token",
                              FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
         if (backendKnowsToken)

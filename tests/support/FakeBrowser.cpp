@@ -5,12 +5,21 @@
 #include "platform/endpoints/Endpoints.h"
 #include "platform/webauth/WebAuthSession.h"
 
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
 #include <memory>
 
 namespace sorvane::test {
+
+QString googleIdToken(const QJsonObject &payload)
+{
+    const auto b64 = [](const QByteArray &bytes) {
+        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    return b64(R"({"alg":"RS256"})") + "." + b64(QJsonDocument(payload).toJson(QJsonDocument::Compact)) + ".c2ln";
+}
 
 BrowserVisit visitInBrowser(const QUrl &url, int timeoutMs)
 {

@@ -3,7 +3,9 @@
 #include "FakeHttpServer.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QNetworkReply>
+#include <QString>
 #include <QUrl>
 
 #include <QList>
@@ -27,6 +29,10 @@ BrowserVisit visitInBrowser(const QUrl &url, int timeoutMs = 5000);
 // Google's consent page, passed at once: a redirect back to the request's redirect_uri with
 // its state (or `state` instead) and `answer` ("code=..." or "error=...").
 FakeHttpServer::Handler googleConsent(const QByteArray &answer, std::optional<QByteArray> state = std::nullopt);
+
+// An ID token as Google's token endpoint hands it out, carrying `payload` (unsigned: only the
+// fake backend checks it, by its whole text).
+QString googleIdToken(const QJsonObject &payload);
 
 // Google sign-in in tests: a client id in the bundle, and the system browser replaced by a
 // list of the addresses it was asked to open (WebAuthSession::setOpener({}) restores it).

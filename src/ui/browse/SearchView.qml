@@ -4,7 +4,7 @@ import Sorvane.Design
 import Sorvane.Browse
 
 // The search tab's screen: the field, then the results for the trimmed query, or (while it is
-// blank) the recent searches when the field has focus, or the genre grid.
+// blank) the recent searches when the field or their list has focus, or the genre grid.
 Rectangle {
     id: root
     objectName: "searchView"
@@ -53,7 +53,9 @@ Rectangle {
             placeholder: "Artists, songs, albums"
             text: search.query
             onTextChanged: search.query = text
-            onFocusChange: (focused) => search.isFieldFocused = focused
+            // The recent searches show while the keyboard is in the field or in their list:
+            // Tab from the field walks into them instead of hiding them on the way.
+            onFocusChange: (focused) => search.isFieldFocused = focused || recents.activeFocus
             onSubmit: search.submitSearch()
         }
 
@@ -264,7 +266,9 @@ Rectangle {
             }
 
             RecentSearchesList {
+                id: recents
                 objectName: "recentSearches"
+                onActiveFocusChanged: search.isFieldFocused = field.isFocused || activeFocus
                 anchors.fill: parent
                 visible: search.content === SearchModel.Recents
                 search: search

@@ -6,19 +6,28 @@ import Sorvane.Design
 // Pointer taps never move focus, and the ring waits for the keyboard to be in use (a sheet
 // opened by a tap still puts focus on its first control), so pointer users never see it. When the target sits in a
 // scrolling view, the view scrolls to bring it into sight.
+// The ring stands out at least 3:1 from the theme's grounds (SorvanePalette.focus); where it
+// is drawn inside a control, it takes a colour that stands out from the control's fill.
 Rectangle {
     id: ring
+    objectName: "focusRing"
     property Item target: parent
-    readonly property bool shown: target !== null && target.activeFocus && KeyboardUse.active
+    // Drawn inside the control, for controls that fill their row or their list (a menu's
+    // items, a row's Delete): a ring round them would be cut off by the list, or fall on the
+    // rows beside.
+    property bool inside: false
+    // KeyboardUse is read first: the ring made first makes the watcher of keys, so the very
+    // first Tab of a run already counts as keyboard use.
+    readonly property bool shown: KeyboardUse.active && target !== null && target.activeFocus
 
     anchors.fill: parent
     // A clear gap between the control's own edge and the ring, so the two never read as one.
-    anchors.margins: -5
+    anchors.margins: inside ? 4 : -5
     // Small controls are capsules or circles; big ones (tiles, rows) have soft corners.
     radius: parent && parent.height <= 60 ? height / 2 : 16
     color: "transparent"
     border.width: 2
-    border.color: SorvanePalette.accent
+    border.color: SorvanePalette.focus
     antialiasing: true
     visible: shown
     z: 1000

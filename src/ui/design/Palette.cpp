@@ -18,6 +18,11 @@ Palette::ThemeColors Palette::colorsFor(SorvaneTheme::Value theme)
             QColor(42, 42, 48), QColor(166, 165, 172), QColor(22, 22, 26)};
 }
 
+QColor Palette::focusFor(SorvaneTheme::Value theme)
+{
+    return theme == SorvaneTheme::Light ? QColor(204, 60, 30) : accent();
+}
+
 Palette::Palette(ThemeManager &manager, QObject *parent)
     : QObject(parent)
     , m_manager(manager)

@@ -28,6 +28,7 @@ class Palette : public QObject {
     Q_PROPERTY(QColor violet READ violet CONSTANT)
     Q_PROPERTY(QColor success READ success CONSTANT)
     Q_PROPERTY(QColor textOnDark READ textOnDark CONSTANT)
+    Q_PROPERTY(QColor focus READ focus NOTIFY themeChanged)
 
 public:
     struct ThemeColors {
@@ -53,6 +54,10 @@ public:
     QColor border() const { return now().border; }
     QColor textSecondary() const { return now().textSecondary; }
     QColor card() const { return now().card; }
+    // The keyboard focus ring: the accent where it stands out 3:1 from the theme's background,
+    // surface and card, a deeper shade of it on the light theme, where the accent does not.
+    static QColor focusFor(SorvaneTheme::Value theme);
+    QColor focus() const { return focusFor(m_manager.current()); }
 
 signals:
     void themeChanged();

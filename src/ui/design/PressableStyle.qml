@@ -3,7 +3,7 @@ import Sorvane.Design
 
 // The design system's button: while pressed its content shrinks to `pressedScale` and
 // fades to 0.85, springing back on release. A tap calls `action` and emits clicked();
-// nothing happens while `interactive` is false.
+// nothing happens while `interactive` is false or the button is not shown.
 Item {
     id: root
     property real pressedScale: 0.96
@@ -14,12 +14,15 @@ Item {
     property bool checkable: false
     property bool checked: false
     readonly property bool pressed: area.pressed && area.containsMouse
+    // Its keyboard focus ring, for a control that needs it drawn inside or in another colour.
+    readonly property alias focusRing: ring
     default property alias content: body.data
 
     signal clicked()
 
     function trigger() {
-        if (!interactive)
+        // A control that is not shown does nothing, whatever key reaches it.
+        if (!interactive || !visible)
             return
         if (typeof action === "function")
             action()
@@ -92,7 +95,7 @@ Item {
         }
     }
 
-    FocusRing {}
+    FocusRing { id: ring }
 
     MouseArea {
         id: area

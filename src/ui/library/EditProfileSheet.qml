@@ -214,10 +214,13 @@ LibrarySheet {
                     MicroLabel { heading: false; text: "Bio" }
 
                     SmoothRect {
+                        objectName: "bioBox"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 110
                         color: SorvanePalette.surface
                         radius: 12
+
+                        FocusRing { target: bioEdit; radius: 17 }
 
                         Flickable {
                             id: bioScroll
@@ -253,6 +256,25 @@ LibrarySheet {
                                     else if (cursorRectangle.y + cursorRectangle.height > bioScroll.contentY + bioScroll.height)
                                         bioScroll.contentY = cursorRectangle.y + cursorRectangle.height - bioScroll.height
                                 }
+                            }
+                        }
+                        // The whole box is the bio's: a click off the text (below it, or in the
+                        // box's margin) puts the cursor at the end, where typing goes on. A click
+                        // on the text is the text's own.
+                        MouseArea {
+                            objectName: "bioBoxArea"
+                            anchors.fill: parent
+                            // A pointer convenience: the bio itself is the control readers see.
+                            Accessible.ignored: true
+                            cursorShape: Qt.IBeamCursor
+                            onPressed: (mouse) => {
+                                if (bioScroll.contains(mapToItem(bioScroll, mouse.x, mouse.y))
+                                        && bioEdit.contains(mapToItem(bioEdit, mouse.x, mouse.y))) {
+                                    mouse.accepted = false
+                                    return
+                                }
+                                bioEdit.forceActiveFocus(Qt.MouseFocusReason)
+                                bioEdit.cursorPosition = bioEdit.length
                             }
                         }
                     }

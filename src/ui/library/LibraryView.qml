@@ -165,29 +165,41 @@ Item {
             }
             Item { width: 1; height: 18; visible: unreadNotice.visible }
 
-            // The filter chips.
-            Flickable {
+            // The filter chips. The sideways scroll reaches past their place on all sides, so its
+            // clip leaves a chip's focus ring whole.
+            Item {
                 width: parent.width
                 height: chips.height
-                contentWidth: chips.width
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
 
-                Row {
-                    id: chips
-                    spacing: 8
+                Flickable {
+                    id: chipScroll
+                    readonly property real ringRoom: 8
+                    x: -ringRoom
+                    y: -ringRoom
+                    width: parent.width + 2 * ringRoom
+                    height: parent.height + 2 * ringRoom
+                    contentWidth: chips.width + 2 * ringRoom
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
 
-                    Repeater {
-                        model: vm.filters
+                    Row {
+                        id: chips
+                        x: chipScroll.ringRoom
+                        y: chipScroll.ringRoom
+                        spacing: 8
 
-                        Chip {
-                            required property string modelData
-                            objectName: "chip-" + modelData
-                            anchors.verticalCenter: parent.verticalCenter
-                            label: modelData
-                            isSelected: modelData === vm.filter
-                            action: function() { vm.filter = modelData }
+                        Repeater {
+                            model: vm.filters
+
+                            Chip {
+                                required property string modelData
+                                objectName: "chip-" + modelData
+                                anchors.verticalCenter: parent.verticalCenter
+                                label: modelData
+                                isSelected: modelData === vm.filter
+                                action: function() { vm.filter = modelData }
+                            }
                         }
                     }
                 }

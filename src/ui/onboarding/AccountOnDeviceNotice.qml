@@ -2,9 +2,10 @@ import QtQuick
 import Sorvane.Design
 import Sorvane.Onboarding
 
-// Said above whatever screen shows after a sign-up that reached no backend: the account lives
-// on this device alone until "Try again" sends the same sign-up once more. The notice goes
-// when that succeeds, when the listener closes it or signs out (AppState.isAccountOnDeviceOnly).
+// Said above whatever screen shows after a sign-up that reached no backend, or a Google sign-in
+// whose exchange could not reach it: the listener is on this device alone until "Try again"
+// sends the same sign-up or exchange once more. The notice goes when that succeeds, when the
+// listener closes it or signs out (AppState.isAccountOnDeviceOnly).
 Item {
     id: root
     objectName: "accountOnDeviceNotice"
@@ -53,7 +54,10 @@ Item {
                         id: sentence
                         objectName: "accountOnDeviceText"
                         width: parent.width
-                        text: "Your account couldn't be created online. It lives on this device for now."
+                        // A sign-in's account may exist online already: only the way there failed.
+                        text: root.appState && root.appState.isSignInOnDeviceOnly
+                              ? "Couldn't reach the server to sign you in online. You're signed in on this device for now."
+                              : "Your account couldn't be created online. It lives on this device for now."
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: Typography.body

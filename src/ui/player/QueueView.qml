@@ -32,6 +32,21 @@ Item {
     }
     Component.onCompleted: Qt.callLater(root.focusStart)
 
+    // After a Delete from the keyboard, the keyboard goes on to the row that took the deleted
+    // one's place (the one before, for the last), or to what follows an emptied list, rather
+    // than nowhere.
+    function focusAfterRemoval(index) {
+        if (list.count === 0) {
+            addToQueueButton.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        const at = Math.min(index, list.count - 1)
+        list.positionViewAtIndex(at, ListView.Contain)
+        const next = list.itemAtIndex(at)
+        if (next)
+            next.removeControl.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     implicitWidth: 375
     implicitHeight: 760
 
@@ -220,6 +235,7 @@ Item {
                     required property url artworkURL
 
                     property bool confirming: false
+                    readonly property alias removeControl: removeControl
                     // How far the row is swiped left (0 or less).
                     property real swipe: 0
                     Behavior on swipe {
@@ -335,15 +351,23 @@ Item {
 
                         // Delete confirmation, uncovered when the remove control is tapped.
                         PressableStyle {
+                            id: deleteButton
                             objectName: "deleteButton"
                             anchors.right: parent.right
                             width: 80
                             height: parent.height
                             visible: row.confirming
                             pressedScale: 1
+                            // It fills the row: the ring goes inside, dark on the accent.
+                            focusRing.inside: true
+                            focusRing.radius: 6
+                            focusRing.border.color: SorvanePalette.accentDeep
                             action: function() {
+                                const fromKeyboard = deleteButton.activeFocus
+                                const at = row.index
                                 row.confirming = false
-                                editor.remove([row.index], editor.revision)
+                                if (editor.remove([at], editor.revision) && fromKeyboard)
+                                    root.focusAfterRemoval(at)
                             }
 
                             Rectangle {
@@ -369,6 +393,7 @@ Item {
 
                             // The remove control.
                             Item {
+                                id: removeControl
                                 objectName: "removeControl"
                                 implicitWidth: 22
                                 implicitHeight: 22

@@ -87,6 +87,59 @@ TEST(BrowseScreens, SearchShowsResultsAndATapPlaysThemAsTheQueue)
     EXPECT_EQ(f.state->recentSearches(), QStringList{"Jazz"});
 }
 
+// With a recent search listed, Tab from the empty field walks into the list it shows, which
+// stays while the keyboard is in it; every stop is shown. A "Clear all" that is not shown does
+// nothing, whatever key reaches it. With no recent search, Tab goes to the first genre tile.
+TEST(BrowseScreens, TabFromTheSearchFieldReachesOnlyWhatIsShown)
+{
+    BrowseFixture f;
+    f.state->addRecentSearch("harbour");
+    BrowseQmlHarness h(f);
+    ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }"));
+    QQuickItem *view = h.find<QQuickItem>("searchView");
+    auto *input = view->property("field").value<QQuickItem *>()->property("input").value<QQuickItem *>();
+    h.click(input);
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "recentSearches") != nullptr; }));
+    const auto focused = [&] { return h.window->activeFocusItem(); };
+    const auto tab = [&](bool back = false) {
+        QTest::keyClick(h.window.get(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        return focused() ? focused()->objectName() : QString();
+    };
+
+    QStringList walked;
+    for (int i = 0; i < 3; ++i) {
+        walked.append(tab());
+        ASSERT_TRUE(focused() && focused()->isVisible()) << walked.last().toStdString();
+        EXPECT_TRUE(visibleItem(view, "recentSearches")) << "the list stays while the keyboard is in it";
+    }
+    EXPECT_EQ(walked, (QStringList{"clearRecents", "recent-harbour", "removeRecent-harbour"}));
+
+    // Out of the list and the field, the list goes. Under a query's results it stays hidden
+    // even with the keyboard in it, and its "Clear all", given the keyboard, does nothing.
+    view->forceActiveFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "browseGrid") != nullptr; }));
+    modelOf(view)->setProperty("query", "jazz");
+    QQuickItem *clearAll = h.named("clearRecents", false);
+    clearAll->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(clearAll->isVisible());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(h.window.get(), key);
+    EXPECT_EQ(f.state->recentSearches(), QStringList{"harbour"});
+    modelOf(view)->setProperty("query", "");
+
+    // Shown, "Clear all" clears; with nothing listed, Tab from the field goes to the genres.
+    h.click(input);
+    ASSERT_TRUE(waitUntil([&] { return visibleItem(view, "recentSearches") != nullptr; }));
+    ASSERT_EQ(tab(), "clearRecents");
+    QTest::keyClick(h.window.get(), Qt::Key_Return);
+    EXPECT_TRUE(f.state->recentSearches().isEmpty());
+    h.click(input);
+    tab();
+    const QList<QQuickItem *> tiles = h.items([](QQuickItem *i) { return i->isVisible() && i->objectName().startsWith("genreTile-"); });
+    ASSERT_FALSE(tiles.isEmpty());
+    EXPECT_EQ(focused(), tiles.first());
+}
+
 TEST(BrowseScreens, DetailScreensOpenOnTheTabsStackAndComeBack)
 {
     BrowseFixture f;

@@ -15,6 +15,7 @@
 #include "platform/endpoints/Endpoints.h"
 #include "platform/settings/SettingsStore.h"
 
+#include "FocusPicture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,17 @@ TEST_F(ThemeLoading, PaletteFollowsTheManagerOnEveryRead)
     EXPECT_LT(oled.color(QPalette::Window).lightness(), 20);
     EXPECT_EQ(light.color(QPalette::Highlight), Palette::accent());
     EXPECT_EQ(oled.color(QPalette::Highlight), Palette::accent());
+}
+
+// The focus ring's colour stands out 3:1 from every ground a control sits on, in every theme.
+TEST(FocusColour, StandsOutFromEveryThemesGrounds)
+{
+    for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
+        const Palette::ThemeColors colours = Palette::colorsFor(theme);
+        for (const QColor &ground : {colours.background, colours.surface, colours.card})
+            EXPECT_GE(test::contrast(Palette::focusFor(theme), ground), 3.0)
+                << SorvaneTheme::rawValue(theme).toStdString() << " on " << ground.name().toStdString();
+    }
 }
 
 TEST(TintPairs, KeyPicksPairFromUtf8Bytes)

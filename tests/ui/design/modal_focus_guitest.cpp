@@ -2,6 +2,7 @@
 // of sheet and the overflow menu keep Tab and Shift+Tab on their own controls, are named by
 // their title, hide what they cover when they cover it, and give the keyboard back to the
 // control that opened them when they close (or, that control gone, to the nearest one left).
+#include "FocusPicture.h"
 #include "Palette.h"
 #include "QmlHarness.h"
 #include "TestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace sorvane;
 using namespace sorvane::test;
 
 namespace {
@@ -177,6 +179,26 @@ INSTANTIATE_TEST_SUITE_P(EveryPiece, ModalFocusTest, ::testing::Range(0, int(pie
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
+
+// A menu's item reached from the keyboard shows a ring inside it, whole and standing out from
+// the menu round it, in every theme: its lighter fill alone is barely seen.
+TEST(ModalFocus, AMenuItemFromTheKeyboardShowsItsRing)
+{
+    QmlHarness qml;
+    QQuickItem *root = qml.load(pieces().last().qml);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    qml.named("opener")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    const auto focused = [&] { return qml.window->activeFocusItem(); };
+    ASSERT_TRUE(waitUntil([&] { return focused() && pieceNodeOf(focused()) && focused()->activeFocusOnTab(); }));
+    QTest::keyClick(qml.window.get(), Qt::Key_Down);
+    QQuickItem *item = focused();
+    ASSERT_TRUE(item && item->inherits("QQuickMenuItem")) << (item ? item->metaObject()->className() : "nothing");
+    QQuickItem *ring = focusRingOf(item);
+    ASSERT_TRUE(ring);
+    expectRingShowsInEveryTheme(ring, "menu-item-focus");
+}
 
 // The control that opened a dialog went with what the dialog did (a list entry that "Create"
 // replaced): the keyboard goes to the first control still shown where it was.

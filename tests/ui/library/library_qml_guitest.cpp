@@ -7,6 +7,7 @@
 
 #include "LibraryViewModel.h"
 
+#include "FocusPicture.h"
 #include "PlayerTestPage.h"
 
 #include <QQmlContext>
@@ -155,6 +156,23 @@ TEST_F(LibraryScreenTest, ShowsTheLikedSongsAndSwitchesBetweenFilters)
     EXPECT_FALSE(rows[0]->property("isActive").toBool());
 
     EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+// A filter chip reached by Tab shows its ring whole: the chips' sideways scroll no longer cuts
+// it top and bottom (or, for the first chip, at its start).
+TEST_F(LibraryScreenTest, AFilterChipFromTheKeyboardShowsItsWholeRing)
+{
+    start();
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    qml.named("sortButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+    QQuickItem *chip = qml.named("chip-Playlists");
+    ASSERT_EQ(qml.window->activeFocusItem(), chip);
+    QQuickItem *ring = focusRingOf(chip);
+    ASSERT_TRUE(ring && ring->isVisible());
+    expectRingShowsInEveryTheme(ring, "library-chip-focus");
 }
 
 TEST_F(LibraryScreenTest, ASeedingThatCouldNotReachTheCatalogueSaysSoAndTriesAgain)

@@ -6,6 +6,7 @@
 
 #include "AccessibleTree.h"
 #include "FakeFileChooserPortal.h"
+#include "FocusPicture.h"
 #include "PlayerTestPage.h"
 #include "PrivateSessionBus.h"
 #include "Theme.h"
@@ -187,6 +188,45 @@ TEST_F(ProfileScreenTest, EditingSheetShowsRefusalsAndSavesOnlyThroughSave)
     EXPECT_TRUE(sheetGone());
     EXPECT_EQ(s.user().name, "Ann B");
     EXPECT_EQ(qml.named("profileName")->property("text").toString(), "Ann B");
+}
+
+// The bio's box is the bio's all over: a click below its one line of text puts the cursor at the
+// end of it, and what is typed goes there, not into the name that had the keyboard. Reached by
+// Tab, the box shows its ring, whole and clear of its surroundings, and the text its cursor.
+TEST_F(ProfileScreenTest, TheBioBoxTakesAClickAnywhereAndShowsItsKeyboardFocus)
+{
+    AppState &s = startSignedIn("ann@example.com", "Ann Lee", "ann", "Old bio");
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    tap(qml, "editProfileButton");
+    QQuickItem *name = nullptr;
+    // Open once the keyboard is in the name, as the sheet puts it there when it is up.
+    ASSERT_TRUE(waitUntil([&] {
+        return (name = qml.named("nameField")) && name->property("input").value<QQuickItem *>()->hasActiveFocus();
+    }));
+    QQuickItem *box = qml.named("bioBox");
+    QQuickItem *bio = qml.named("bioEditor");
+    ASSERT_TRUE(box && bio);
+    EXPECT_EQ(box->height(), 110);
+
+    for (const QPointF at : {QPointF(box->width() / 2, box->height() - 12), QPointF(4, box->height() / 2)}) {
+        qml.click(box, at);
+        EXPECT_TRUE(bio->hasActiveFocus()) << "a click at " << at.x() << "," << at.y();
+        EXPECT_EQ(bio->property("cursorPosition").toInt(), bio->property("length").toInt());
+    }
+    qml.type(" tulip");
+    EXPECT_EQ(bio->property("text").toString(), "Old bio tulip");
+    EXPECT_EQ(name->property("text").toString(), "Ann Lee");
+    EXPECT_EQ(box->height(), 110);
+
+    // From the keyboard: back to the name, then Tab to the bio.
+    name->property("input").value<QQuickItem *>()->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 8 && !bio->hasActiveFocus(); ++i)
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+    ASSERT_TRUE(bio->hasActiveFocus());
+    EXPECT_TRUE(bio->property("cursorVisible").toBool());
+    expectRingShowsInEveryTheme(focusRingOf(box), "edit-profile-bio-focus");
+    EXPECT_EQ(s.user().bio, "Old bio") << "nothing saved without Save";
 }
 
 // Storage down while a picked photo goes up: the sheet says so under the fields and offers

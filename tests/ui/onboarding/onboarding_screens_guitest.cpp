@@ -8,6 +8,7 @@
 #include "OnboardingModel.h"
 #include "Theme.h"
 
+#include "FocusPicture.h"
 #include "OnboardingFakes.h"
 #include "TestSupport.h"
 
@@ -119,6 +120,22 @@ TEST_F(Screens, OnboardingWalkedByItsButtonsStoresThePickedGenres)
     EXPECT_EQ(SettingsStore::shared().boolValue(AppState::kOnboardedKey), true);
     EXPECT_TRUE(center->pendingRequests().isEmpty()) << "\"Not now\" asks for nothing";
     EXPECT_EQ(center->authorizationStatus(), AuthorizationStatus::NotDetermined);
+}
+
+// The very first key of a run already counts as keyboard use: the first Tab lands on "Skip"
+// and its ring shows at once, whole and standing out from the page, in every theme.
+TEST_F(Screens, TheFirstTabOfARunShowsItsRing)
+{
+    AppState state(uniquePath("accounts.sqlite"));
+    ASSERT_TRUE(qml.show("OnboardingFlow", &state));
+    ASSERT_TRUE(test::activateWindow(qml.window.get()));
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+    QQuickItem *skip = qml.find("skipButton");
+    ASSERT_TRUE(skip && skip->hasActiveFocus());
+    QQuickItem *ring = test::focusRingOf(skip);
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    test::expectRingShowsInEveryTheme(ring, "landing-skip-focus");
 }
 
 TEST_F(Screens, SwipesMoveThePagesAndKeepTheSelectionUntilSkip)

@@ -18,6 +18,8 @@
 #include "state/AppState.h"
 
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 
 using namespace sorvane;
@@ -293,6 +295,34 @@ TEST_F(SignInOnTheState, AnAccountMadeOnThisDeviceAloneIsSaidAndTryAgainMakesItO
     EXPECT_TRUE(backend.passwordIs("owl@x.io", "secret123"));
     EXPECT_TRUE(state->isLoggedIn());
     EXPECT_TRUE(FirebaseService::shared().hasAccessToken());
+}
+
+// A Google sign-in whose exchange met a backend outage goes on on this device. The account may
+// have lived online for years: the notice says the sign-in could not reach the backend, not
+// that an account could not be made, and still offers "Try again".
+TEST_F(GoogleOnTheLanding, AGoogleSignInThatCouldNotReachTheBackendIsSaidAsASignIn)
+{
+    const QString token = test::googleIdToken({{"email", "ada@x.io"}, {"sub", "1"}, {"name", "Ada"}});
+    backend.http().route("POST", "/google/token",
+                         test::FakeHttpServer::json(QJsonDocument(QJsonObject{{"id_token", token}}).toJson()));
+    backend.addGoogleIdToken(token, "ada@x.io");
+    backend.http().route("POST", "/auth/v1/token", test::FakeHttpServer::json("Service Unavailable", 503));
+    backend.http().route("GET", "/google/auth", test::googleConsent("code=c"));
+    tapGoogle();
+    EXPECT_EQ(test::visitInBrowser(opened.last()).status, 200);
+    ASSERT_TRUE(waitUntil([&] { return state->isLoggedIn(); }));
+    ASSERT_TRUE(state->isAccountOnDeviceOnly());
+
+    for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
+        ThemeManager::shared().setCurrent(theme);
+        OnboardingHarness notice;
+        ASSERT_TRUE(notice.show("AccountOnDeviceNotice", state.get()));
+        EXPECT_EQ(notice.textOf("accountOnDeviceText"),
+                  "Couldn't reach the server to sign you in online. You're signed in on this device for now.");
+        EXPECT_EQ(notice.find("accountOnDeviceRetry")->property("title").toString(), "Try again");
+        notice.save(QStringLiteral("signin-on-device-%1.png").arg(SorvaneTheme::rawValue(theme)));
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // build/artifacts/ for a look.
 
 #include "FakeHttpServer.h"
+#include "FocusPicture.h"
 #include "PlayerTestPage.h"
 #include "QmlHarness.h"
 #include "TestSupport.h"
@@ -534,6 +535,50 @@ Item {
     QTest::qWait(400);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(sheet->property("contentItem").value<QObject *>());
+}
+
+// From the keyboard, a row's "Delete" shows a ring drawn whole inside it (the button fills its
+// row), standing out from its accent, and once it has deleted its row the keyboard goes on to
+// the row that took its place, or past the emptied list.
+TEST_F(ScreensTest, QueueDeleteFromTheKeyboardShowsItsRingAndHandsTheFocusOn)
+{
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    screen->setProperty("showQueue", true);
+    ASSERT_TRUE(sheetAtRest(find("queueSheet")));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    QQuickItem *list = find("queueList");
+    const auto focused = [&] { return qml.window->activeFocusItem(); };
+    // The row's remove control, then Tab on to its "Delete".
+    const auto reachDelete = [&](QQuickItem *remove) -> QQuickItem * {
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+        for (int i = 0; i < 12 && focused() && focused()->objectName() != "deleteButton"; ++i)
+            QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+        return focused() && focused()->objectName() == "deleteButton" ? focused() : nullptr;
+    };
+
+    QQuickItem *del = reachDelete(findAll("removeControl", list)[1]);
+    ASSERT_TRUE(del);
+    QQuickItem *ring = focusRingOf(del);
+    expectRingShowsInEveryTheme(ring, "queue-delete-focus");
+
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"2", "4", "5"}));
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), "removeControl");
+    EXPECT_EQ(focused()->parentItem()->parentItem()->parentItem()->property("index").toInt(), 1) << "the row in its place";
+
+    // The last row left: the keyboard goes past the emptied list.
+    rig.player->removeFromQueue({0, 1});
+    ASSERT_TRUE(waitUntil([&] { return findAll("removeControl", list).size() == 1; }));
+    del = reachDelete(findAll("removeControl", list).value(0));
+    ASSERT_TRUE(del);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    EXPECT_TRUE(rig.player->queue()->songs().isEmpty());
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), "addToQueue");
 }
 
 TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)

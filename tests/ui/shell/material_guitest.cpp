@@ -4,6 +4,7 @@
 // the tint alone is drawn, opaque, so the stripes never show through. Under Xvfb the tests run
 // both ways, the hardware verdict taken in place of the driver's. Pictures go to the build's
 // artifacts folder.
+#include "FocusPicture.h"
 #include "QmlHarness.h"
 #include "ShellTestRig.h"
 
@@ -49,19 +50,6 @@ QRect sceneRect(QQuickItem *item, const QRectF &local, qreal dpr)
     const QRectF r = item->mapRectToScene(local);
     return QRect(QPoint(qRound(r.left() * dpr), qRound(r.top() * dpr)),
                  QPoint(qRound(r.right() * dpr) - 1, qRound(r.bottom() * dpr) - 1));
-}
-
-// WCAG relative luminance and contrast ratio of two opaque colours.
-double luminance(const QColor &c)
-{
-    const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QColor over(const QColor &top, double alpha, const QColor &below)
