@@ -69,13 +69,58 @@ std::optional<QList<T>> readColumn(const QJsonObject &row, const QString &column
     return std::move(read.items);
 }
 
+// A playlist another version wrote with songs this one cannot decode: the playlist with the
+// songs that decode, the others kept as received. Absent when the playlist itself is not one.
+std::optional<Playlist> salvagePlaylist(const QJsonValue &element, QJsonArray &unreadableSongs)
+{
+    const QJsonObject o = element.toObject();
+    const QJsonValue songs = o.value(QLatin1String("songs"));
+    QJsonObject shell = o;
+    shell.insert(QLatin1String("songs"), QJsonArray());
+    std::optional<Playlist> playlist = songs.isArray() ? Playlist::fromJson(shell) : std::nullopt;
+    if (!playlist)
+        return std::nullopt;
+    for (const QJsonValue &song : songs.toArray()) {
+        if (auto decoded = Song::fromJson(song))
+            playlist->songs.append(std::move(*decoded));
+        else
+            unreadableSongs.append(song);
+    }
+    return playlist;
+}
+
 } // namespace
+
+QString LibraryRow::songsKey(const QString &playlistId) { return QStringLiteral("playlists/") + playlistId; }
 
 LibraryRow LibraryRow::fromRow(const QJsonObject &row)
 {
     LibraryRow out;
     out.recentlyPlayed = readColumn<Song>(row, QStringLiteral("recently_played"), out);
     out.playlists = readColumn<Playlist>(row, QStringLiteral("playlists"), out);
+    // A playlist one of whose songs another version wrote is still the listener's playlist:
+    // the songs that decode are used, in its place, the others go back inside it.
+    if (out.playlists && out.foreign.contains(QStringLiteral("playlists"))) {
+        QJsonArray stillForeign;
+        QList<Playlist> inOrder;
+        const auto doc = json::parse(row.value(QLatin1String("playlists")).toString().toUtf8());
+        for (const QJsonValue &element : doc->array()) {
+            QJsonArray unreadableSongs;
+            if (std::optional<Playlist> playlist = Playlist::fromJson(element)) {
+                inOrder.append(std::move(*playlist));
+            } else if (std::optional<Playlist> salvaged = salvagePlaylist(element, unreadableSongs)) {
+                out.foreign.insert(songsKey(salvaged->idText()), unreadableSongs);
+                inOrder.append(std::move(*salvaged));
+            } else {
+                stillForeign.append(element);
+            }
+        }
+        out.playlists = std::move(inOrder);
+        if (stillForeign.isEmpty())
+            out.foreign.remove(QStringLiteral("playlists"));
+        else
+            out.foreign.insert(QStringLiteral("playlists"), stillForeign);
+    }
     out.savedAlbums = readColumn<AlbumItem>(row, QStringLiteral("saved_albums"), out);
     out.followedArtists = readColumn<ArtistItem>(row, QStringLiteral("followed_artists"), out);
     return out;
@@ -104,10 +149,24 @@ QJsonObject librariesRow(const QString &email, const QList<Song> &recentlyPlayed
                          const QList<AlbumItem> &savedAlbums, const QList<ArtistItem> &followedArtists,
                          const QHash<QString, QJsonArray> &foreign)
 {
+    QJsonArray playlistArray = toJsonArray(playlists);
+    for (qsizetype i = 0; i < playlistArray.size(); ++i) {
+        const auto songs = foreign.constFind(LibraryRow::songsKey(playlists[i].idText()));
+        if (songs == foreign.cend())
+            continue;
+        QJsonObject p = playlistArray[i].toObject();
+        QJsonArray all = p.value(QLatin1String("songs")).toArray();
+        for (const QJsonValue &song : *songs)
+            all.append(song);
+        p.insert(QLatin1String("songs"), all);
+        playlistArray[i] = p;
+    }
+    for (const QJsonValue &element : foreign.value("playlists"))
+        playlistArray.append(element);
     return QJsonObject{
         {"email", email},
         {"recently_played", encodeListColumn(recentlyPlayed, foreign.value("recently_played"))},
-        {"playlists", encodeListColumn(playlists, foreign.value("playlists"))},
+        {"playlists", QString::fromUtf8(json::compactWithEscapedSlashes(QJsonDocument(playlistArray)))},
         {"saved_albums", encodeListColumn(savedAlbums, foreign.value("saved_albums"))},
         {"followed_artists", encodeListColumn(followedArtists, foreign.value("followed_artists"))},
     };

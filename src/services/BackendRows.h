@@ -65,9 +65,12 @@ struct LibraryRow {
     std::optional<QList<AlbumItem>> savedAlbums;
     std::optional<QList<ArtistItem>> followedArtists;
     QSet<QString> unreadable;
-    QHash<QString, QJsonArray> foreign; // by column
+    // By column; and the songs this version cannot decode of a playlist it can, by songsKey.
+    QHash<QString, QJsonArray> foreign;
 
     bool operator==(const LibraryRow &) const = default;
+
+    static QString songsKey(const QString &playlistId);
 
     static LibraryRow fromRow(const QJsonObject &row);
 };
@@ -78,7 +81,8 @@ namespace backend {
 QJsonObject usersRow(const QString &email, const UserRow &profile);
 
 // The "libraries" row as written: the e-mail plus four columns of JSON text. `foreign`
-// elements (by column) follow the column's own records unchanged.
+// elements (by column) follow the column's own records unchanged; a playlist's own songs
+// that could not be decoded follow its songs.
 QJsonObject librariesRow(const QString &email, const QList<Song> &recentlyPlayed, const QList<Playlist> &playlists,
                          const QList<AlbumItem> &savedAlbums, const QList<ArtistItem> &followedArtists,
                          const QHash<QString, QJsonArray> &foreign = {});

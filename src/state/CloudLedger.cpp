@@ -88,6 +88,14 @@ LibraryRow libraryOf(const CloudSnapshot &s, const QSet<QString> &unreadable, co
     out.playlists = column(s.playlists, kPlaylists, unreadable, foreign, out.foreign);
     out.savedAlbums = column(s.savedAlbums, kSavedAlbums, unreadable, foreign, out.foreign);
     out.followedArtists = column(s.followedArtists, kFollowedArtists, unreadable, foreign, out.foreign);
+    // A playlist's songs that could not be decoded stay with it while the device has it.
+    if (out.playlists) {
+        for (const Playlist &p : s.playlists) {
+            const QString key = LibraryRow::songsKey(p.idText());
+            if (const auto songs = foreign.constFind(key); songs != foreign.cend() && !songs->isEmpty())
+                out.foreign.insert(key, *songs);
+        }
+    }
     return out;
 }
 

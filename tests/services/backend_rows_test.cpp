@@ -133,6 +133,40 @@ TEST(LibraryRowReading, ElementsThisVersionCannotDecodeAreWrittenBack)
     EXPECT_EQ(again.foreign.size(), 1);
 }
 
+// A playlist one of whose songs another version wrote keeps its place and the songs that
+// decode; the other song goes back inside it, after its own, and nowhere else.
+TEST(LibraryRowReading, APlaylistWithASongThisVersionCannotDecodeIsStillThePlaylist)
+{
+    Playlist liked;
+    liked.name = "Liked songs";
+    liked.isLikedSongs = true;
+    Song good;
+    good.id = "1";
+    good.title = "Good";
+    liked.songs = {good};
+    Playlist after;
+    after.name = "After";
+    const QJsonObject odd{{"id", 7}, {"title", "Odd"}};
+    QJsonObject likedJson = liked.toJson();
+    likedJson.insert("songs", QJsonArray{good.toJson(), odd});
+    const QJsonArray column{likedJson, after.toJson()};
+    const QJsonObject row{{"playlists", QString::fromUtf8(QJsonDocument(column).toJson(QJsonDocument::Compact))}};
+
+    const LibraryRow read = LibraryRow::fromRow(row);
+    EXPECT_EQ(read.playlists, (QList<Playlist>{liked, after}));
+    EXPECT_FALSE(read.foreign.contains("playlists"));
+    const QString key = LibraryRow::songsKey(liked.idText());
+    EXPECT_EQ(read.foreign.value(key), QJsonArray{odd});
+
+    const QJsonObject written = backend::librariesRow("a@x.com", {}, *read.playlists, {}, {}, read.foreign);
+    const QJsonArray back = QJsonDocument::fromJson(written.value("playlists").toString().toUtf8()).array();
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].toObject().value("songs").toArray(), (QJsonArray{good.toJson(), odd}));
+    const LibraryRow again = LibraryRow::fromRow(written);
+    EXPECT_EQ(again.playlists, read.playlists);
+    EXPECT_EQ(again.foreign, read.foreign);
+}
+
 TEST(RowWriting, ColumnsAndTheirForms)
 {
     UserRow profile{"Ann", "ann", "Hi", 5, std::nullopt, ""};
