@@ -1,5 +1,7 @@
 #include "StateBackendFixture.h"
 
+#include "ManualClock.h"
+
 #include <gtest/gtest.h>
 
 using namespace sorvane;
@@ -156,4 +158,71 @@ TEST_F(CloudReferenceTest, AnOwedReadAfterARestartWaitsForTheNextSignInAndSaysSo
     EXPECT_FALSE(s.isLibraryUnread());
     EXPECT_EQ(names(s.playlists()), (QStringList{"Liked songs", "Road Trip", "Offline Mix"}));
     EXPECT_EQ(backendNames(), names(s.playlists()));
+}
+
+// A read sent when the session has expired, and its renewal refused: the session ends and
+// the read goes out without it (or is refused under it). Its "no row" is nobody's answer:
+// nothing is taken, the read stays owed, and nothing is written.
+TEST_F(CloudReferenceTest, AReadAnsweredAfterTheSessionEndedCountsForNothing)
+{
+    test::ManualClock clock("UTC");
+    backend.addConfirmedUser(kMika, kPassword);
+    backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"}});
+    putPlaylists({samplePlaylist("Liked songs", {"l1"}, true), samplePlaylist("Road Trip", {"r1"})});
+    AppState &s = restart();
+    FakeResponse down;
+    down.status = 503;
+    down.body = "down";
+    backend.http().route("GET", "/rest/v1/users", down);
+    backend.http().route("GET", "/rest/v1/libraries", down);
+    logInThroughBackend(kMika, kPassword);
+    ASSERT_TRUE(s.isLibraryUnread());
+    s.createPlaylist("Chill");
+    ASSERT_TRUE(settled());
+
+    // The users row's read ends the session; the library row's goes out after it.
+    backend.clearOverrides();
+    backend.revokeSessions(true);
+    clock.advanceSecs(2 * 3600); // past the token's expiry: renewed before the read is sent
+    backend.http().clearRequests();
+    s.retryCloudRead();
+    ASSERT_TRUE(waitUntil([&] { return !service.hasAccessToken(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(s.isLibraryUnread());
+    EXPECT_EQ(names(s.playlists()), (QStringList{"Liked songs", "Chill"}));
+    EXPECT_EQ(backendNames(), (QStringList{"Liked songs", "Road Trip"}));
+    EXPECT_TRUE(pushes("libraries").isEmpty());
+    EXPECT_TRUE(s.hasUnconfirmedChanges(kMika));
+    EXPECT_TRUE(s.cloudReadWaitsForSignIn()) << "only a sign-in can read now";
+}
+
+// While the profile is unread its fields show the device's placeholders: saving them would
+// replace the backend's profile, so neither Edit profile nor profile set-up saves, and the
+// sheet says why instead of asking for a username.
+TEST_F(CloudReferenceTest, NothingTypedOverAnUnreadProfileReplacesTheBackends)
+{
+    backend.addConfirmedUser(kMika, kPassword);
+    backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"}, {"bio", "Hi"}});
+    AppState &s = restart();
+    FakeResponse down;
+    down.status = 503;
+    down.body = "down";
+    backend.http().route("GET", "/rest/v1/users", down);
+    logInThroughBackend(kMika, kPassword);
+    ASSERT_TRUE(s.isProfileUnread());
+    EXPECT_FALSE(s.needsProfileSetup());
+
+    const ProfileResult edit = s.updateProfile("Listener", "typedtogetpast", "");
+    EXPECT_FALSE(edit.ok());
+    EXPECT_EQ(edit.error(), "Your profile hasn't loaded from the server yet. Try again once it has.");
+    EXPECT_FALSE(s.completeProfile("typedtogetpast", "").ok());
+    EXPECT_TRUE(s.user().username.isEmpty());
+
+    backend.clearOverrides();
+    s.retryCloudRead();
+    ASSERT_TRUE(waitUntil([&] { return !s.isProfileUnread(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(s.user().username, "mika");
+    EXPECT_EQ(backend.row("users", kMika)->value("username"), "mika");
+    EXPECT_EQ(backend.row("users", kMika)->value("bio"), "Hi");
 }
