@@ -272,9 +272,12 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
         }
     }
     if (counts) {
-        m_cloud->rowRead(email, users && !users->failed(), library && !library->failed());
+        const bool usersRead = users && !users->failed();
+        const bool libraryRead = library && !library->failed();
+        m_cloud->rowRead(email, usersRead, libraryRead);
         m_cloud->setRowsRead(email, read);
-        m_cloud->setRecord(email, record);
+        // A row read sets its reference anew: nothing to compare.
+        m_cloud->setRecord(email, record, !usersRead && !libraryRead);
     }
     setReadingProfile(false);
     refreshCloudUnread();

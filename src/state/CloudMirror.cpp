@@ -167,11 +167,18 @@ void CloudMirror::pushDone(const EncodedMirror &rows, Sent taken, std::pair<quin
     // read may or may not hold this push, and the read's copy is the one known.
     const std::pair<quint64, quint64> now = m_readEpochs.value(key);
     ListenerRecord record = m_records.value(key);
-    if (taken.users && rows.usersSent && now.first == epochs.first)
+    bool changed = false;
+    if (taken.users && rows.usersSent && now.first == epochs.first) {
         record.users = RowReference<UserRow>::of(*rows.usersSent);
-    if (taken.libraries && rows.librariesSent && now.second == epochs.second)
+        changed = true;
+    }
+    if (taken.libraries && rows.librariesSent && now.second == epochs.second) {
         record.libraries = RowReference<LibraryRow>::of(*rows.librariesSent);
-    setRecord(key, record);
+        changed = true;
+    }
+    // What was sent differed from what was held, or it would not have been sent.
+    if (changed)
+        setRecord(key, record, false);
     const bool ok = taken.users && taken.libraries;
     m_failures = ok ? 0 : m_failures + 1;
     if (m_waiting) {
@@ -286,10 +293,10 @@ void CloudMirror::reset()
 
 // ---- Records ----
 
-void CloudMirror::setRecord(const QString &email, const ListenerRecord &record)
+void CloudMirror::setRecord(const QString &email, const ListenerRecord &record, bool unlessSame)
 {
     const QString key = email.toLower();
-    if (key.isEmpty() || m_records.value(key) == record)
+    if (key.isEmpty() || (unlessSame && m_records.value(key) == record))
         return;
     if (record.isEmpty())
         m_records.remove(key);

@@ -99,7 +99,9 @@ public:
     // ---- Records (lower-cased e-mails) ----
     ListenerRecord record(const QString &email) const { return m_records.value(email.toLower()); }
     // Stores `record` (an empty one is forgotten); recordChanged tells AppState to store it.
-    void setRecord(const QString &email, const ListenerRecord &record);
+    // `unlessSame`: a record equal to the one held changes nothing (comparing walks whole
+    // libraries, so callers that know it changed skip it).
+    void setRecord(const QString &email, const ListenerRecord &record, bool unlessSame = true);
     // As stored; emits nothing.
     void loadRecord(const QString &email, const ListenerRecord &record);
     QStringList listeners() const;
