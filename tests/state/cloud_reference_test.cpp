@@ -41,6 +41,22 @@ protected:
     {
         backend.putRow("libraries", QJsonObject{{"email", kMika}, {"playlists", columnText(playlists)}});
     }
+    // Mika, whose backend holds a profile and these playlists, signs in on a new device while
+    // the tables named answer 503 to every read.
+    AppState &signInWhileDown(const QStringList &tables, const QList<Playlist> &playlists)
+    {
+        backend.addConfirmedUser(kMika, kPassword);
+        backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"}, {"bio", "Hi"}});
+        putPlaylists(playlists);
+        AppState &s = restart();
+        FakeResponse down;
+        down.status = 503;
+        down.body = "down";
+        for (const QString &table : tables)
+            backend.http().route("GET", "/rest/v1/" + table, down);
+        logInThroughBackend(kMika, kPassword);
+        return s;
+    }
 };
 
 } // namespace
@@ -107,14 +123,7 @@ TEST_F(CloudReferenceTest, ASignInAppliesTheBackendsRowsWithTheListenersChangesA
 // open the owed read again: "Try again" pressed while a read is out waits for it.
 TEST_F(CloudReferenceTest, OneReadAtATime)
 {
-    backend.addConfirmedUser(kMika, kPassword);
-    putPlaylists({samplePlaylist("Liked songs", {"l1"}, true)});
-    AppState &s = restart();
-    FakeResponse down;
-    down.status = 503;
-    down.body = "down";
-    backend.http().route("GET", "/rest/v1/libraries", down);
-    logInThroughBackend(kMika, kPassword);
+    AppState &s = signInWhileDown({"libraries"}, {samplePlaylist("Liked songs", {"l1"}, true)});
     ASSERT_TRUE(s.isLibraryUnread());
     s.createPlaylist("Chill");
     ASSERT_TRUE(settled());
@@ -135,14 +144,8 @@ TEST_F(CloudReferenceTest, OneReadAtATime)
 // and its button signs out to the sign-in, where the read happens.
 TEST_F(CloudReferenceTest, AnOwedReadAfterARestartWaitsForTheNextSignInAndSaysSo)
 {
-    backend.addConfirmedUser(kMika, kPassword);
-    putPlaylists({samplePlaylist("Liked songs", {"l1"}, true), samplePlaylist("Road Trip", {"r1"})});
-    AppState &first = restart();
-    FakeResponse down;
-    down.status = 503;
-    down.body = "down";
-    backend.http().route("GET", "/rest/v1/libraries", down);
-    logInThroughBackend(kMika, kPassword);
+    AppState &first = signInWhileDown({"libraries"}, {samplePlaylist("Liked songs", {"l1"}, true),
+                                                      samplePlaylist("Road Trip", {"r1"})});
     EXPECT_FALSE(first.cloudReadWaitsForSignIn());
     backend.clearOverrides();
 
@@ -166,16 +169,8 @@ TEST_F(CloudReferenceTest, AnOwedReadAfterARestartWaitsForTheNextSignInAndSaysSo
 TEST_F(CloudReferenceTest, AReadAnsweredAfterTheSessionEndedCountsForNothing)
 {
     test::ManualClock clock("UTC");
-    backend.addConfirmedUser(kMika, kPassword);
-    backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"}});
-    putPlaylists({samplePlaylist("Liked songs", {"l1"}, true), samplePlaylist("Road Trip", {"r1"})});
-    AppState &s = restart();
-    FakeResponse down;
-    down.status = 503;
-    down.body = "down";
-    backend.http().route("GET", "/rest/v1/users", down);
-    backend.http().route("GET", "/rest/v1/libraries", down);
-    logInThroughBackend(kMika, kPassword);
+    AppState &s = signInWhileDown({"users", "libraries"}, {samplePlaylist("Liked songs", {"l1"}, true),
+                                                          samplePlaylist("Road Trip", {"r1"})});
     ASSERT_TRUE(s.isLibraryUnread());
     s.createPlaylist("Chill");
     ASSERT_TRUE(settled());
@@ -201,14 +196,7 @@ TEST_F(CloudReferenceTest, AReadAnsweredAfterTheSessionEndedCountsForNothing)
 // sheet says why instead of asking for a username.
 TEST_F(CloudReferenceTest, NothingTypedOverAnUnreadProfileReplacesTheBackends)
 {
-    backend.addConfirmedUser(kMika, kPassword);
-    backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"}, {"bio", "Hi"}});
-    AppState &s = restart();
-    FakeResponse down;
-    down.status = 503;
-    down.body = "down";
-    backend.http().route("GET", "/rest/v1/users", down);
-    logInThroughBackend(kMika, kPassword);
+    AppState &s = signInWhileDown({"users"}, {});
     ASSERT_TRUE(s.isProfileUnread());
     EXPECT_FALSE(s.needsProfileSetup());
 

@@ -28,6 +28,23 @@ using sorvane::test::waitUntil;
 
 namespace {
 
+// The notice of a sign-up or sign-in that went on on this device alone, in every theme: its
+// words and its "Try again"; saved as PREFIX-THEME.png.
+void expectDeviceOnlyNotice(AppState *state, const QString &words, const QString &prefix)
+{
+    for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
+        SCOPED_TRACE(SorvaneTheme::rawValue(theme).toStdString());
+        ThemeManager::shared().setCurrent(theme);
+        OnboardingHarness notice;
+        ASSERT_TRUE(notice.show("AccountOnDeviceNotice", state));
+        EXPECT_EQ(notice.textOf("accountOnDeviceText"), words);
+        EXPECT_EQ(notice.find("accountOnDeviceRetry")->property("title").toString(), "Try again");
+        EXPECT_FALSE(notice.find("accountOnDeviceError"));
+        notice.save(QStringLiteral("%1-%2.png").arg(prefix, SorvaneTheme::rawValue(theme)));
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
 class SignInOnTheState : public ::testing::Test {
 protected:
     void SetUp() override
@@ -268,17 +285,8 @@ TEST_F(SignInOnTheState, AnAccountMadeOnThisDeviceAloneIsSaidAndTryAgainMakesItO
     ASSERT_TRUE(waitUntil([&] { return state->isLoggedIn(); }));
     ASSERT_TRUE(state->isAccountOnDeviceOnly());
 
-    for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
-        ThemeManager::shared().setCurrent(theme);
-        OnboardingHarness notice;
-        ASSERT_TRUE(notice.show("AccountOnDeviceNotice", state.get()));
-        EXPECT_EQ(notice.textOf("accountOnDeviceText"),
-                  "Your account couldn't be created online. It lives on this device for now.");
-        EXPECT_EQ(notice.find("accountOnDeviceRetry")->property("title").toString(), "Try again");
-        EXPECT_FALSE(notice.find("accountOnDeviceError"));
-        notice.save(QStringLiteral("account-on-device-%1.png").arg(SorvaneTheme::rawValue(theme)));
-    }
-    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+    expectDeviceOnlyNotice(state.get(), "Your account couldn't be created online. It lives on this device for now.",
+                           "account-on-device");
 
     OnboardingHarness notice;
     ASSERT_TRUE(notice.show("AccountOnDeviceNotice", state.get()));
@@ -313,16 +321,9 @@ TEST_F(GoogleOnTheLanding, AGoogleSignInThatCouldNotReachTheBackendIsSaidAsASign
     ASSERT_TRUE(waitUntil([&] { return state->isLoggedIn(); }));
     ASSERT_TRUE(state->isAccountOnDeviceOnly());
 
-    for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
-        ThemeManager::shared().setCurrent(theme);
-        OnboardingHarness notice;
-        ASSERT_TRUE(notice.show("AccountOnDeviceNotice", state.get()));
-        EXPECT_EQ(notice.textOf("accountOnDeviceText"),
-                  "Couldn't reach the server to sign you in online. You're signed in on this device for now.");
-        EXPECT_EQ(notice.find("accountOnDeviceRetry")->property("title").toString(), "Try again");
-        notice.save(QStringLiteral("signin-on-device-%1.png").arg(SorvaneTheme::rawValue(theme)));
-    }
-    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+    expectDeviceOnlyNotice(state.get(),
+                           "Couldn't reach the server to sign you in online. You're signed in on this device for now.",
+                           "signin-on-device");
 }
 
 } // namespace
