@@ -212,6 +212,24 @@ TEST_F(AuthProvidersTest, GoogleCreatesAnAccountWithTheNameAsReceived)
     }
 }
 
+// A listener whose backend profile has a username, new to this device: profile set-up (whose
+// answers would replace that profile) is never shown, not even while the row is being read.
+TEST_F(AuthProvidersTest, GoogleShowsNoProfileSetUpBeforeTheProfileIsRead)
+{
+    AppState &s = startWithGoogle();
+    backend.putRow("users", QJsonObject{{"email", "ada@example.com"}, {"name", "Ada L"}, {"username", "ada"}});
+    backend.setDelay("/rest/v1/users", 200);
+    bool setUpShown = false;
+    QObject::connect(&s, &AppState::needsProfileSetupChanged, &s, [&] { setUpShown |= s.needsProfileSetup(); });
+    googleWillSignIn("ada@example.com", QString("Ada"));
+    ASSERT_TRUE(googleSignIn()->result());
+    EXPECT_FALSE(s.needsProfileSetup());
+    ASSERT_TRUE(waitUntil([&] { return s.user().username == "ada"; }));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(setUpShown);
+    EXPECT_EQ(backend.row("users", "ada@example.com")->value("username"), "ada");
+}
+
 TEST_F(AuthProvidersTest, GoogleSignsIntoTheEmailAccountOfTheSameAddress)
 {
     AppState &s = startWithGoogle();
