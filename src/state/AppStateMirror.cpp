@@ -348,8 +348,13 @@ void AppState::migrateCloudKeys()
     const auto window = store.bytesValue(windowKey);
     if (!unsynced && !window)
         return;
-    if (m_cloudHolder.isEmpty() && m_loggedIn)
-        setCloudHolder(m_user.email);
+    QStringList marked;
+    if (const auto doc = unsynced ? json::parse(*unsynced) : std::nullopt; doc && doc->isArray())
+        for (const QJsonValue &v : doc->array())
+            if (v.isString() && !v.toString().isEmpty())
+                marked.append(v.toString());
+    if (m_cloudHolder.isEmpty() && (m_loggedIn || !marked.isEmpty()))
+        setCloudHolder(m_loggedIn ? m_user.email : marked.first());
     if (const auto doc = window ? json::parse(*window) : std::nullopt; doc && doc->isObject()) {
         const QJsonObject o = doc->object();
         const QString email = o.value("email").toString().toLower();

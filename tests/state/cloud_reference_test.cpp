@@ -1,6 +1,7 @@
 #include "StateBackendFixture.h"
 
 #include "ManualClock.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -213,4 +214,24 @@ TEST_F(CloudReferenceTest, NothingTypedOverAnUnreadProfileReplacesTheBackends)
     EXPECT_EQ(s.user().username, "mika");
     EXPECT_EQ(backend.row("users", kMika)->value("username"), "mika");
     EXPECT_EQ(backend.row("users", kMika)->value("bio"), "Hi");
+}
+
+// What an earlier version left (a listener marked as owing changes, no reference) is read
+// once: the marked listener's values are theirs, and their next sign-in loses none of them.
+TEST_F(CloudReferenceTest, AnEarlierVersionsMarkKeepsTheListenersChanges)
+{
+    backend.addConfirmedUser(kMika, kPassword);
+    backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"}});
+    putPlaylists({samplePlaylist("Liked songs", {"l1"}, true), samplePlaylist("Road Trip", {"r1"})});
+    AppState &before = restart();
+    before.createPlaylist("Made before the update");
+    before.flushPending();
+    SettingsStore::shared().setBytes(AppState::kUnsyncedKey, R"(["mika@example.com"])");
+
+    AppState &s = restart();
+    s.flushPending();
+    EXPECT_FALSE(SettingsStore::shared().contains(AppState::kUnsyncedKey));
+    logInThroughBackend(kMika, kPassword);
+    EXPECT_EQ(names(s.playlists()), (QStringList{"Liked songs", "Road Trip", "Made before the update"}));
+    EXPECT_EQ(backendNames(), names(s.playlists()));
 }
