@@ -105,7 +105,7 @@ void AppState::takeDeviceFor(const Account &account)
         ListenerRecord held = m_cloud->record(m_cloudHolder);
         CloudSnapshot device = cloudSnapshot();
         // The profile lives in each listener's account: only the rest is put aside.
-        if (const std::optional<UserRow> users = held.users.base()) {
+        if (const std::optional<UserRow> users = held.users.values()) {
             device.profile.name = users->name;
             device.profile.username = users->username;
             device.profile.bio = users->bio;
@@ -120,7 +120,7 @@ void AppState::takeDeviceFor(const Account &account)
     if (mine.aside)
         values = *std::exchange(mine.aside, std::nullopt);
     else
-        ledger::applyDeviceWide(values, mine.users.base(), mine.libraries.base());
+        ledger::applyDeviceWide(values, mine.users.values(), mine.libraries.values());
     values.profile = account.profile();
     if (mine.users.kind == RowReference<UserRow>::Kind::Unknown)
         mine.users = RowReference<UserRow>::assumed(ledger::usersOf(values));

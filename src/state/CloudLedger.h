@@ -34,6 +34,8 @@ struct RowReference {
     {
         return kind == Kind::Assumed || kind == Kind::Known ? std::optional<Row>(row) : std::nullopt;
     }
+    // The listener's values it holds (the row, or what the device held when a read found none).
+    std::optional<Row> values() const { return kind == Kind::Unknown ? std::nullopt : std::optional<Row>(row); }
     static RowReference assumed(Row row) { return {Kind::Assumed, std::move(row)}; }
     static RowReference missing(Row deviceThen) { return {Kind::Missing, std::move(deviceThen)}; }
     static RowReference of(Row row) { return {Kind::Known, std::move(row)}; }
