@@ -146,9 +146,10 @@ struct Setup {
     void change()
     {
         state->cloudMirror()->mute();
-        state->toggleLike(bench::likedLibrary().songs.first());
+        state->toggleLike(song);
         state->cloudMirror()->unmute();
     }
+    const Song song = bench::likedLibrary().songs.first();
 
     void waitIdle()
     {

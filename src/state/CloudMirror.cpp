@@ -8,6 +8,7 @@
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -298,10 +299,9 @@ void CloudMirror::setRecord(const QString &email, const ListenerRecord &record, 
     const QString key = email.toLower();
     if (key.isEmpty() || (unlessSame && m_records.value(key) == record))
         return;
-    if (record.isEmpty())
-        m_records.remove(key);
-    else
-        m_records.insert(key, record);
+    ListenerRecord replaced = record.isEmpty() ? m_records.take(key) : std::exchange(m_records[key], record);
+    // It may hold the last copy of a large library: freeing that is left to the thread pool.
+    QThreadPool::globalInstance()->start([replaced = std::move(replaced)] {});
     emit recordChanged(key);
 }
 
