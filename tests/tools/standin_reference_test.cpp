@@ -82,6 +82,13 @@ protected:
         return services.backend().row("users", email).value_or(QJsonObject());
     }
     QStringList devicePlaylists() const { return names(state->playlists()); }
+    qsizetype writes()
+    {
+        qsizetype n = 0;
+        for (const RecordedRequest &r : services.server().requests())
+            n += r.method == "POST" && r.path.startsWith("/rest/v1/");
+        return n;
+    }
 
     // Another device of the listener's writes a row as it holds it.
     void anotherDeviceWrites(const QString &table, const QJsonObject &row)
@@ -275,9 +282,11 @@ TEST_F(StandinReferenceTest, AColumnThisVersionCannotReadIsLeftToTheBackend)
     renamed[1].name = "Road Trip (long way)";
     anotherDeviceWrites("libraries", QJsonObject{{"email", kMika}, {"playlists", columnText(renamed)}});
     // Ten idle minutes: whatever was planned runs, nothing is.
+    const qsizetype written = writes();
     for (int minute = 0; minute < 10; ++minute)
         runPlanned();
     EXPECT_TRUE(planned.isEmpty());
+    EXPECT_EQ(writes(), written);
     EXPECT_EQ(backendPlaylists(), (QStringList{"Liked songs", "Road Trip (long way)"}));
     EXPECT_EQ(services.backend().row("libraries", kMika)->value("saved_albums"), R"({"albums":[1,2]})");
 
@@ -296,11 +305,14 @@ TEST_F(StandinReferenceTest, AColumnThisVersionCannotReadIsLeftToTheBackend)
 TEST_F(StandinReferenceTest, ASignInWithNothingNewWritesNothingOverAnotherDevicesWrite)
 {
     AppState &s = startDevice();
+    const qsizetype written = writes();
     signIn();
     s.logOut();
     signIn(); // and the Library's first showing, whose seeding finds nothing to add
     s.setSavedAlbums(s.savedAlbums());
     s.setFollowedArtists(s.followedArtists());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(writes(), written);
     QList<Playlist> more = backendPlaylistList();
     more.append(samplePlaylist("From the laptop", {"x1"}));
     anotherDeviceWrites("libraries", QJsonObject{{"email", kMika}, {"playlists", columnText(more)}});
