@@ -190,7 +190,8 @@ LibrarySheet {
                     placeholder: "Username"
                     text: editor.username
                     onTextChanged: editor.username = text
-                    hasError: editor.hasError
+                    // Not for a profile that has not loaded: the username is not what is wrong.
+                    hasError: editor.hasError && !(sheet.appState && sheet.appState.isProfileUnread)
                     autocapitalization: Qt.ImhNoAutoUppercase
                 }
                 FormMessage {

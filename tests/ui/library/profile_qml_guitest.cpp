@@ -190,6 +190,28 @@ TEST_F(ProfileScreenTest, EditingSheetShowsRefusalsAndSavesOnlyThroughSave)
     EXPECT_EQ(qml.named("profileName")->property("text").toString(), "Ann B");
 }
 
+// While the backend's profile has not loaded, the sheet's fields hold the device's
+// placeholders: Save says the profile has not loaded, blames no field, and saves nothing.
+TEST_F(ProfileScreenTest, EditingAnUnreadProfileSaysItHasNotLoaded)
+{
+    AppState &s = startSignedIn("ann@example.com", "Listener", "", "");
+    s.setCloudUnread(true, false);
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    tap(qml, "editProfileButton");
+    QQuickItem *username = qml.named("usernameField");
+    ASSERT_TRUE(username);
+    username->setProperty("text", "typedtogetpast");
+    tap(qml, "saveButton");
+    ASSERT_TRUE(qml.named("editError"));
+    EXPECT_EQ(qml.named("editError")->property("text").toString(),
+              "Your profile hasn't loaded from the server yet. Try again once it has.");
+    EXPECT_FALSE(username->property("hasError").toBool());
+    EXPECT_TRUE(qml.named("nameField")) << "the sheet stays open";
+    EXPECT_TRUE(s.user().username.isEmpty());
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
 // The bio's box is the bio's all over: a click below its one line of text puts the cursor at the
 // end of it, and what is typed goes there, not into the name that had the keyboard. Reached by
 // Tab, the box shows its ring, whole and clear of its surroundings, and the text its cursor.
