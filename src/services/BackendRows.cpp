@@ -161,12 +161,10 @@ QJsonObject librariesRow(const QString &email, const QList<Song> &recentlyPlayed
         p.insert(QLatin1String("songs"), all);
         playlistArray[i] = p;
     }
-    for (const QJsonValue &element : foreign.value("playlists"))
-        playlistArray.append(element);
     return QJsonObject{
         {"email", email},
         {"recently_played", encodeListColumn(recentlyPlayed, foreign.value("recently_played"))},
-        {"playlists", QString::fromUtf8(json::compactWithEscapedSlashes(QJsonDocument(playlistArray)))},
+        {"playlists", encodeColumn(std::move(playlistArray), foreign.value("playlists"))},
         {"saved_albums", encodeListColumn(savedAlbums, foreign.value("saved_albums"))},
         {"followed_artists", encodeListColumn(followedArtists, foreign.value("followed_artists"))},
     };

@@ -87,15 +87,20 @@ QJsonObject librariesRow(const QString &email, const QList<Song> &recentlyPlayed
                          const QList<AlbumItem> &savedAlbums, const QList<ArtistItem> &followedArtists,
                          const QHash<QString, QJsonArray> &foreign = {});
 
-// A list column's JSON text: the records' coded forms, then `foreign` elements as they came,
-// compact, with "/" escaped.
-template <typename T>
-QString encodeListColumn(const QList<T> &items, const QJsonArray &foreign = {})
+// A list column's JSON text: `array`, then `foreign` elements as they came, compact, with "/"
+// escaped.
+inline QString encodeColumn(QJsonArray array, const QJsonArray &foreign = {})
 {
-    QJsonArray array = toJsonArray(items);
     for (const QJsonValue &element : foreign)
         array.append(element);
     return QString::fromUtf8(json::compactWithEscapedSlashes(QJsonDocument(array)));
+}
+
+// The same of the records' coded forms.
+template <typename T>
+QString encodeListColumn(const QList<T> &items, const QJsonArray &foreign = {})
+{
+    return encodeColumn(toJsonArray(items), foreign);
 }
 
 // A list column as read.

@@ -241,7 +241,6 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
     // A read sent under the session but answered after it ended (a refused renewal) may
     // have gone out without it: the backend's "no row" would then be nobody's answer.
     const bool counts = m_cloud->sessionBelongsTo(email) && backend().sessionGeneration() == session;
-    takeDeviceFor(*account);
     const CloudSnapshot device = deviceFor(*account);
     ListenerRecord record = m_cloud->record(email);
     RowsRead read = m_cloud->rowsRead(email);
@@ -256,7 +255,6 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
             } else {
                 record.users = RowReference<UserRow>::missing(baselineOf(record.users, ledger::usersOf(device)));
             }
-            read.users = true;
         }
     }
     if (counts && library) {
@@ -268,12 +266,13 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
             } else {
                 record.libraries = RowReference<LibraryRow>::missing(baselineOf(record.libraries, ledger::libraryOf(device)));
             }
-            read.libraries = true;
         }
     }
     if (counts) {
         const bool usersRead = users && !users->failed();
         const bool libraryRead = library && !library->failed();
+        read.users |= usersRead;
+        read.libraries |= libraryRead;
         m_cloud->rowRead(email, usersRead, libraryRead);
         m_cloud->setRowsRead(email, read);
         // A row read sets its reference anew: nothing to compare.

@@ -262,8 +262,7 @@ RowReference<LibraryRow> libraryRefFromJson(const QJsonObject &o)
     return ref;
 }
 
-} // namespace
-
+// A listener's values put aside, as the two rows' columns in one object.
 QJsonObject snapshotToJson(const CloudSnapshot &s)
 {
     QJsonObject out = backend::librariesRow(s.profile.email, s.recentlyPlayed, s.playlists, s.savedAlbums,
@@ -288,6 +287,8 @@ CloudSnapshot snapshotFromJson(const QString &email, const QJsonObject &o)
     s.followedArtists = lists.followedArtists.value_or(QList<ArtistItem>());
     return s;
 }
+
+} // namespace
 
 QByteArray encode(const QString &email, const ListenerRecord &r)
 {

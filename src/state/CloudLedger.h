@@ -85,8 +85,5 @@ QByteArray encode(const QString &email, const ListenerRecord &record);
 // The e-mail and the record; absent when the bytes are no record.
 std::optional<std::pair<QString, ListenerRecord>> decode(const QByteArray &bytes);
 
-QJsonObject snapshotToJson(const CloudSnapshot &snapshot);
-CloudSnapshot snapshotFromJson(const QString &email, const QJsonObject &object);
-
 } // namespace ledger
 } // namespace sorvane

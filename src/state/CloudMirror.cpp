@@ -310,13 +310,6 @@ void CloudMirror::loadRecord(const QString &email, const ListenerRecord &record)
     m_records.insert(email.toLower(), record);
 }
 
-QStringList CloudMirror::listeners() const
-{
-    QStringList out = m_records.keys();
-    out.sort();
-    return out;
-}
-
 void CloudMirror::rowRead(const QString &email, bool users, bool libraries)
 {
     auto &[u, l] = m_readEpochs[email.toLower()];

@@ -104,7 +104,6 @@ public:
     void setRecord(const QString &email, const ListenerRecord &record, bool unlessSame = true);
     // As stored; emits nothing.
     void loadRecord(const QString &email, const ListenerRecord &record);
-    QStringList listeners() const;
     // A read set a row's reference: a push of that row still out may have landed before it.
     void rowRead(const QString &email, bool users, bool libraries);
 

@@ -15,13 +15,6 @@ const QString kPassword = "roadtrip42";
 
 class CloudReferenceTest : public StateBackendTest {
 protected:
-    // A new process: the backend session was in the old one's memory only.
-    AppState &restart()
-    {
-        service.signOut();
-        return start();
-    }
-
     QStringList names(const QList<Playlist> &playlists) const
     {
         QStringList out;

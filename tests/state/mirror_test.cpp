@@ -24,11 +24,10 @@ const QString kPassword = "correct horse";
 
 class MirrorTest : public StateBackendTest {
 protected:
-    // A new process: the backend session was in the old one's memory only.
+    // A new process, its retries waiting for runPlannedRetries().
     AppState &restart()
     {
-        service.signOut();
-        AppState &s = start();
+        AppState &s = StateBackendTest::restart();
         s.cloudMirror()->setRetryScheduler([this](std::chrono::milliseconds delay, std::function<void()> fire) {
             retryDelays.append(delay);
             plannedRetries.append(std::move(fire));

@@ -120,6 +120,12 @@ protected:
         state->setBackend(&service);
         return *state;
     }
+    // A new process on this test's files: the backend session lived in the old one's memory only.
+    AppState &restart()
+    {
+        service.signOut();
+        return start();
+    }
 
     AuthTask *finished(AuthTask *task, int timeoutMs = 5000)
     {

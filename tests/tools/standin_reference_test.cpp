@@ -32,9 +32,8 @@ protected:
     // planned reads and retries wait for runPlanned().
     AppState &startDevice()
     {
-        service.signOut();
         planned.clear();
-        AppState &s = start();
+        AppState &s = restart();
         s.cloudMirror()->setRetryScheduler([this](std::chrono::milliseconds, std::function<void()> fire) {
             planned.append(std::move(fire));
         });
