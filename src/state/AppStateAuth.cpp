@@ -2,6 +2,7 @@
 // and log-out, with the account look-ups they share.
 
 #include "state/AppState.h"
+#include "state/PersistWriter.h"
 
 #include "platform/appleid/AppleIDProvider.h"
 #include "platform/clock/Clock.h"
@@ -150,6 +151,8 @@ void AppState::completeLogin(const AccountRef &account, bool pulled)
     if ((service.hasAccessToken() || service.hasRefreshToken())
         && (!sessionEmail || !sameAddress(*sessionEmail, account->email)))
         service.signOut();
+    // Whose session this is, and whose values the device holds, reach the disk together.
+    const PersistWriter::Step step(m_writer);
     saveSession(account->email);
     // While still signed out, so that nothing of it is mirrored.
     takeDeviceFor(*account);
@@ -630,6 +633,7 @@ AuthTask *AppState::requestPasswordReset(const QString &email, QObject *owner)
 
 void AppState::logOut()
 {
+    const PersistWriter::Step step(m_writer);
     beginSignIn(); // running sign-ins, the pull and waiting pushes are dropped
     setAccountOnDeviceOnly(std::nullopt); // and with it the password kept for the retry
     forgetSession();

@@ -10,6 +10,7 @@
 #include "state/CloudLedger.h"
 #include "state/CloudMerge.h"
 #include "state/CloudMirror.h"
+#include "state/PersistWriter.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -101,6 +102,7 @@ void AppState::takeDeviceFor(const Account &account)
     const QString key = account.email.toLower();
     if (key.isEmpty() || key == m_cloudHolder)
         return;
+    const PersistWriter::Step step(m_writer); // the holder, both records and the lists at once
     if (!m_cloudHolder.isEmpty()) {
         ListenerRecord held = m_cloud->record(m_cloudHolder);
         CloudSnapshot device = cloudSnapshot();
@@ -117,14 +119,17 @@ void AppState::takeDeviceFor(const Account &account)
     }
     ListenerRecord mine = m_cloud->record(key);
     CloudSnapshot values = deviceFor(account);
+    const bool keptAside = mine.aside.has_value();
     if (mine.aside)
         values = *std::exchange(mine.aside, std::nullopt);
     else
         ledger::applyDeviceWide(values, mine.users.values(), mine.libraries.values());
     values.profile = account.profile();
-    if (mine.users.kind == RowReference<UserRow>::Kind::Unknown)
+    // A listener new here owns only what they change from now on. Values kept aside against
+    // an unknown reference are an earlier version's unsent changes: they all stay changes.
+    if (!keptAside && mine.users.kind == RowReference<UserRow>::Kind::Unknown)
         mine.users = RowReference<UserRow>::assumed(ledger::usersOf(values));
-    if (mine.libraries.kind == RowReference<LibraryRow>::Kind::Unknown)
+    if (!keptAside && mine.libraries.kind == RowReference<LibraryRow>::Kind::Unknown)
         mine.libraries = RowReference<LibraryRow>::assumed(ledger::libraryOf(values));
     m_cloud->setRecord(key, mine);
     setCloudHolder(key);
@@ -237,6 +242,7 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
                              const std::optional<RowRead<LibraryRow>> &library, std::function<void()> then)
 {
     const QString email = account->email;
+    const PersistWriter::Step step(m_writer); // the merged values and the reference at once
     m_cloudReading.reset();
     // A read sent under the session but answered after it ended (a refused renewal) may
     // have gone out without it: the backend's "no row" would then be nobody's answer.
@@ -317,6 +323,7 @@ void AppState::storeCloudRecord(const QString &email)
 // At start, after the session was restored.
 void AppState::loadCloudRecords()
 {
+    const PersistWriter::Step step(m_writer);
     SettingsStore &store = SettingsStore::shared();
     for (const QString &key : store.keys(QString::fromLatin1(kCloudRecordPrefix))) {
         const auto bytes = store.bytesValue(key);
@@ -334,10 +341,12 @@ void AppState::loadCloudRecords()
     refreshCloudUnread();
 }
 
-// Earlier versions kept a list of listeners with unconfirmed changes and, for one listener,
-// the rows still owed with the device's values when the first read failed. The values were
-// the signed-in listener's; the owed rows' base becomes their reference, and a listener
-// marked without one has every local value counted as a change, as before.
+// Earlier versions kept a list of listeners with unconfirmed changes and, for the listener
+// whose read failed last, the rows still owed with the device's values when that read first
+// failed (their base). Those values were what the device held when that listener took it:
+// the values of the listener before, when one other listener is marked. Each marked listener
+// without a base keeps an unknown reference: at their next sign-in every value of theirs
+// counts as a change and is merged by id with their rows, never taken as already there.
 void AppState::migrateCloudKeys()
 {
     SettingsStore &store = SettingsStore::shared();
@@ -351,25 +360,44 @@ void AppState::migrateCloudKeys()
     if (const auto doc = unsynced ? json::parse(*unsynced) : std::nullopt; doc && doc->isArray())
         for (const QJsonValue &v : doc->array())
             if (v.isString() && !v.toString().isEmpty())
-                marked.append(v.toString());
-    if (m_cloudHolder.isEmpty() && (m_loggedIn || !marked.isEmpty()))
-        setCloudHolder(m_loggedIn ? m_user.email : marked.first());
+                marked.append(v.toString().toLower());
+    QString owedBy;
     if (const auto doc = window ? json::parse(*window) : std::nullopt; doc && doc->isObject()) {
         const QJsonObject o = doc->object();
         const QString email = o.value("email").toString().toLower();
         if (!email.isEmpty() && o.value("baseUsers").isObject() && o.value("baseLibraries").isObject()) {
+            owedBy = email;
+            const UserRow users = UserRow::fromRow(o.value("baseUsers").toObject());
+            const LibraryRow lists = LibraryRow::fromRow(o.value("baseLibraries").toObject());
             ListenerRecord record = m_cloud->record(email);
-            record.users = RowReference<UserRow>::assumed(UserRow::fromRow(o.value("baseUsers").toObject()));
-            record.libraries =
-                RowReference<LibraryRow>::assumed(LibraryRow::fromRow(o.value("baseLibraries").toObject()));
+            record.users = RowReference<UserRow>::assumed(users);
+            record.libraries = RowReference<LibraryRow>::assumed(lists);
             record.owesUsers = o.value("users").toBool(true);
             record.owesLibraries = o.value("libraries").toBool(true);
             m_cloud->setRecord(email, record);
-            if (m_cloudHolder.isEmpty())
-                setCloudHolder(email);
+            QStringList before = marked;
+            before.removeAll(email);
+            if (before.size() == 1) {
+                ListenerRecord earlier = m_cloud->record(before.first());
+                if (!earlier.aside && earlier.users.kind == RowReference<UserRow>::Kind::Unknown) {
+                    CloudSnapshot values;
+                    values.profile.email = before.first();
+                    ledger::applyDeviceWide(values, users, lists);
+                    earlier.aside = values;
+                    m_cloud->setRecord(before.first(), earlier);
+                }
+            }
         }
     }
-    // A marked listener without a base keeps an unknown reference: nothing of theirs is lost.
+    // The device holds the values of the listener signed in, or else of the one whose read
+    // was owed (the last to sign in), or else of the one listener marked.
+    if (m_cloudHolder.isEmpty()) {
+        const QString holder = m_loggedIn ? m_user.email : !owedBy.isEmpty() ? owedBy
+                                                        : marked.size() == 1 ? marked.first()
+                                                                             : QString();
+        if (!holder.isEmpty())
+            setCloudHolder(holder);
+    }
     m_writer->write(unsyncedKey, [unsyncedKey, windowKey](SettingsStore &s) {
         s.remove(unsyncedKey);
         s.remove(windowKey);

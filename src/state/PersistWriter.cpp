@@ -41,25 +41,51 @@ void PersistWriter::queue(const QString &path, const QString &key, Job job)
 
 bool PersistWriter::idle() const { return !m_lane.busy() && m_order.isEmpty(); }
 
-void PersistWriter::run(const Pending &pending)
+PersistWriter::Step::Step(PersistWriter *writer) : m_writer(writer) { ++m_writer->m_steps; }
+
+PersistWriter::Step::~Step()
 {
-    // Each lane job opens its own store on the file; it shares the file's in-memory copy.
-    SettingsStore store(pending.path);
-    pending.job(store);
+    if (--m_writer->m_steps == 0)
+        m_writer->startNext();
+}
+
+QList<PersistWriter::Pending> PersistWriter::takeAll()
+{
+    QList<Pending> batch;
+    batch.reserve(m_order.size());
+    for (const QString &slot : std::as_const(m_order))
+        batch.append(m_queued.take(slot));
+    m_order.clear();
+    return batch;
+}
+
+void PersistWriter::run(const QList<Pending> &batch)
+{
+    // One store per file, opened on the lane; it shares the file's in-memory copy. Its changes
+    // are held until every job of the batch ran, then committed at once.
+    for (qsizetype first = 0; first < batch.size();) {
+        const QString &path = batch[first].path;
+        SettingsStore store(path);
+        store.holdChanges();
+        qsizetype i = first;
+        for (; i < batch.size() && batch[i].path == path; ++i)
+            batch[i].job(store);
+        store.commitHeld();
+        first = i;
+    }
 }
 
 void PersistWriter::startNext()
 {
-    if (m_lane.busy() || m_order.isEmpty())
+    if (m_lane.busy() || m_order.isEmpty() || m_steps > 0)
         return;
-    m_lane.run([pending = m_queued.take(m_order.takeFirst())] { run(pending); });
+    m_lane.run([batch = takeAll()] { run(batch); });
 }
 
 void PersistWriter::flush()
 {
     m_lane.wait();
-    while (!m_order.isEmpty())
-        run(m_queued.take(m_order.takeFirst()));
+    run(takeAll());
     // A write that failed on the lane left its value in memory only: one more try before quitting
     // (nothing to do, and no disk access, when every write went through).
     SettingsStore::shared().sync();

@@ -253,6 +253,84 @@ TEST(SettingsStore, AFailedWriteAtAnyStepKeepsTheOldValueOnDiskAndIsRetriedWithT
     }
 }
 
+// Changes held together reach the disk as one commit: with the store stopped after any number
+// of its file writes (a crash), a restart finds every key's old value or every key's new one.
+TEST(SettingsStore, ChangesHeldTogetherReachTheDiskAllOrNothing)
+{
+    using Values = QMap<QString, std::optional<QByteArray>>;
+    const Values before{{"a", large('a')}, {"b", QByteArray("b0")}, {"c", large('c')}, {"d", large('d')},
+                        {"e", std::nullopt}, {"f", QByteArray("f0")}};
+    const Values after{{"a", large('A', 60000)}, {"b", QByteArray("b1")}, {"c", QByteArray("c1")},
+                       {"d", std::nullopt}, {"e", large('e')}, {"f", large('f')}};
+    auto read = [](const SettingsStore &s) {
+        Values out;
+        for (const char *key : {"a", "b", "c", "d", "e", "f"})
+            out.insert(key, s.bytesValue(key));
+        return out;
+    };
+    bool whole = false;
+    for (int allowed = 0; !whole; ++allowed) {
+        SCOPED_TRACE(testing::Message() << "stopped after " << allowed << " writes");
+        const QString path = freshPath("held");
+        {
+            SettingsStore s(path);
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                if (*it)
+                    s.setBytes(it.key(), **it);
+        }
+        int writes = 0;
+        bool stopped = false;
+        {
+            test::LogRecorder logs;
+            SettingsStore s(path);
+            FaultGuard guard([&](atomicfile::Step step, const QString &) {
+                if (step == atomicfile::Step::Create || step == atomicfile::Step::Remove)
+                    stopped = stopped || ++writes > allowed;
+                return stopped ? EIO : 0;
+            });
+            s.holdChanges();
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                if (*it)
+                    s.setBytes(it.key(), **it);
+                else
+                    s.remove(it.key());
+            }
+            whole = s.commitHeld();
+            EXPECT_EQ(read(s), after); // the app carries on with them
+            EXPECT_EQ(whole, !stopped);
+            const Values found = read(SettingsStore(restartedCopy(path)));
+            EXPECT_TRUE(found == before || found == after);
+            EXPECT_EQ(found == after, whole);
+        }
+        ASSERT_LT(allowed, 20);
+    }
+}
+
+// A large value's file as an older version named it stays readable, and goes once replaced.
+TEST(SettingsStore, AValueFileAnOlderVersionNamedIsReadAndReplaced)
+{
+    const QString path = freshPath("older");
+    const QString values = QFileInfo(path).absolutePath() + "/" + QFileInfo(path).completeBaseName() + ".values";
+    {
+        QSettings q(path, QSettings::IniFormat);
+        q.setValue("sorvane.playlists/value", QString());
+        q.setValue("sorvane.playlists/type", "QByteArray@file");
+    }
+    ASSERT_TRUE(QDir().mkpath(values));
+    {
+        QFile f(values + "/sorvane.playlists");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(large('o'));
+    }
+    {
+        SettingsStore s(path);
+        EXPECT_EQ(s.bytesValue("sorvane.playlists"), large('o'));
+        s.setBytes("sorvane.playlists", large('n'));
+    }
+    EXPECT_EQ(SettingsStore(restartedCopy(path)).bytesValue("sorvane.playlists"), large('n'));
+    EXPECT_EQ(QDir(values).entryList(QDir::Files), QStringList{"sorvane.playlists@1"});
+}
+
 TEST(SettingsStore, AFailedWriteIsRetriedWithTheNextChangeWithinTheSameRun)
 {
     const QString path = freshPath("retry");
@@ -267,7 +345,7 @@ TEST(SettingsStore, AFailedWriteIsRetriedWithTheNextChangeWithinTheSameRun)
     }
     s.setBool("other", true);
     const QByteArray onDisk = [&] {
-        QFile f(QFileInfo(path).absolutePath() + "/" + QFileInfo(path).completeBaseName() + ".values/k");
+        QFile f(QFileInfo(path).absolutePath() + "/" + QFileInfo(path).completeBaseName() + ".values/k@1");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     EXPECT_EQ(onDisk, large('x'));
@@ -485,7 +563,7 @@ TEST(SettingsStore, FilesAreTheOwnersOnly)
     EXPECT_EQ(mode(dir), 0700u);
     EXPECT_EQ(mode(path), 0600u);
     EXPECT_EQ(mode(dir + "/sorvane.values"), 0700u);
-    EXPECT_EQ(mode(dir + "/sorvane.values/big"), 0600u);
+    EXPECT_EQ(mode(dir + "/sorvane.values/big@1"), 0600u);
 }
 
 TEST(SettingsStore, KillNineDuringLargeWritesAlwaysLeavesOneWholeState)

@@ -54,15 +54,42 @@ struct Entry {
 
 QString keyFileName(const QString &key) { return QString::fromLatin1(QUrl::toPercentEncoding(key)); }
 
+// A large value's file is "<key>@<n>", n growing with each write of the key: a new value never
+// replaces the file the INI file names, so the INI file's replacement is the one moment a
+// commit of several keys happens. An older version's "<key>" (n = 0) is read as it is.
+constexpr QChar kGenerationMark = u'@'; // percent-encoded inside a key
+
+struct SideName {
+    QString key;
+    quint64 n = 0;
+};
+
+std::optional<SideName> parseSideName(const QString &fileName)
+{
+    const qsizetype mark = fileName.lastIndexOf(kGenerationMark);
+    bool ok = true;
+    const quint64 n = mark < 0 ? 0 : fileName.mid(mark + 1).toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return SideName{QUrl::fromPercentEncoding(fileName.left(mark < 0 ? fileName.size() : mark).toLatin1()), n};
+}
+
+QString sideFileName(const QString &key, const Entry &entry)
+{
+    const QString named = entry.value.toString();
+    return named.isEmpty() ? keyFileName(key) : named;
+}
+
 } // namespace
 
 struct SettingsStore::Shared {
     explicit Shared(QString iniPath);
     void load();
-    // Changes memory only; persist() writes it.
-    void set(const QString &key, std::optional<Entry> entry, const QByteArray &sideBytes = {});
+    // Changes memory only, all at once; persist() writes them.
+    void set(const QList<Change> &changes);
     bool persist();
-    QString sidePath(const QString &key) const { return sideFolder + QLatin1Char('/') + keyFileName(key); }
+    QString sidePath(const QString &fileName) const { return sideFolder + QLatin1Char('/') + fileName; }
+    void adoptValueFiles(bool iniWhole);
 
     const QString path;
     const QString sideFolder;
@@ -134,50 +161,73 @@ void SettingsStore::Shared::load()
         }
     }
 
-    // Large values are reachable through their own files even without the INI file's entry
-    // (a damaged INI file, or a crash between writing the value and its entry).
+    adoptValueFiles(file.exists() && !damage);
+}
+
+// A whole INI file names every large value's file: any other file in the folder is a commit
+// that never happened, or a value replaced since, and goes. Without a whole INI file the
+// newest file of each key not read from it is taken as its value, so large values stay
+// reachable.
+void SettingsStore::Shared::adoptValueFiles(bool iniWhole)
+{
     const QDir folder(sideFolder);
     if (!folder.exists())
         return;
     atomicfile::makePrivateFolder(sideFolder);
+    QSet<QString> named;
+    for (auto it = memory.cbegin(); it != memory.cend(); ++it)
+        if (it->isSideFile())
+            named.insert(sideFileName(it.key(), *it));
+    QHash<QString, std::pair<quint64, QString>> newest; // key -> (n, file name), not named
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        const QString filePath = folder.filePath(name);
-        if (atomicfile::isLeftover(name)) {
-            QFile::remove(filePath);
+        const std::optional<SideName> side = atomicfile::isLeftover(name) ? std::nullopt : parseSideName(name);
+        if (named.contains(name))
             continue;
+        const auto known = side ? memory.constFind(side->key) : memory.cend();
+        if (!iniWhole && side && known == memory.cend()) {
+            const auto it = newest.find(side->key);
+            if (it == newest.end() || side->n >= it->first) {
+                if (it != newest.end())
+                    QFile::remove(sidePath(it->second));
+                newest.insert(side->key, {side->n, name});
+                continue;
+            }
         }
-        const QString key = QUrl::fromPercentEncoding(name.toLatin1());
-        const auto known = memory.constFind(key);
-        if (known == memory.cend()) {
-            memory.insert(key, Entry{QString::fromLatin1(kSideFileType), QString()});
-            dirty.insert(key);
-        } else if (!known->isSideFile()) {
-            atomicfile::remove(filePath); // left by a crash after the value moved back inline
-        }
+        QFile::remove(sidePath(name));
+    }
+    for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
+        memory.insert(it.key(), Entry{QString::fromLatin1(kSideFileType), it->second});
+        dirty.insert(it.key());
     }
 }
 
-void SettingsStore::Shared::set(const QString &key, std::optional<Entry> entry, const QByteArray &sideBytes)
+struct SettingsStore::Change {
+    QString key;
+    std::optional<Entry> entry; // nothing: removed
+    QByteArray sideBytes;
+};
+
+void SettingsStore::Shared::set(const QList<Change> &changes)
 {
-    {
-        QMutexLocker lock(&dataLock);
-        if (entry)
-            memory.insert(key, *entry);
+    QMutexLocker lock(&dataLock);
+    for (const Change &c : changes) {
+        if (c.entry)
+            memory.insert(c.key, *c.entry);
         else
-            memory.remove(key);
-        if (entry && entry->isSideFile())
-            pendingSide.insert(key, sideBytes);
+            memory.remove(c.key);
+        if (c.entry && c.entry->isSideFile())
+            pendingSide.insert(c.key, c.sideBytes);
         else
-            pendingSide.remove(key);
-        ++generation[key];
-        dirty.insert(key);
+            pendingSide.remove(c.key);
+        ++generation[c.key];
+        dirty.insert(c.key);
     }
 }
 
-// Order of the steps, so that a crash or a failure at any point leaves each key's complete old
-// or complete new value on disk: a large value's file first (replaced atomically), then the INI
-// file; a value file is removed before the INI entry pointing to it when the key goes, and only
-// after the INI file holds the value inline when the value shrinks.
+// One commit for every change not yet on disk: each new large value into a file of a new name,
+// then the INI file, which names them, replaced at once; the files it no longer names go
+// after. A failure before the INI file is replaced leaves the disk as it was (the new files
+// are removed) and every change in memory, for the next write.
 bool SettingsStore::Shared::persist()
 {
     QMutexLocker writing(&writeLock);
@@ -199,74 +249,67 @@ bool SettingsStore::Shared::persist()
         }
     }
 
-    QStringList failures;
-    QSet<QString> sideWritten;
-    QSet<QString> placed; // keys whose wanted state is in `next`
-    QStringList staleSideFiles;
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+    QString error;
+    QStringList written; // new value files, removed again when the commit fails
+    QStringList stale;   // value files the new INI file no longer names
+    bool ok = true;
+    for (auto it = wanted.cbegin(); ok && it != wanted.cend(); ++it) {
         const QString &key = it.key();
-        QString error;
-        if (!it.value()) {
-            if (!atomicfile::remove(sidePath(key), &error)) {
-                failures.append(error);
-                continue;
-            }
-            next.remove(key);
-        } else if (it.value()->isSideFile()) {
-            if (bytes.contains(key)) {
-                atomicfile::makePrivateFolder(sideFolder);
-                if (!atomicfile::write(sidePath(key), bytes.value(key), &error)) {
-                    failures.append(error);
-                    continue;
-                }
-                sideWritten.insert(key);
-            }
-            next.insert(key, *it.value());
-        } else {
-            next.insert(key, *it.value());
-            staleSideFiles.append(sidePath(key));
+        const auto old = next.constFind(key);
+        const QString oldFile = old != next.cend() && old->isSideFile() ? sideFileName(key, *old) : QString();
+        std::optional<Entry> entry = it.value();
+        if (entry && entry->isSideFile() && bytes.contains(key)) {
+            const quint64 n = oldFile.isEmpty() ? 1 : parseSideName(oldFile).value_or(SideName()).n + 1;
+            const QString name = keyFileName(key) + kGenerationMark + QString::number(n);
+            atomicfile::makePrivateFolder(sideFolder);
+            ok = atomicfile::write(sidePath(name), bytes.value(key), &error);
+            if (!ok)
+                break;
+            written.append(sidePath(name));
+            entry->value = name;
         }
-        placed.insert(key);
+        if (!oldFile.isEmpty() && (!entry || sideFileName(key, *entry) != oldFile))
+            stale.append(sidePath(oldFile));
+        if (entry)
+            next.insert(key, *entry);
+        else
+            next.remove(key);
     }
 
-    bool iniWritten = false;
-    if (!placed.isEmpty()) {
+    if (ok) {
         QMap<QString, QVariant> values;
         for (auto it = next.cbegin(); it != next.cend(); ++it) {
             values.insert(it.key() + QLatin1String(kTypeSuffix), it->type);
             values.insert(it.key() + QLatin1String(kValueSuffix), it->value);
         }
-        QString error;
         atomicfile::makePrivateFolder(QFileInfo(path).absolutePath());
         // No settings left is no file, never an empty one (which reads as damaged).
-        iniWritten = values.isEmpty() ? atomicfile::remove(path, &error)
-                                      : atomicfile::write(path, ini::encode(values), &error);
-        if (!iniWritten)
-            failures.append(error);
+        ok = values.isEmpty() ? atomicfile::remove(path, &error) : atomicfile::write(path, ini::encode(values), &error);
     }
-    if (iniWritten)
-        for (const QString &stale : std::as_const(staleSideFiles))
-            if (QFile::exists(stale))
-                atomicfile::remove(stale);
+    if (!ok) {
+        for (const QString &file : std::as_const(written))
+            QFile::remove(file);
+        log::write(QStringLiteral("[SettingsStore] Could not save %1 (%2); the values on disk are unchanged and the "
+                                  "write is tried again with the next change")
+                       .arg(QStringList(wanted.keys()).join(QStringLiteral(", ")), error));
+        return false;
+    }
+    // No flush needed: a file that outlives a crash here is named by nothing and swept at the
+    // next start.
+    for (const QString &file : std::as_const(stale))
+        QFile::remove(file);
 
-    {
-        QMutexLocker lock(&dataLock);
-        if (iniWritten)
-            disk = next;
-        for (const QString &key : std::as_const(sideWritten))
-            if (generation.value(key) == generations.value(key))
-                pendingSide.remove(key);
-        if (iniWritten)
-            for (const QString &key : std::as_const(placed))
-                if (generation.value(key) == generations.value(key))
-                    dirty.remove(key);
+    QMutexLocker lock(&dataLock);
+    disk = next;
+    for (auto it = generations.cbegin(); it != generations.cend(); ++it) {
+        if (generation.value(it.key()) != it.value())
+            continue; // changed again meanwhile: still dirty
+        dirty.remove(it.key());
+        pendingSide.remove(it.key());
+        if (const auto onDisk = next.constFind(it.key()); onDisk != next.cend())
+            memory.insert(it.key(), *onDisk); // a value file's entry now names its file
     }
-    if (failures.isEmpty())
-        return true;
-    log::write(QStringLiteral("[SettingsStore] Could not save %1 (%2); the values on disk are unchanged and the "
-                              "write is tried again with the next change")
-                   .arg(QStringList(wanted.keys()).join(QStringLiteral(", ")), failures.join(QStringLiteral("; "))));
-    return false;
+    return true;
 }
 
 // ---- The store ----
@@ -341,10 +384,31 @@ bool SettingsStore::contains(const QString &key) const
     return m_shared->memory.contains(key);
 }
 
-void SettingsStore::remove(const QString &key)
+void SettingsStore::remove(const QString &key) { change({key, std::nullopt, {}}); }
+
+void SettingsStore::change(Change c)
 {
-    m_shared->set(key, std::nullopt);
+    if (m_held) {
+        m_held->push_back(std::move(c));
+        return;
+    }
+    m_shared->set({c});
     commit();
+}
+
+void SettingsStore::holdChanges()
+{
+    if (!m_held)
+        m_held = std::make_unique<std::vector<Change>>();
+}
+
+bool SettingsStore::commitHeld()
+{
+    if (!m_held)
+        return true;
+    const std::unique_ptr<std::vector<Change>> held = std::move(m_held);
+    m_shared->set(QList<Change>(held->begin(), held->end()));
+    return m_shared->persist();
 }
 
 QStringList SettingsStore::keys(const QString &prefix) const
@@ -405,7 +469,12 @@ std::optional<QByteArray> SettingsStore::bytesValue(const QString &key) const
             if (pending != m_shared->pendingSide.cend())
                 return *pending;
         }
-        QFile file(m_shared->sidePath(key));
+        QString name;
+        {
+            QMutexLocker lock(&m_shared->dataLock);
+            name = sideFileName(key, m_shared->memory.value(key));
+        }
+        QFile file(m_shared->sidePath(name));
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
         return file.readAll();
@@ -426,41 +495,35 @@ Entry entryOf(const char *type, QVariant value) { return Entry{QString::fromLati
 
 void SettingsStore::setBool(const QString &key, bool value)
 {
-    m_shared->set(key, entryOf("bool", value ? QStringLiteral("true") : QStringLiteral("false")));
-    commit();
+    change({key, entryOf("bool", value ? QStringLiteral("true") : QStringLiteral("false")), {}});
 }
 
 void SettingsStore::setInt(const QString &key, qint64 value)
 {
-    m_shared->set(key, entryOf("qlonglong", QString::number(value)));
-    commit();
+    change({key, entryOf("qlonglong", QString::number(value)), {}});
 }
 
 void SettingsStore::setDouble(const QString &key, double value)
 {
-    m_shared->set(key, entryOf("double", QVariant(value).toString()));
-    commit();
+    change({key, entryOf("double", QVariant(value).toString()), {}});
 }
 
 void SettingsStore::setString(const QString &key, const QString &value)
 {
-    m_shared->set(key, entryOf("QString", value));
-    commit();
+    change({key, entryOf("QString", value), {}});
 }
 
 void SettingsStore::setBytes(const QString &key, const QByteArray &value)
 {
     if (value.size() > kSideFileThreshold)
-        m_shared->set(key, entryOf(kSideFileType, QString()), value);
+        change({key, entryOf(kSideFileType, QString()), value});
     else
-        m_shared->set(key, entryOf("QByteArray", value));
-    commit();
+        change({key, entryOf("QByteArray", value), {}});
 }
 
 void SettingsStore::setStringList(const QString &key, const QStringList &value)
 {
-    m_shared->set(key, entryOf("QStringList", value));
-    commit();
+    change({key, entryOf("QStringList", value), {}});
 }
 
 } // namespace sorvane

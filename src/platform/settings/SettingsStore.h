@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace sorvane {
 
@@ -16,7 +17,9 @@ namespace sorvane {
 //
 // Durability: every write replaces the INI file (and a large value's own file) whole and
 // atomically, checking every byte, so a crash or a full disk leaves the complete old or the
-// complete new value on disk. A write that fails keeps the new value in memory (reads see it),
+// complete new value on disk. The changes one write brings to disk are one commit, whatever
+// keys they touch: a large value goes to a file of a new name first, and replacing the INI
+// file, which names it, is the commit; a crash before it leaves every key's old value. A write that fails keeps the new value in memory (reads see it),
 // logs one line and is tried again with the next change. Stores opened on the same file in one
 // process share one in-memory copy, from any thread.
 //
@@ -79,12 +82,22 @@ public:
     // left unwritten.
     bool sync();
 
+    // From holdChanges() on, this store's changes are kept in it (reads do not see them) until
+    // commitHeld() brings them to disk together, in one commit: after a crash the next start
+    // finds all of them or none. commitHeld() tells whether they reached the disk (when not,
+    // they stay in memory and go with the next write, as any failed write does).
+    void holdChanges();
+    bool commitHeld();
+
     struct Shared;
+    struct Change;
 
 private:
+    void change(Change change);
     void commit();
     std::optional<QVariant> typed(const QString &key, const char *typeName) const;
     std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<std::vector<Change>> m_held;
 };
 
 } // namespace sorvane
