@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
+#include <tuple>
+
 using namespace sorvane;
 using namespace sorvane::test;
 
@@ -207,6 +211,70 @@ TEST_F(CloudReferenceTest, NothingTypedOverAnUnreadProfileReplacesTheBackends)
     EXPECT_EQ(s.user().username, "mika");
     EXPECT_EQ(backend.row("users", kMika)->value("username"), "mika");
     EXPECT_EQ(backend.row("users", kMika)->value("bio"), "Hi");
+}
+
+// The previous release's store with two listeners' unsent changes: Ana made two playlists while
+// the tables were down, then Ben signed in (his read failed too, keeping the device's values as
+// his base) and made one. Whichever signs in first, each listener's changes reach their own row
+// and library only.
+TEST_F(CloudReferenceTest, AnUpdateKeepsEachListenersUnsentChangesInTheirOwnRow)
+{
+    const QString ana = "ana@example.com";
+    const QString ben = "ben@example.com";
+    auto rowNames = [&](const QString &email) {
+        QStringList out = names(LibraryRow::fromRow(backend.row("libraries", email).value_or(QJsonObject()))
+                                    .playlists.value_or(QList<Playlist>()));
+        out.sort();
+        return out;
+    };
+    auto deviceNames = [&](const AppState &s) {
+        QStringList out = names(s.playlists());
+        out.sort();
+        return out;
+    };
+    const QStringList anas{"Ana down 1", "Ana down 2", "Ana mix", "Liked songs"};
+    const QStringList bens{"Ben down", "Ben mix", "Liked songs"};
+    for (const bool anaFirst : {true, false}) {
+        SCOPED_TRACE(anaFirst ? "Ana signs in first" : "Ben signs in first");
+        backend.clearOverrides();
+        freshSettings();
+        dbPath = tempRoot() + "/db-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/accounts.sqlite";
+        for (const auto &[email, name, mix, liked] :
+             {std::tuple{ana, "Ana", "Ana mix", "a1"}, std::tuple{ben, "Ben", "Ben mix", "b1"}}) {
+            backend.addConfirmedUser(email, kPassword);
+            backend.putRow("users", QJsonObject{{"email", email}, {"name", name}, {"username", QString(name).toLower()}});
+            backend.putRow("libraries", QJsonObject{{"email", email},
+                                                    {"playlists", columnText(QList<Playlist>{
+                                                                      samplePlaylist("Liked songs", {liked}, true),
+                                                                      samplePlaylist(mix, {"m"})})}});
+        }
+        // The device as the previous release left it.
+        AppState &before = restart();
+        before.createPlaylist("Ana down 1");
+        before.createPlaylist("Ana down 2");
+        const QList<Playlist> anasPlaylists = before.playlists();
+        before.createPlaylist("Ben down");
+        before.flushPending();
+        SettingsStore::shared().setBytes(AppState::kUnsyncedKey, QJsonDocument(QJsonArray{ana, ben}).toJson());
+        const QJsonObject window{
+            {"email", ben},
+            {"users", true},
+            {"libraries", true},
+            {"baseUsers", backend::usersRow(ben, UserRow{})},
+            {"baseLibraries", backend::librariesRow(ben, {}, anasPlaylists, {}, {})},
+        };
+        SettingsStore::shared().setBytes(AppState::kCloudReadKey, QJsonDocument(window).toJson());
+
+        AppState &s = restart();
+        for (const QString &who : anaFirst ? QStringList{ana, ben, ana} : QStringList{ben, ana, ben}) {
+            if (s.isLoggedIn())
+                s.logOut();
+            logInThroughBackend(who, kPassword);
+            EXPECT_EQ(deviceNames(s), who == ana ? anas : bens) << who.toStdString();
+        }
+        EXPECT_EQ(rowNames(ana), anas);
+        EXPECT_EQ(rowNames(ben), bens);
+    }
 }
 
 // What an earlier version left (a listener marked as owing changes, no reference) is read
