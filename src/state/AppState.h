@@ -119,6 +119,8 @@ public:
     // Earlier versions' forms of the same, read once and removed.
     static constexpr auto kUnsyncedKey = "sorvane.unsynced";
     static constexpr auto kCloudReadKey = "sorvane.cloudRead";
+    // A read's profile, written before the account store takes it (see takeCloudRows).
+    static constexpr auto kCloudProfileStepKey = "sorvane.cloudProfileStep";
 
     // Caps of entered text, in user-perceived characters.
     static constexpr int kEmailMax = 120;
@@ -319,6 +321,8 @@ private:
     void storeCloudRecord(const QString &email);
     void loadCloudRecords();
     void migrateCloudKeys();
+    bool journalProfileStep(const Account &account, const UserRow &merged, const UserRow &reference);
+    void rollProfileStepForward();
     void refreshCloudUnread();
     // Sets the flags, telling nobody; true when they changed.
     bool assignCloudUnread();

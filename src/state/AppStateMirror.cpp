@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <tuple>
+
 namespace sorvane {
 namespace {
 
@@ -250,19 +252,24 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
     const CloudSnapshot device = deviceFor(*account);
     ListenerRecord record = m_cloud->record(email);
     RowsRead read = m_cloud->rowsRead(email);
-    if (counts && users) {
-        record.owesUsers = users->failed();
-        if (!users->failed()) {
-            if (users->found()) {
-                const bool publish = m_loggedIn && sameEmail(m_user.email, email);
-                const UserRow merged = cloudmerge::mergeUsers(record.users.base(), device, users->row);
+    // The users row counts as read once its step is safe on disk (journalProfileStep).
+    bool usersRead = counts && users && !users->failed();
+    if (usersRead) {
+        if (users->found()) {
+            const bool publish = m_loggedIn && sameEmail(m_user.email, email);
+            const UserRow merged = cloudmerge::mergeUsers(record.users.base(), device, users->row);
+            const UserRow reference = ledger::withDeviceValues(users->row, merged);
+            usersRead = journalProfileStep(*account, merged, reference);
+            if (usersRead) {
                 applyUserRow(*account, merged, publish);
-                record.users = RowReference<UserRow>::of(ledger::withDeviceValues(users->row, merged));
-            } else {
-                record.users = RowReference<UserRow>::missing(baselineOf(record.users, ledger::usersOf(device)));
+                record.users = RowReference<UserRow>::of(reference);
             }
+        } else {
+            record.users = RowReference<UserRow>::missing(baselineOf(record.users, ledger::usersOf(device)));
         }
     }
+    if (counts && users)
+        record.owesUsers = !usersRead;
     if (counts && library) {
         record.owesLibraries = library->failed();
         if (!library->failed()) {
@@ -275,7 +282,6 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
         }
     }
     if (counts) {
-        const bool usersRead = users && !users->failed();
         const bool libraryRead = library && !library->failed();
         read.users |= usersRead;
         read.libraries |= libraryRead;
@@ -335,10 +341,77 @@ void AppState::loadCloudRecords()
         m_cloud->loadRecord(decoded->first, decoded->second);
     }
     m_cloudHolder = store.stringValue(QString::fromLatin1(kCloudHolderKey)).value_or(QString()).toLower();
+    rollProfileStepForward();
     migrateCloudKeys();
     if (const AccountRef account = currentAccount())
         takeDeviceFor(*account);
     refreshCloudUnread();
+}
+
+// The profile lives in the account store, the rest of a read's step in the settings file. The
+// step's profile, its streak and the row's reference are written first, at once, as one value;
+// the step's commit removes it. Found at start, the commit never happened: the step's profile
+// is taken (unless the listener edited theirs since) with its reference, so the backend's
+// values applied are never taken for the listener's changes, nor the old ones kept as such.
+// When the disk refuses it, the step is not taken at all.
+bool AppState::journalProfileStep(const Account &account, const UserRow &merged, const UserRow &reference)
+{
+    const QString key = QString::fromLatin1(kCloudProfileStepKey);
+    const QString &email = account.email;
+    const QJsonObject step{
+        {"email", email},
+        {"from", backend::usersRow(email, ledger::usersOf(deviceFor(account)))},
+        {"to", backend::usersRow(email, merged)},
+        {"reference", backend::usersRow(email, reference)},
+        {"unreadable", QJsonArray::fromStringList(QStringList(reference.unreadable.cbegin(), reference.unreadable.cend()))},
+    };
+    // A store of its own writes before its setter returns: on disk before the account store's.
+    // Refused, the step is not taken: the row is read again.
+    SettingsStore store(SettingsStore::shared().filePath());
+    store.setBytes(key, QJsonDocument(step).toJson(QJsonDocument::Compact));
+    if (!store.sync())
+        return false;
+    m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
+    return true;
+}
+
+void AppState::rollProfileStepForward()
+{
+    const QString key = QString::fromLatin1(kCloudProfileStepKey);
+    const auto bytes = SettingsStore::shared().bytesValue(key);
+    if (!bytes)
+        return;
+    m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
+    const auto doc = json::parse(*bytes);
+    const QJsonObject o = doc && doc->isObject() ? doc->object() : QJsonObject();
+    const AccountRef account = findAccountByEmail(o.value("email").toString());
+    if (!account || !o.value("from").isObject() || !o.value("to").isObject() || !o.value("reference").isObject())
+        return;
+    const UserRow from = UserRow::fromRow(o.value("from").toObject());
+    const UserRow to = UserRow::fromRow(o.value("to").toObject());
+    UserRow reference = UserRow::fromRow(o.value("reference").toObject());
+    for (const QJsonValue &column : o.value("unreadable").toArray())
+        reference.unreadable.insert(column.toString());
+    auto profileOf = [](const auto &r) { return std::tuple(r.name, r.username, r.bio, r.avatarURL); };
+    const auto now = profileOf(*account);
+    if (now == profileOf(from) || now == profileOf(to)) {
+        account->name = to.name;
+        account->username = to.username;
+        account->bio = to.bio;
+        account->avatarURL = to.avatarURL;
+        if (m_accounts)
+            m_accounts->save();
+        if (m_loggedIn && sameEmail(m_user.email, account->email))
+            setUser(account->profile());
+    }
+    if (sameEmail(account->email, m_cloudHolder)) {
+        setListeningStreak(to.streak);
+        setLastListenedDate(to.lastListened);
+    }
+    ListenerRecord record = m_cloud->record(account->email);
+    record.users = RowReference<UserRow>::of(reference);
+    record.owesUsers = false;
+    m_cloud->setRecord(account->email, record);
 }
 
 // Earlier versions kept a list of listeners with unconfirmed changes and, for the listener

@@ -108,6 +108,7 @@ public: // the cases' steps call these
     bool m_stopped = false;
     using StateBackendTest::settled;
     using StateBackendTest::state;
+    using StateBackendTest::backend;
 };
 
 struct Case {
@@ -117,6 +118,7 @@ struct Case {
     std::function<void(CloudCrashTest &)> after;  // once the device is back, before the sign-ins
     QString first;                                // who signs in first after the restart
     QStringList ana, ben;                         // what each one's row and library hold at the end
+    QString anaName = "Ana";                      // Ana's name at the end, on both sides
 };
 
 } // namespace
@@ -176,6 +178,16 @@ TEST_F(CloudCrashTest, EveryStepOfTheMirrorReachesTheDiskWholeOrNotAtAll)
          [](T &t) { t.state->createPlaylist("Ana new"); },
          [&](T &t) { t.elsewhere(kAna, [&](QList<Playlist> &l) { l.append(gym); }); }, kAna,
          {"Ana mix", "Ana new", "Gym", "Liked songs"}, {"Ben mix", "Liked songs"}},
+        // Another device renames Ana before the read and again after it.
+        {"a read's merge of the profile",
+         [](T &t) {
+             t.signIn(kAna);
+             t.state->logOut();
+             t.backend.putRow("users", QJsonObject{{"email", kAna}, {"name", "Ana B"}, {"username", "ana"}});
+         },
+         [](T &t) { t.signIn(kAna); },
+         [](T &t) { t.backend.putRow("users", QJsonObject{{"email", kAna}, {"name", "Ana C"}, {"username", "ana"}}); },
+         kAna, {"Ana mix", "Liked songs"}, {"Ben mix", "Liked songs"}, "Ana C"},
         {"a log-out with changes the backend never got",
          [](T &t) {
              t.signIn(kAna);
@@ -214,7 +226,10 @@ TEST_F(CloudCrashTest, EveryStepOfTheMirrorReachesTheDiskWholeOrNotAtAll)
                     state->logOut();
                 signIn(who);
                 EXPECT_EQ(names(state->playlists()), who == kAna ? c.ana : c.ben) << who.toStdString();
+                if (who == kAna)
+                    EXPECT_EQ(state->user().name, c.anaName);
             }
+            EXPECT_EQ(backend.row("users", kAna)->value("name").toString(), c.anaName);
             EXPECT_EQ(names(backendPlaylists(kAna)), c.ana);
             EXPECT_EQ(names(backendPlaylists(kBen)), c.ben);
             if (whole || writes > 40)
