@@ -13,31 +13,26 @@ UserRow UserRow::fromRow(const QJsonObject &row)
     // Missing and null are the column's default; any other kind of value is one this
     // version cannot read.
     auto absent = [](const QJsonValue &v) { return v.isUndefined() || v.isNull(); };
-    auto text = [&](const char *key) {
-        const QJsonValue v = row.value(QLatin1String(key));
+    for (const backend::columns::Text &column : backend::columns::profile) {
+        const QJsonValue v = row.value(column.name);
         if (v.isString())
-            return v.toString();
-        if (!absent(v))
-            out.unreadable.insert(QLatin1String(key));
-        return QString();
-    };
-    out.name = text("name");
-    out.username = text("username");
-    out.bio = text("bio");
-    out.avatarURL = text("avatar_url");
+            out.*column.row = v.toString();
+        else if (!absent(v))
+            out.unreadable.insert(column.name);
+    }
 
     // A whole JSON number is taken as is; otherwise the column may hold the count as text.
-    const QJsonValue streak = row.value("streak");
+    const QJsonValue streak = row.value(backend::columns::streak);
     if (auto whole = json::wholeNumber(streak)) {
         out.streak = *whole;
     } else {
         const auto parsed = backend::parseDecimalInteger(streak.isString() ? streak.toString() : QStringLiteral("0"));
         out.streak = parsed.value_or(0);
         if (!parsed || (!streak.isString() && !absent(streak)))
-            out.unreadable.insert(QStringLiteral("streak"));
+            out.unreadable.insert(backend::columns::streak);
     }
 
-    const QJsonValue last = row.value("last_listened");
+    const QJsonValue last = row.value(backend::columns::lastListened);
     if (last.isDouble()) {
         const double seconds = last.toDouble();
         // Beyond this the moment is no real listening day and would overflow the conversion.
@@ -45,11 +40,11 @@ UserRow UserRow::fromRow(const QJsonObject &row)
         if (std::isfinite(seconds) && seconds > 0 && seconds < maxSeconds)
             out.lastListened = QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), Qt::UTC);
     } else if (!absent(last)) {
-        out.unreadable.insert(QStringLiteral("last_listened"));
+        out.unreadable.insert(backend::columns::lastListened);
     }
     // The streak counts days up to the last one: one is no use without the other.
-    if (out.unreadable.contains(QStringLiteral("streak")) || out.unreadable.contains(QStringLiteral("last_listened")))
-        out.unreadable += QSet<QString>{QStringLiteral("streak"), QStringLiteral("last_listened")};
+    if (out.unreadable.contains(backend::columns::streak) || out.unreadable.contains(backend::columns::lastListened))
+        out.unreadable += QSet<QString>{backend::columns::streak, backend::columns::lastListened};
     return out;
 }
 
@@ -67,6 +62,31 @@ std::optional<QList<T>> readColumn(const QJsonObject &row, const QString &column
     if (!read.foreign.isEmpty())
         out.foreign.insert(column, read.foreign);
     return std::move(read.items);
+}
+
+// A list column's elements as written; a playlist's songs that could not be decoded go back
+// after its own.
+template <typename T>
+QJsonArray columnArray(const QList<T> &items, const QHash<QString, QJsonArray> &)
+{
+    return toJsonArray(items);
+}
+
+QJsonArray columnArray(const QList<Playlist> &playlists, const QHash<QString, QJsonArray> &foreign)
+{
+    QJsonArray playlistArray = toJsonArray(playlists);
+    for (qsizetype i = 0; i < playlistArray.size(); ++i) {
+        const auto songs = foreign.constFind(LibraryRow::songsKey(playlists[i].idText()));
+        if (songs == foreign.cend())
+            continue;
+        QJsonObject p = playlistArray[i].toObject();
+        QJsonArray all = p.value(QLatin1String("songs")).toArray();
+        for (const QJsonValue &song : *songs)
+            all.append(song);
+        p.insert(QLatin1String("songs"), all);
+        playlistArray[i] = p;
+    }
+    return playlistArray;
 }
 
 // A playlist another version wrote with songs this one cannot decode: the playlist with the
@@ -91,19 +111,24 @@ std::optional<Playlist> salvagePlaylist(const QJsonValue &element, QJsonArray &u
 
 } // namespace
 
-QString LibraryRow::songsKey(const QString &playlistId) { return QStringLiteral("playlists/") + playlistId; }
+QString LibraryRow::songsKey(const QString &playlistId)
+{
+    return backend::columns::playlists.name + QLatin1Char('/') + playlistId;
+}
 
 LibraryRow LibraryRow::fromRow(const QJsonObject &row)
 {
     LibraryRow out;
-    out.recentlyPlayed = readColumn<Song>(row, QStringLiteral("recently_played"), out);
-    out.playlists = readColumn<Playlist>(row, QStringLiteral("playlists"), out);
+    backend::forEachListColumn([&]<typename T>(const backend::columns::List<T> &column, auto) {
+        out.*column.row = readColumn<T>(row, column.name, out);
+    });
     // A playlist one of whose songs another version wrote is still the listener's playlist:
     // the songs that decode are used, in its place, the others go back inside it.
-    if (out.playlists && out.foreign.contains(QStringLiteral("playlists"))) {
+    const QString playlistsColumn = backend::columns::playlists.name;
+    if (out.playlists && out.foreign.contains(playlistsColumn)) {
         QJsonArray stillForeign;
         QList<Playlist> inOrder;
-        const auto doc = json::parse(row.value(QLatin1String("playlists")).toString().toUtf8());
+        const auto doc = json::parse(row.value(playlistsColumn).toString().toUtf8());
         for (const QJsonValue &element : doc->array()) {
             QJsonArray unreadableSongs;
             if (std::optional<Playlist> playlist = Playlist::fromJson(element)) {
@@ -117,12 +142,10 @@ LibraryRow LibraryRow::fromRow(const QJsonObject &row)
         }
         out.playlists = std::move(inOrder);
         if (stillForeign.isEmpty())
-            out.foreign.remove(QStringLiteral("playlists"));
+            out.foreign.remove(playlistsColumn);
         else
-            out.foreign.insert(QStringLiteral("playlists"), stillForeign);
+            out.foreign.insert(playlistsColumn, stillForeign);
     }
-    out.savedAlbums = readColumn<AlbumItem>(row, QStringLiteral("saved_albums"), out);
-    out.followedArtists = readColumn<ArtistItem>(row, QStringLiteral("followed_artists"), out);
     return out;
 }
 
@@ -134,40 +157,31 @@ QJsonObject usersRow(const QString &email, const UserRow &profile)
     const QJsonValue lastListened = profile.lastListened
         ? QJsonValue(double(profile.lastListened->toMSecsSinceEpoch()) / 1000.0)
         : QJsonValue(qint64(0));
-    return QJsonObject{
-        {"email", email},
-        {"name", profile.name},
-        {"username", profile.username},
-        {"bio", profile.bio},
-        {"streak", profile.streak},
-        {"last_listened", lastListened},
-        {"avatar_url", profile.avatarURL},
+    QJsonObject out{
+        {columns::email, email},
+        {columns::streak, profile.streak},
+        {columns::lastListened, lastListened},
     };
+    for (const columns::Text &column : columns::profile)
+        out.insert(column.name, profile.*column.row);
+    return out;
+}
+
+QJsonObject librariesRow(const QString &email, const LibraryRow &lists)
+{
+    QJsonObject out{{columns::email, email}};
+    forEachListColumn([&]<typename T>(const columns::List<T> &column, auto) {
+        if (const std::optional<QList<T>> &items = lists.*column.row)
+            out.insert(column.name, encodeColumn(columnArray(*items, lists.foreign), lists.foreign.value(column.name)));
+    });
+    return out;
 }
 
 QJsonObject librariesRow(const QString &email, const QList<Song> &recentlyPlayed, const QList<Playlist> &playlists,
                          const QList<AlbumItem> &savedAlbums, const QList<ArtistItem> &followedArtists,
                          const QHash<QString, QJsonArray> &foreign)
 {
-    QJsonArray playlistArray = toJsonArray(playlists);
-    for (qsizetype i = 0; i < playlistArray.size(); ++i) {
-        const auto songs = foreign.constFind(LibraryRow::songsKey(playlists[i].idText()));
-        if (songs == foreign.cend())
-            continue;
-        QJsonObject p = playlistArray[i].toObject();
-        QJsonArray all = p.value(QLatin1String("songs")).toArray();
-        for (const QJsonValue &song : *songs)
-            all.append(song);
-        p.insert(QLatin1String("songs"), all);
-        playlistArray[i] = p;
-    }
-    return QJsonObject{
-        {"email", email},
-        {"recently_played", encodeListColumn(recentlyPlayed, foreign.value("recently_played"))},
-        {"playlists", encodeColumn(std::move(playlistArray), foreign.value("playlists"))},
-        {"saved_albums", encodeListColumn(savedAlbums, foreign.value("saved_albums"))},
-        {"followed_artists", encodeListColumn(followedArtists, foreign.value("followed_artists"))},
-    };
+    return librariesRow(email, LibraryRow{recentlyPlayed, playlists, savedAlbums, followedArtists, {}, foreign});
 }
 
 std::optional<qint64> parseDecimalInteger(const QString &text)

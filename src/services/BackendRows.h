@@ -77,12 +77,62 @@ struct LibraryRow {
 
 namespace backend {
 
+// The rows' columns, each named here once. A column this version cannot read is named in a
+// row's `unreadable` and left to the backend, so a misspelt name would silently write over it.
+namespace columns {
+
+// The key of both rows.
+inline constexpr QLatin1String email("email");
+
+// A text column of the "users" row: where a row read holds it and where the profile does.
+struct Text {
+    QLatin1String name;
+    QString UserRow::*row;
+    QString UserProfile::*profile;
+};
+inline constexpr Text profile[] = {
+    {QLatin1String("name"), &UserRow::name, &UserProfile::name},
+    {QLatin1String("username"), &UserRow::username, &UserProfile::username},
+    {QLatin1String("bio"), &UserRow::bio, &UserProfile::bio},
+    {QLatin1String("avatar_url"), &UserRow::avatarURL, &UserProfile::avatarURL},
+};
+inline constexpr QLatin1String streak("streak");
+inline constexpr QLatin1String lastListened("last_listened");
+
+// A list column of the "libraries" row: JSON text holding an array of T.
+template <typename T>
+struct List {
+    QLatin1String name;
+    std::optional<QList<T>> LibraryRow::*row;
+};
+inline constexpr List<Song> recentlyPlayed{QLatin1String("recently_played"), &LibraryRow::recentlyPlayed};
+inline constexpr List<Playlist> playlists{QLatin1String("playlists"), &LibraryRow::playlists};
+inline constexpr List<AlbumItem> savedAlbums{QLatin1String("saved_albums"), &LibraryRow::savedAlbums};
+inline constexpr List<ArtistItem> followedArtists{QLatin1String("followed_artists"), &LibraryRow::followedArtists};
+
+} // namespace columns
+
+// Calls f(column, listOf) for each list column of the "libraries" row, listOf(lists) being the
+// column's list in a record that holds the four as plain lists under LibraryRow's member names
+// (the listener's values, which this layer does not know).
+template <typename F>
+void forEachListColumn(F &&f)
+{
+    f(columns::recentlyPlayed, [](auto &lists) -> auto & { return lists.recentlyPlayed; });
+    f(columns::playlists, [](auto &lists) -> auto & { return lists.playlists; });
+    f(columns::savedAlbums, [](auto &lists) -> auto & { return lists.savedAlbums; });
+    f(columns::followedArtists, [](auto &lists) -> auto & { return lists.followedArtists; });
+}
+
 // The "users" row as written: seven columns keyed by the e-mail address.
 QJsonObject usersRow(const QString &email, const UserRow &profile);
 
-// The "libraries" row as written: the e-mail plus four columns of JSON text. `foreign`
-// elements (by column) follow the column's own records unchanged; a playlist's own songs
-// that could not be decoded follow its songs.
+// The "libraries" row as written: the e-mail plus a column of JSON text for each list `lists`
+// holds. Its `foreign` elements (by column) follow the column's own records unchanged; a
+// playlist's own songs that could not be decoded follow its songs.
+QJsonObject librariesRow(const QString &email, const LibraryRow &lists);
+
+// The same with all four columns.
 QJsonObject librariesRow(const QString &email, const QList<Song> &recentlyPlayed, const QList<Playlist> &playlists,
                          const QList<AlbumItem> &savedAlbums, const QList<ArtistItem> &followedArtists,
                          const QHash<QString, QJsonArray> &foreign = {});
@@ -94,13 +144,6 @@ inline QString encodeColumn(QJsonArray array, const QJsonArray &foreign = {})
     for (const QJsonValue &element : foreign)
         array.append(element);
     return QString::fromUtf8(json::compactWithEscapedSlashes(QJsonDocument(array)));
-}
-
-// The same of the records' coded forms.
-template <typename T>
-QString encodeListColumn(const QList<T> &items, const QJsonArray &foreign = {})
-{
-    return encodeColumn(toJsonArray(items), foreign);
 }
 
 // A list column as read.

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace sorvane {
 
 bool ListenerRecord::operator==(const ListenerRecord &other) const
@@ -13,10 +15,11 @@ bool ListenerRecord::operator==(const ListenerRecord &other) const
     auto sameAside = [](const std::optional<CloudSnapshot> &a, const std::optional<CloudSnapshot> &b) {
         if (a.has_value() != b.has_value())
             return false;
-        return !a
-            || (a->listeningStreak == b->listeningStreak && a->lastListenedDate == b->lastListenedDate
-                && a->recentlyPlayed == b->recentlyPlayed && a->playlists == b->playlists
-                && a->savedAlbums == b->savedAlbums && a->followedArtists == b->followedArtists);
+        if (!a)
+            return true;
+        bool same = a->listeningStreak == b->listeningStreak && a->lastListenedDate == b->lastListenedDate;
+        backend::forEachListColumn([&](const auto &, auto listOf) { same = same && listOf(*a) == listOf(*b); });
+        return same;
     };
     return users == other.users && libraries == other.libraries && owesUsers == other.owesUsers
         && owesLibraries == other.owesLibraries && sameAside(aside, other.aside);
@@ -24,11 +27,6 @@ bool ListenerRecord::operator==(const ListenerRecord &other) const
 
 namespace ledger {
 namespace {
-
-const QString kRecentlyPlayed = QStringLiteral("recently_played");
-const QString kPlaylists = QStringLiteral("playlists");
-const QString kSavedAlbums = QStringLiteral("saved_albums");
-const QString kFollowedArtists = QStringLiteral("followed_artists");
 
 // An element's id as text, for telling whether a record of the device has the same one.
 QString idKey(const QJsonValue &element)
@@ -61,17 +59,6 @@ QJsonArray unsuperseded(const QJsonArray &foreign, const QList<T> &items)
     return out;
 }
 
-template <typename T>
-std::optional<QList<T>> column(const QList<T> &items, const QString &name, const QSet<QString> &unreadable,
-                               const QHash<QString, QJsonArray> &foreign, QHash<QString, QJsonArray> &foreignOut)
-{
-    if (unreadable.contains(name))
-        return std::nullopt;
-    if (const QJsonArray kept = unsuperseded(foreign.value(name), items); !kept.isEmpty())
-        foreignOut.insert(name, kept);
-    return items;
-}
-
 } // namespace
 
 UserRow usersOf(const CloudSnapshot &s, const QSet<QString> &unreadable)
@@ -84,10 +71,14 @@ LibraryRow libraryOf(const CloudSnapshot &s, const QSet<QString> &unreadable, co
 {
     LibraryRow out;
     out.unreadable = unreadable;
-    out.recentlyPlayed = column(s.recentlyPlayed, kRecentlyPlayed, unreadable, foreign, out.foreign);
-    out.playlists = column(s.playlists, kPlaylists, unreadable, foreign, out.foreign);
-    out.savedAlbums = column(s.savedAlbums, kSavedAlbums, unreadable, foreign, out.foreign);
-    out.followedArtists = column(s.followedArtists, kFollowedArtists, unreadable, foreign, out.foreign);
+    backend::forEachListColumn([&]<typename T>(const backend::columns::List<T> &column, auto listOf) {
+        if (unreadable.contains(column.name))
+            return;
+        const QList<T> &items = listOf(s);
+        out.*column.row = items;
+        if (const QJsonArray kept = unsuperseded(foreign.value(column.name), items); !kept.isEmpty())
+            out.foreign.insert(column.name, kept);
+    });
     // A playlist's songs that could not be decoded stay with it while the device has it.
     if (out.playlists) {
         for (const Playlist &p : s.playlists) {
@@ -102,15 +93,10 @@ LibraryRow libraryOf(const CloudSnapshot &s, const QSet<QString> &unreadable, co
 UserRow withDeviceValues(UserRow read, const UserRow &device)
 {
     const QSet<QString> &bad = read.unreadable;
-    auto take = [&](const char *column, QString UserRow::*field) {
-        if (bad.contains(QLatin1String(column)))
-            read.*field = device.*field;
-    };
-    take("name", &UserRow::name);
-    take("username", &UserRow::username);
-    take("bio", &UserRow::bio);
-    take("avatar_url", &UserRow::avatarURL);
-    if (bad.contains(QStringLiteral("streak"))) {
+    for (const backend::columns::Text &column : backend::columns::profile)
+        if (bad.contains(column.name))
+            read.*column.row = device.*column.row;
+    if (bad.contains(backend::columns::streak)) {
         read.streak = device.streak;
         read.lastListened = device.lastListened;
     }
@@ -119,15 +105,10 @@ UserRow withDeviceValues(UserRow read, const UserRow &device)
 
 LibraryRow withDeviceValues(LibraryRow read, const CloudSnapshot &device)
 {
-    const QSet<QString> &bad = read.unreadable;
-    if (bad.contains(kRecentlyPlayed))
-        read.recentlyPlayed = device.recentlyPlayed;
-    if (bad.contains(kPlaylists))
-        read.playlists = device.playlists;
-    if (bad.contains(kSavedAlbums))
-        read.savedAlbums = device.savedAlbums;
-    if (bad.contains(kFollowedArtists))
-        read.followedArtists = device.followedArtists;
+    backend::forEachListColumn([&](const auto &column, auto listOf) {
+        if (read.unreadable.contains(column.name))
+            read.*column.row = listOf(device);
+    });
     return read;
 }
 
@@ -137,16 +118,15 @@ bool differs(const CloudSnapshot &device, const RowReference<UserRow> &reference
         return true;
     const UserRow &r = reference.row;
     const QSet<QString> &skip = r.unreadable;
-    auto field = [&](const char *column, const QString &mine, const QString &theirs) {
-        return !skip.contains(QLatin1String(column)) && mine != theirs;
-    };
+    const auto &profile = backend::columns::profile;
+    const bool textDiffers = std::any_of(std::begin(profile), std::end(profile), [&](const backend::columns::Text &c) {
+        return !skip.contains(c.name) && device.profile.*c.profile != r.*c.row;
+    });
     // The day travels as milliseconds: compare what would be written.
     auto ms = [](const std::optional<QDateTime> &d) { return d ? std::optional(d->toMSecsSinceEpoch()) : std::nullopt; };
-    const bool streakDiffers = !skip.contains(QStringLiteral("streak"))
+    const bool streakDiffers = !skip.contains(backend::columns::streak)
         && (device.listeningStreak != r.streak || ms(device.lastListenedDate) != ms(r.lastListened));
-    return field("name", device.profile.name, r.name) || field("username", device.profile.username, r.username)
-        || field("bio", device.profile.bio, r.bio) || field("avatar_url", device.profile.avatarURL, r.avatarURL)
-        || streakDiffers;
+    return textDiffers || streakDiffers;
 }
 
 bool differs(const CloudSnapshot &device, const RowReference<LibraryRow> &reference)
@@ -155,35 +135,28 @@ bool differs(const CloudSnapshot &device, const RowReference<LibraryRow> &refere
         return true;
     LibraryRow r = reference.row;
     // A column that cannot be read is not compared; one the row lacks is empty.
-    auto emptyIfLacking = [&](auto &list, const QString &name) {
-        if (r.unreadable.contains(name))
+    backend::forEachListColumn([&](const auto &column, auto) {
+        auto &list = r.*column.row;
+        if (r.unreadable.contains(column.name))
             list.reset();
         else if (!list)
             list.emplace();
-    };
-    emptyIfLacking(r.recentlyPlayed, kRecentlyPlayed);
-    emptyIfLacking(r.playlists, kPlaylists);
-    emptyIfLacking(r.savedAlbums, kSavedAlbums);
-    emptyIfLacking(r.followedArtists, kFollowedArtists);
+    });
     return libraryOf(device, r.unreadable, r.foreign) != r;
 }
 
 void applyDeviceWide(CloudSnapshot &into, const std::optional<UserRow> &users, const std::optional<LibraryRow> &library)
 {
-    if (users && !users->unreadable.contains(QStringLiteral("streak"))) {
+    if (users && !users->unreadable.contains(backend::columns::streak)) {
         into.listeningStreak = users->streak;
         into.lastListenedDate = users->lastListened;
     }
     if (!library)
         return;
-    if (library->recentlyPlayed)
-        into.recentlyPlayed = *library->recentlyPlayed;
-    if (library->playlists)
-        into.playlists = *library->playlists;
-    if (library->savedAlbums)
-        into.savedAlbums = *library->savedAlbums;
-    if (library->followedArtists)
-        into.followedArtists = *library->followedArtists;
+    backend::forEachListColumn([&](const auto &column, auto listOf) {
+        if (const auto &list = (*library).*column.row)
+            listOf(into) = *list;
+    });
 }
 
 // ---- Stored forms ----
@@ -229,23 +202,11 @@ QJsonObject usersRefToJson(const QString &email, const RowReference<UserRow> &re
     return {{"kind", kindName(int(ref.kind))}, {"row", row}, {"unreadable", sorted(ref.row.unreadable)}};
 }
 
+// A column the reference does not hold is left out, so that it reads back as absent.
 QJsonObject libraryRefToJson(const QString &email, const RowReference<LibraryRow> &ref)
 {
-    const LibraryRow &l = ref.row;
-    QJsonObject row = backend::librariesRow(email, l.recentlyPlayed.value_or(QList<Song>()),
-                                            l.playlists.value_or(QList<Playlist>()),
-                                            l.savedAlbums.value_or(QList<AlbumItem>()),
-                                            l.followedArtists.value_or(QList<ArtistItem>()), l.foreign);
-    // A column the reference does not hold is left out, so that it reads back as absent.
-    if (!l.recentlyPlayed)
-        row.remove(kRecentlyPlayed);
-    if (!l.playlists)
-        row.remove(kPlaylists);
-    if (!l.savedAlbums)
-        row.remove(kSavedAlbums);
-    if (!l.followedArtists)
-        row.remove(kFollowedArtists);
-    return {{"kind", kindName(int(ref.kind))}, {"row", row}, {"unreadable", sorted(l.unreadable)}};
+    const QJsonObject row = backend::librariesRow(email, ref.row);
+    return {{"kind", kindName(int(ref.kind))}, {"row", row}, {"unreadable", sorted(ref.row.unreadable)}};
 }
 
 RowReference<UserRow> usersRefFromJson(const QJsonObject &o)
@@ -265,8 +226,7 @@ RowReference<LibraryRow> libraryRefFromJson(const QJsonObject &o)
 // A listener's values put aside, as the two rows' columns in one object.
 QJsonObject snapshotToJson(const CloudSnapshot &s)
 {
-    QJsonObject out = backend::librariesRow(s.profile.email, s.recentlyPlayed, s.playlists, s.savedAlbums,
-                                            s.followedArtists);
+    QJsonObject out = backend::librariesRow(s.profile.email, libraryOf(s));
     const QJsonObject users = backend::usersRow(s.profile.email, usersOf(s));
     for (auto it = users.begin(); it != users.end(); ++it)
         out.insert(it.key(), it.value());
@@ -276,15 +236,11 @@ QJsonObject snapshotToJson(const CloudSnapshot &s)
 CloudSnapshot snapshotFromJson(const QString &email, const QJsonObject &o)
 {
     const UserRow users = UserRow::fromRow(o);
-    const LibraryRow lists = LibraryRow::fromRow(o);
     CloudSnapshot s;
     s.profile = {users.name, email, users.username, users.bio, users.avatarURL};
     s.listeningStreak = users.streak;
     s.lastListenedDate = users.lastListened;
-    s.recentlyPlayed = lists.recentlyPlayed.value_or(QList<Song>());
-    s.playlists = lists.playlists.value_or(QList<Playlist>());
-    s.savedAlbums = lists.savedAlbums.value_or(QList<AlbumItem>());
-    s.followedArtists = lists.followedArtists.value_or(QList<ArtistItem>());
+    applyDeviceWide(s, std::nullopt, LibraryRow::fromRow(o));
     return s;
 }
 

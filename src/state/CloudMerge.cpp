@@ -145,21 +145,21 @@ QList<Playlist> withLikedId(QList<Playlist> playlists, const QUuid &id)
 }
 
 template <typename T>
-std::optional<QList<T>> mergeColumn(const std::optional<LibraryRow> &base, std::optional<QList<T>> LibraryRow::*column,
-                                    const QString &name, const QList<T> &local, const LibraryRow &remote)
+std::optional<QList<T>> mergeColumn(const std::optional<LibraryRow> &base, const backend::columns::List<T> &column,
+                                    const QList<T> &local, const LibraryRow &remote)
 {
-    const std::optional<QList<T>> &theirs = remote.*column;
+    const std::optional<QList<T>> &theirs = remote.*column.row;
     if (!theirs)
         return std::nullopt;
-    const std::optional<QList<T>> before = base ? (*base).*column : std::nullopt;
-    return mergeById(before, local, *theirs, foreignIds<T>(remote.foreign.value(name)));
+    const std::optional<QList<T>> before = base ? (*base).*column.row : std::nullopt;
+    return mergeById(before, local, *theirs, foreignIds<T>(remote.foreign.value(column.name)));
 }
 
 // Takes the device's value when the backend's cannot be read or the device changed it.
-QString mergeField(const QSet<QString> &unreadable, const char *column, const std::optional<QString> &base,
+QString mergeField(const QSet<QString> &unreadable, QLatin1String column, const std::optional<QString> &base,
                    const QString &local, const QString &remote)
 {
-    if (unreadable.contains(QLatin1String(column)))
+    if (unreadable.contains(column))
         return local;
     if (!base)
         return local.isEmpty() ? remote : local; // a value never set here changes nothing
@@ -171,7 +171,7 @@ std::optional<QUuid> likedIdOf(const LibraryRow &remote)
 {
     if (const qsizetype at = likedIndex(*remote.playlists); at >= 0)
         return remote.playlists->at(at).id;
-    for (const QJsonValue &element : remote.foreign.value(QStringLiteral("playlists"))) {
+    for (const QJsonValue &element : remote.foreign.value(backend::columns::playlists.name)) {
         const QJsonObject o = element.toObject();
         const QUuid id = QUuid::fromString(o.value(QLatin1String("id")).toString());
         if (o.value(QLatin1String("isLikedSongs")).toBool() && !id.isNull())
@@ -180,24 +180,36 @@ std::optional<QUuid> likedIdOf(const LibraryRow &remote)
     return std::nullopt;
 }
 
+// The liked-songs playlists of both sides are one playlist, whatever their ids.
+std::optional<QList<Playlist>> mergeColumn(const std::optional<LibraryRow> &base,
+                                           const backend::columns::List<Playlist> &column,
+                                           const QList<Playlist> &local, const LibraryRow &remote)
+{
+    if (!remote.playlists)
+        return std::nullopt;
+    QList<Playlist> mine = local;
+    std::optional<LibraryRow> before = base;
+    if (const std::optional<QUuid> likedId = likedIdOf(remote)) {
+        mine = withLikedId(mine, *likedId);
+        if (before && before->playlists)
+            before->playlists = withLikedId(*before->playlists, *likedId);
+    }
+    return mergeColumn<Playlist>(before, column, mine, remote);
+}
+
 } // namespace
 
 UserRow mergeUsers(const std::optional<UserRow> &base, const CloudSnapshot &local, const UserRow &remote)
 {
     const QSet<QString> &bad = remote.unreadable;
-    auto field = [&](const char *column, QString UserProfile::*member, QString UserRow::*theirs) {
-        return mergeField(bad, column, base ? std::optional((*base).*theirs) : std::nullopt, local.profile.*member,
-                          remote.*theirs);
-    };
     UserRow out;
-    out.name = field("name", &UserProfile::name, &UserRow::name);
-    out.username = field("username", &UserProfile::username, &UserRow::username);
-    out.bio = field("bio", &UserProfile::bio, &UserRow::bio);
-    out.avatarURL = field("avatar_url", &UserProfile::avatarURL, &UserRow::avatarURL);
+    for (const backend::columns::Text &column : backend::columns::profile)
+        out.*column.row = mergeField(bad, column.name, base ? std::optional((*base).*column.row) : std::nullopt,
+                                     local.profile.*column.profile, remote.*column.row);
 
     out.streak = remote.streak;
     out.lastListened = remote.lastListened;
-    const bool remoteUnreadable = bad.contains(QStringLiteral("streak")) || bad.contains(QStringLiteral("last_listened"));
+    const bool remoteUnreadable = bad.contains(backend::columns::streak) || bad.contains(backend::columns::lastListened);
     const bool playedHere = !base || base->lastListened != local.lastListenedDate;
     if (remoteUnreadable || (playedHere && local.lastListenedDate && !remote.lastListened)) {
         out.streak = local.listeningStreak;
@@ -222,24 +234,11 @@ UserRow mergeUsers(const std::optional<UserRow> &base, const CloudSnapshot &loca
 LibraryRow mergeLibrary(const std::optional<LibraryRow> &base, const CloudSnapshot &local, const LibraryRow &remote)
 {
     LibraryRow out = remote;
-    out.recentlyPlayed = mergeColumn(base, &LibraryRow::recentlyPlayed, QStringLiteral("recently_played"),
-                                     local.recentlyPlayed, remote);
+    backend::forEachListColumn([&](const auto &column, auto listOf) {
+        out.*column.row = mergeColumn(base, column, listOf(local), remote);
+    });
     if (out.recentlyPlayed && out.recentlyPlayed->size() > AppState::kRecentlyPlayedMax)
         out.recentlyPlayed->resize(AppState::kRecentlyPlayedMax);
-    out.savedAlbums = mergeColumn(base, &LibraryRow::savedAlbums, QStringLiteral("saved_albums"), local.savedAlbums,
-                                  remote);
-    out.followedArtists = mergeColumn(base, &LibraryRow::followedArtists, QStringLiteral("followed_artists"),
-                                      local.followedArtists, remote);
-    if (remote.playlists) {
-        QList<Playlist> mine = local.playlists;
-        std::optional<LibraryRow> before = base;
-        if (const std::optional<QUuid> likedId = likedIdOf(remote)) {
-            mine = withLikedId(mine, *likedId);
-            if (before && before->playlists)
-                before->playlists = withLikedId(*before->playlists, *likedId);
-        }
-        out.playlists = mergeColumn(before, &LibraryRow::playlists, QStringLiteral("playlists"), mine, remote);
-    }
     return out;
 }
 
