@@ -95,6 +95,7 @@ class AppState : public QObject {
     Q_PROPERTY(bool isProfileUnread READ isProfileUnread NOTIFY cloudReadChanged)
     Q_PROPERTY(bool isLibraryUnread READ isLibraryUnread NOTIFY cloudReadChanged)
     Q_PROPERTY(bool cloudReadWaitsForSignIn READ cloudReadWaitsForSignIn NOTIFY cloudReadChanged)
+    Q_PROPERTY(QString libraryKeptOnDevice READ libraryKeptOnDevice NOTIFY libraryKeptOnDeviceChanged)
     Q_PROPERTY(bool accountStoreWasDamaged READ accountStoreWasDamaged CONSTANT)
 
 public:
@@ -283,6 +284,10 @@ public:
     // signs in again: the screens offer that (signInToReadCloud signs out to the sign-in).
     bool cloudReadWaitsForSignIn() const { return m_cloudWaitsForSignIn; }
     Q_INVOKABLE void signInToReadCloud();
+    // The signed-in listener's library columns that the backend holds in a form this version
+    // cannot read (read again twice, then left to the backend): the sentence that says so,
+    // empty when there are none or the library is still to be read.
+    QString libraryKeptOnDevice() const { return m_libraryKeptOnDevice; }
     // Marks the signed-in listener's rows owed (or read), as a failed (or successful) read
     // does.
     void setCloudUnread(bool profile, bool library);
@@ -304,6 +309,15 @@ private:
     bool m_readingProfile = false;             // a read of the users row is out
     std::optional<quint64> m_cloudReading;     // the sign-in whose read is out
     QString m_cloudHolder;                     // whose values the device holds (lower-case)
+    QString m_libraryKeptOnDevice;
+    // How often this sign-in has read a row again because a column came in a form this
+    // version cannot read; back to 0 once the row reads whole.
+    struct UnreadableRereads {
+        quint64 signIn = 0;
+        int users = 0;
+        int libraries = 0;
+    };
+    UnreadableRereads m_unreadableRereads;
 
     CloudSnapshot cloudSnapshot() const;
     // The device's values as `account`'s: its own profile with the device-wide rest.
@@ -326,6 +340,7 @@ private:
     void refreshCloudUnread();
     // Sets the flags, telling nobody; true when they changed.
     bool assignCloudUnread();
+    void refreshLibraryKeptOnDevice();
 
 public:
 
@@ -490,6 +505,7 @@ public:
 
 signals:
     void cloudReadChanged();
+    void libraryKeptOnDeviceChanged();
     void hasCompletedOnboardingChanged();
     void isLoggedInChanged();
     void userChanged();

@@ -39,6 +39,48 @@ Row baselineOf(const RowReference<Row> &reference, Row device)
     return reference.kind == RowReference<Row>::Kind::Unknown ? std::move(device) : reference.row;
 }
 
+// A column in a form this version cannot read may be one garbled answer: the row is read
+// again this often in a sign-in before the column is taken for another version's.
+constexpr int kUnreadableRereads = 2;
+
+// Whether a row read is read again for a column it could not read (and counts it).
+template <typename Row>
+bool rereadFor(const std::optional<RowRead<Row>> &read, int &rereads)
+{
+    if (!read || !read->found())
+        return false;
+    if (read->row.unreadable.isEmpty()) {
+        rereads = 0;
+        return false;
+    }
+    if (rereads >= kUnreadableRereads)
+        return false;
+    ++rereads;
+    return true;
+}
+
+// The library's parts the backend holds in a form this version cannot show, said plainly.
+QString keptOnDeviceText(const QSet<QString> &unreadable)
+{
+    static const std::pair<const char *, const char *> parts[] = {
+        {"recently_played", "recently played songs"},
+        {"playlists", "playlists"},
+        {"saved_albums", "saved albums"},
+        {"followed_artists", "followed artists"},
+    };
+    QStringList named;
+    for (const auto &[column, words] : parts)
+        if (unreadable.contains(QLatin1String(column)))
+            named.append(QLatin1String(words));
+    if (named.isEmpty())
+        return {};
+    const QString last = named.takeLast();
+    const QString list = named.isEmpty() ? last : named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return QStringLiteral("Your %1 on the server are in a form this version can't show. "
+                          "Changes you make to them stay on this device.")
+        .arg(list);
+}
+
 } // namespace
 
 void AppState::installCloudMirror()
@@ -50,6 +92,9 @@ void AppState::installCloudMirror()
             m_cloud->request(snapshot);
     });
     connect(m_cloud, &CloudMirror::recordChanged, this, &AppState::storeCloudRecord);
+    connect(m_cloud, &CloudMirror::recordChanged, this, &AppState::refreshLibraryKeptOnDevice);
+    connect(this, &AppState::isLoggedInChanged, this, &AppState::refreshLibraryKeptOnDevice);
+    connect(this, &AppState::userChanged, this, &AppState::refreshLibraryKeptOnDevice);
 }
 
 void AppState::setBackend(FirebaseService *backend)
@@ -252,8 +297,14 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
     const CloudSnapshot device = deviceFor(*account);
     ListenerRecord record = m_cloud->record(email);
     RowsRead read = m_cloud->rowsRead(email);
+    // A row with a column this version cannot read is taken as a failed read, until it has
+    // been read again often enough to tell another version's column from a garbled answer.
+    if (m_unreadableRereads.signIn != generation)
+        m_unreadableRereads = {generation, 0, 0};
+    const bool rereadUsers = counts && rereadFor(users, m_unreadableRereads.users);
+    const bool rereadLibrary = counts && rereadFor(library, m_unreadableRereads.libraries);
     // The users row counts as read once its step is safe on disk (journalProfileStep).
-    bool usersRead = counts && users && !users->failed();
+    bool usersRead = counts && users && !users->failed() && !rereadUsers;
     if (usersRead) {
         if (users->found()) {
             const bool publish = m_loggedIn && sameEmail(m_user.email, email);
@@ -271,8 +322,8 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
     if (counts && users)
         record.owesUsers = !usersRead;
     if (counts && library) {
-        record.owesLibraries = library->failed();
-        if (!library->failed()) {
+        record.owesLibraries = library->failed() || rereadLibrary;
+        if (!record.owesLibraries) {
             if (library->found()) {
                 applyLibraryRow(cloudmerge::mergeLibrary(record.libraries.base(), device, library->row));
                 record.libraries = RowReference<LibraryRow>::of(ledger::withDeviceValues(library->row, device));
@@ -282,7 +333,7 @@ void AppState::takeCloudRows(const AccountRef &account, quint64 generation, quin
         }
     }
     if (counts) {
-        const bool libraryRead = library && !library->failed();
+        const bool libraryRead = library && !record.owesLibraries;
         read.users |= usersRead;
         read.libraries |= libraryRead;
         m_cloud->rowRead(email, usersRead, libraryRead);
@@ -510,12 +561,27 @@ bool AppState::assignCloudUnread()
 
 void AppState::refreshCloudUnread()
 {
+    refreshLibraryKeptOnDevice();
     const bool setupBefore = needsProfileSetup();
     if (!assignCloudUnread())
         return;
     emit cloudReadChanged();
     if (needsProfileSetup() != setupBefore)
         emit needsProfileSetupChanged();
+}
+
+// Follows the signed-in listener's record: a library reference read with columns of another
+// version's form. Not while the library is still to be read: its own notice says it then.
+void AppState::refreshLibraryKeptOnDevice()
+{
+    const ListenerRecord record = m_loggedIn ? m_cloud->record(m_user.email) : ListenerRecord();
+    const QString text = record.libraries.known() && !record.owesLibraries
+        ? keptOnDeviceText(record.libraries.row.unreadable)
+        : QString();
+    if (text == m_libraryKeptOnDevice)
+        return;
+    m_libraryKeptOnDevice = text;
+    emit libraryKeptOnDeviceChanged();
 }
 
 // ---- Applying rows ----

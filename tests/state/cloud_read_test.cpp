@@ -106,7 +106,8 @@ TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
     const QJsonObject foreign{{"id", "8C1F7E52-3D2A-4E6B-9A0F-5B7C3D2E1F00"}, {"name", "Shared by Jo"},
                               {"songs", "see the other app"}, {"isLikedSongs", false}};
     // Kept: nothing written, read again. Mistyped: every column of a kind this version does
-    // not read, so they stay the backend's: nothing written, nothing owed.
+    // not read; read twice more, as one garbled answer would be, then they stay the
+    // backend's: nothing written, nothing owed.
     enum class Then { Written, Kept, Mistyped, WrittenWithForeign };
     struct Case {
         const char *what;
@@ -148,6 +149,12 @@ TEST_F(CloudReadTest, AFailedReadIsNeverWrittenOver)
                 backend.http().route("GET", "/rest/v1/" + table, mistyped[table == "users" ? 0 : 1]);
 
             logInThroughBackend(kMika, kPassword);
+            if (then == Then::Mistyped) {
+                EXPECT_TRUE(table == "users" ? s.isProfileUnread() : s.isLibraryUnread());
+                runPlannedReads();
+                runPlannedReads();
+                EXPECT_EQ(requests("GET", "/rest/v1/" + table).size(), 3) << "the first read and two more";
+            }
             s.createPlaylist("Chill");
             ASSERT_TRUE(settled());
 
@@ -259,4 +266,84 @@ TEST_F(CloudReadTest, AnUnreadProfileIsNoNewListenerAndTryAgainReadsAtOnce)
     EXPECT_EQ(s.user().name, "Mika Tester");
     EXPECT_EQ(s.listeningStreak(), 42);
     EXPECT_EQ(setup.count(), 0);
+}
+
+// One answer with a column in a form this version cannot read may be a garbled one: the row is
+// read again on the read back-off, at most twice in a sign-in, before the column is left to
+// the backend. Each row counts its own; a failed read does not count; a new sign-in counts
+// afresh. Only a library column left so is said on the Library.
+TEST_F(CloudReadTest, AColumnUnreadableInOneAnswerIsReadAgainBeforeItIsLeftToTheBackend)
+{
+    enum Answer { Whole, Mistyped, Down };
+    struct Case {
+        const char *what;
+        QList<Answer> answers; // the row's first answers in the sign-in; then the backend's own
+        int reads;
+        bool leftToBackend;
+    };
+    const Case cases[] = {
+        {"mistyped once", {Mistyped}, 2, false},
+        {"mistyped twice", {Mistyped, Mistyped}, 3, false},
+        {"mistyped three times", {Mistyped, Mistyped, Mistyped}, 3, true},
+        {"a failed read between", {Mistyped, Down, Mistyped, Mistyped}, 4, true},
+    };
+    const QString keptPlaylists = "Your playlists on the server are in a form this version can't show. "
+                                  "Changes you make to them stay on this device.";
+    for (const QString table : {"users", "libraries"}) {
+        // One column of the row mistyped: the bio, or the playlists.
+        const QJsonObject mistypedRow = [&] {
+            QJsonObject row = table == "users" ? usersRow : librariesRow();
+            row.insert(table == "users" ? "bio" : "playlists", 4);
+            return row;
+        }();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(table.toStdString() + ": " + c.what);
+            backend.clearOverrides();
+            backend.http().clearRequests();
+            freshSettings();
+            dbPath = tempRoot() + "/db-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/accounts.sqlite";
+            AppState &s = startDevice();
+            QList<Answer> answers = c.answers;
+            backend.http().route("GET", "/rest/v1/" + table, [&](const RecordedRequest &) {
+                const Answer next = answers.isEmpty() ? Whole : answers.takeFirst();
+                if (next == Down)
+                    return answer(503, "down");
+                const QJsonObject row = next == Mistyped ? mistypedRow : *backend.row(table, kMika);
+                return answer(200, QJsonDocument(QJsonArray{row}).toJson(QJsonDocument::Compact));
+            });
+
+            logInThroughBackend(kMika, kPassword);
+            EXPECT_TRUE(table == "users" ? s.isProfileUnread() : s.isLibraryUnread()) << "read again first";
+            for (int i = 0; i < 4 && !planned.isEmpty(); ++i)
+                runPlannedReads();
+            EXPECT_TRUE(planned.isEmpty());
+            EXPECT_FALSE(s.isProfileUnread());
+            EXPECT_FALSE(s.isLibraryUnread());
+            EXPECT_EQ(requests("GET", "/rest/v1/" + table).size(), c.reads);
+            EXPECT_EQ(requests("GET", "/rest/v1/" + QString(table == "users" ? "libraries" : "users")).size(), 1)
+                << "the other row is read once";
+            // Left to the backend, the column keeps the device's value; the rest is read.
+            if (table == "users") {
+                EXPECT_EQ(s.user().name, "Mika Tester");
+                EXPECT_EQ(s.user().bio, c.leftToBackend ? "" : "Songs for long drives.");
+                EXPECT_EQ(s.libraryKeptOnDevice(), "");
+            } else {
+                EXPECT_EQ(songIds(s.recentlyPlayed()), QStringList{"r1"});
+                EXPECT_EQ(playlistNames().contains("Road Trip"), !c.leftToBackend);
+                EXPECT_EQ(s.libraryKeptOnDevice(), c.leftToBackend ? keptPlaylists : "");
+            }
+
+            // The next sign-in counts afresh: one mistyped answer is read again, not left.
+            answers = {Mistyped};
+            s.logOut();
+            EXPECT_EQ(s.libraryKeptOnDevice(), "") << "nobody signed in";
+            backend.http().clearRequests();
+            logInThroughBackend(kMika, kPassword);
+            runPlannedReads();
+            EXPECT_EQ(requests("GET", "/rest/v1/" + table).size(), 2);
+            EXPECT_EQ(table == "users" ? s.user().bio : playlistNames().join(","),
+                      table == "users" ? "Songs for long drives." : "Liked songs,Road Trip");
+            EXPECT_EQ(s.libraryKeptOnDevice(), "");
+        }
+    }
 }

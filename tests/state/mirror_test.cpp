@@ -192,7 +192,7 @@ TEST_F(MirrorTest, OnePushAtATimeAndTheNewestSnapshotWins)
 TEST_F(MirrorTest, PullReplacesWhatTheBackendHoldsThenPushesOnce)
 {
     test::ManualClock clock("UTC");
-    AppState &s = start();
+    AppState &s = restart();
     s.setListeningStreak(9);
     s.setLastListenedDate(clock.now());
     s.setRecentlyPlayed({sampleSong("local")});
@@ -210,6 +210,13 @@ TEST_F(MirrorTest, PullReplacesWhatTheBackendHoldsThenPushesOnce)
                                             {"playlists", "not json"},
                                             {"saved_albums", "[]"}});
     logInThroughBackend(kAnn, kPassword);
+    // The unreadable column may be one garbled answer: the library is read twice more first.
+    EXPECT_TRUE(s.isLibraryUnread());
+    runPlannedRetries();
+    runPlannedRetries();
+    EXPECT_TRUE(plannedRetries.isEmpty());
+    EXPECT_EQ(requests("GET", "/rest/v1/libraries").size(), 3);
+    EXPECT_FALSE(s.isLibraryUnread());
 
     EXPECT_EQ(s.user().name, "Ann B");
     EXPECT_EQ(s.user().username, "annb");

@@ -86,21 +86,15 @@ TEST_F(StandinMirrorTest, ANewDeviceLosesNothingToAFaultOnOneTableAndShowsTheLib
         if (c.foreign)
             EXPECT_TRUE(backendPlaylists().contains("Shared by Jo"));
 
-        // The fault ends; the read planned after it runs, with no new sign-in. Columns of
-        // a kind this version cannot read are left to the backend and owe no read: the next
-        // sign-in reads them.
+        // The fault ends; the read planned after it runs, with no new sign-in (answers with
+        // columns of a kind this version cannot read are read again as well).
         fault("all=none");
         for (int i = 0; i < 3 && !planned.isEmpty(); ++i) {
             for (auto &fire : std::exchange(planned, {}))
                 fire();
             ASSERT_TRUE(settled());
         }
-        if (QString(c.fault).endsWith("wrong-types")) {
-            EXPECT_TRUE(planned.isEmpty());
-            s.logOut();
-            ASSERT_TRUE(finished(s.logIn(StandinSeed::kEmail, StandinSeed::kPassword, &screen))->result());
-            ASSERT_TRUE(settled());
-        }
+        EXPECT_TRUE(planned.isEmpty());
         EXPECT_FALSE(s.isLibraryUnread());
         EXPECT_FALSE(s.isProfileUnread());
         EXPECT_EQ(devicePlaylists(), (QStringList{"Liked songs", "Road Trip", "Chill"}));

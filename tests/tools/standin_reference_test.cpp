@@ -1,6 +1,7 @@
 // The listener's changes against what the backend holds, end to end through the stand-in, each
 // case as a listener meets it: a restart, reads that fail once or overlap, the two rows failing
-// on different reads, two listeners on one device, a column this version cannot read, another
+// on different reads, two listeners on one device, a column this version cannot read or one
+// answer garbled, another
 // device writing between this device's read and its next change, a playlist holding a song this
 // version cannot decode. Each ends with both sides holding every change, and no row holding
 // another listener's.
@@ -81,6 +82,13 @@ protected:
         return services.backend().row("users", email).value_or(QJsonObject());
     }
     QStringList devicePlaylists() const { return names(state->playlists()); }
+    qsizetype libraryReads()
+    {
+        qsizetype n = 0;
+        for (const RecordedRequest &r : services.server().requestsTo("/rest/v1/libraries"))
+            n += r.method == "GET";
+        return n;
+    }
     qsizetype writes()
     {
         qsizetype n = 0;
@@ -265,16 +273,25 @@ TEST_F(StandinReferenceTest, TwoListenersOnOneDeviceKeepTheirOwnChanges)
     }
 }
 
-// Another client wrote the saved albums as an object, which this version cannot read. The
-// column is the backend's: no notice, no reads again and nothing written while the listener
-// does nothing for ten minutes, while another device renames a playlist; the rename stands.
+// Another client wrote the saved albums as an object, which this version cannot read. The row
+// is read twice more, as one garbled answer would be; then the column is the backend's: the
+// Library says so once, and nothing is read again or written while the listener does nothing
+// for ten minutes, while another device renames a playlist; the rename stands.
 TEST_F(StandinReferenceTest, AColumnThisVersionCannotReadIsLeftToTheBackend)
 {
+    const QString kept = "Your saved albums on the server are in a form this version can't show. "
+                         "Changes you make to them stay on this device.";
     anotherDeviceWrites("libraries", QJsonObject{{"email", kMika}, {"saved_albums", R"({"albums":[1,2]})"}});
     AppState &s = startDevice();
+    const qsizetype reads = libraryReads();
     signIn();
+    EXPECT_TRUE(s.isLibraryUnread()) << "read again before it is left to the backend";
+    EXPECT_EQ(s.libraryKeptOnDevice(), "");
+    runPlanned();
+    EXPECT_EQ(libraryReads() - reads, 3);
     EXPECT_FALSE(s.isLibraryUnread());
     EXPECT_TRUE(planned.isEmpty());
+    EXPECT_EQ(s.libraryKeptOnDevice(), kept);
 
     // Another device renames Road Trip.
     QList<Playlist> renamed = backendPlaylistList();
@@ -286,17 +303,53 @@ TEST_F(StandinReferenceTest, AColumnThisVersionCannotReadIsLeftToTheBackend)
         runPlanned();
     EXPECT_TRUE(planned.isEmpty());
     EXPECT_EQ(writes(), written);
+    EXPECT_EQ(libraryReads() - reads, 3);
     EXPECT_EQ(backendPlaylists(), (QStringList{"Liked songs", "Road Trip (long way)"}));
     EXPECT_EQ(services.backend().row("libraries", kMika)->value("saved_albums"), R"({"albums":[1,2]})");
 
-    // The next sign-in shows the rename; a change then goes out without the column.
+    // The next sign-in reads it again as well, then shows the rename; a change then goes out
+    // without the column.
     s.logOut();
+    EXPECT_EQ(s.libraryKeptOnDevice(), "");
     signIn();
+    runPlanned();
+    EXPECT_EQ(libraryReads() - reads, 6);
     EXPECT_EQ(devicePlaylists(), (QStringList{"Liked songs", "Road Trip (long way)"}));
+    EXPECT_EQ(s.libraryKeptOnDevice(), kept);
     s.createPlaylist("Chill");
     ASSERT_TRUE(settled());
     EXPECT_EQ(backendPlaylists(), (QStringList{"Liked songs", "Road Trip (long way)", "Chill"}));
     EXPECT_EQ(services.backend().row("libraries", kMika)->value("saved_albums"), R"({"albums":[1,2]})");
+}
+
+// One library answer came garbled on its way (every text a number): it costs a read again, not
+// the session. The backend's five playlists show, nothing is said, and a playlist made then
+// reaches the backend.
+TEST_F(StandinReferenceTest, AOneOffWrongTypedAnswerIsReadAgain)
+{
+    QList<Playlist> five = backendPlaylistList();
+    for (const char *name : {"Gym", "Focus", "Sunday"})
+        five.append(samplePlaylist(name, {"x1"}));
+    anotherDeviceWrites("libraries", QJsonObject{{"email", kMika}, {"playlists", columnText(five)}});
+    const QStringList backends = names(five);
+    ASSERT_EQ(backends.size(), 5);
+
+    AppState &s = startDevice();
+    fault("libraries=wrong-types");
+    signIn();
+    fault("all=none");
+    EXPECT_TRUE(s.isLibraryUnread());
+    EXPECT_NE(devicePlaylists(), backends);
+    runPlanned();
+    EXPECT_TRUE(planned.isEmpty());
+    EXPECT_EQ(devicePlaylists(), backends);
+    EXPECT_FALSE(s.isLibraryUnread());
+    EXPECT_EQ(s.libraryKeptOnDevice(), "");
+
+    s.createPlaylist("Chill");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(backendPlaylists(), backends + QStringList{"Chill"});
+    EXPECT_FALSE(s.hasUnconfirmedChanges(kMika));
 }
 
 // A sign-in with nothing of its own to write writes nothing: another device's write that

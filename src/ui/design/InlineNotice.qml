@@ -2,7 +2,8 @@ import QtQuick
 import Sorvane.Design
 
 // A notice that takes its own place near the top of a screen (it covers nothing): the app's
-// sentence, read as an alert, and a button ("Try again" unless told), which calls `retry`.
+// sentence, read as an alert, and a button ("Try again" unless told), which calls `retry`;
+// without a `retry` there is nothing to do about it, and no button.
 // It shows while `shown`. When it goes while its button has the keyboard, the keyboard moves
 // on to the next control in reading order instead of being lost with the button.
 Item {
@@ -79,6 +80,7 @@ Item {
 
         PressableStyle {
             id: button
+            visible: typeof root.retry === "function"
             implicitWidth: label.implicitWidth + 28
             implicitHeight: 34
             pressedScale: 0.96

@@ -165,6 +165,17 @@ Item {
             }
             Item { width: 1; height: 18; visible: unreadNotice.visible }
 
+            // Parts of the library the server holds in another version's form: the device's
+            // copy of them is what shows, and what the listener changes there stays here.
+            InlineNotice {
+                id: keptNotice
+                objectName: "libraryKeptOnDeviceNotice"
+                width: parent.width
+                shown: text !== ""
+                text: root.appState ? root.appState.libraryKeptOnDevice : ""
+            }
+            Item { width: 1; height: 18; visible: keptNotice.visible }
+
             // The filter chips. The sideways scroll reaches past their place on all sides, so its
             // clip leaves a chip's focus ring whole.
             Item {

@@ -1,14 +1,19 @@
 // The library screen as the listener uses it, over a real state and player: what it shows,
 // the filters, the layout and sort choices, the new-playlist alert, opening a playlist and the
-// notice of a library the backend could not give.
+// notices of a library the backend could not give, or holds partly in another version's form.
 #include "DetailRoute.h"
 #include "LibraryQmlHarness.h"
 #include "LibraryScreensData.h"
 
 #include "LibraryViewModel.h"
 
+#include "AccessibleTree.h"
 #include "FocusPicture.h"
+#include "Palette.h"
 #include "PlayerTestPage.h"
+#include "Theme.h"
+
+#include "state/CloudMirror.h"
 
 #include <QQmlContext>
 #include <QSignalSpy>
@@ -438,4 +443,99 @@ TEST_F(LibraryScreenTest, AnUnreadEmptyLibraryIsNotSeededUntilItIsRead)
     s.setCloudUnread(false, false);
     ASSERT_TRUE(waitUntil([&] { return !vm->isSeeding() && !s.followedArtists().isEmpty(); }));
     EXPECT_EQ(s.followedArtists().first().name, "Found artist");
+}
+
+// Library columns the server holds in a form this version cannot show are said once, under the
+// title and above the chips, naming them in plain words, with nothing to press; a screen reader
+// reads the same sentence. It goes when the columns read again.
+TEST_F(LibraryScreenTest, PartsOfTheLibraryKeptOnThisDeviceAreSaidOnceInPlainWords)
+{
+    const QString kAnn = "ann@example.com";
+    AppState &s = startSignedIn(kAnn);
+    s.toggleFollow(libraryArtist(1, "Someone"));   // no seeding
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    const auto notices = [&] {
+        return qml.items([](QQuickItem *i) { return i->isVisible() && i->objectName() == "libraryKeptOnDeviceNotice"; });
+    };
+    EXPECT_TRUE(notices().isEmpty());
+    const qreal chipsAt = qml.named("chip-Playlists")->mapToScene({0, 0}).y();
+    // The listener's library as last read, with these columns in another version's form.
+    const auto readWith = [&](const QSet<QString> &columns) {
+        ListenerRecord record = s.cloudMirror()->record(kAnn);
+        LibraryRow row;
+        row.unreadable = columns;
+        record.libraries = RowReference<LibraryRow>::of(row);
+        s.cloudMirror()->setRecord(kAnn, record);
+    };
+
+    const struct {
+        QSet<QString> columns;
+        QString sentence;
+    } cases[] = {
+        {{"saved_albums"},
+         "Your saved albums on the server are in a form this version can't show. Changes you make to them stay on this device."},
+        {{"followed_artists", "playlists"},
+         "Your playlists and followed artists on the server are in a form this version can't show. Changes you make to "
+         "them stay on this device."},
+        {{"recently_played", "playlists", "saved_albums", "followed_artists"},
+         "Your recently played songs, playlists, saved albums and followed artists on the server are in a form this "
+         "version can't show. Changes you make to them stay on this device."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sentence.toStdString());
+        readWith(c.columns);
+        ASSERT_TRUE(waitUntil([&] { return qml.texts(c.sentence).size() == 1; }));
+        qml.settle(50);
+        ASSERT_EQ(notices().size(), 1);
+        QQuickItem *notice = notices().first();
+        EXPECT_TRUE(nodeNow(qml.window.get(), QAccessible::AlertMessage, c.sentence)) << "not in the accessibility tree";
+        EXPECT_TRUE(qml.texts("Try again").isEmpty());
+        EXPECT_TRUE(qml.items([&](QQuickItem *i) {
+                           return i->isVisible() && notice->isAncestorOf(i)
+                               && QByteArray(i->metaObject()->className()).startsWith("PressableStyle");
+                       }).isEmpty())
+            << "a button in it";
+        const QRectF at = sceneRect(notice);
+        EXPECT_GT(at.top(), sceneRect(qml.named("sortButton")).bottom());
+        EXPECT_LT(at.bottom(), sceneRect(qml.named("chip-Playlists")).top());
+        EXPECT_TRUE(QRectF(0, 0, qml.window->width(), qml.window->height()).contains(at));
+    }
+
+    // As drawn in each theme: the card of the theme, and the sentence's ink standing out from it.
+    QQuickItem *notice = notices().first();
+    QQuickItem *sentence = qml.texts(cases[2].sentence).first();
+    for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
+        SCOPED_TRACE(SorvaneTheme::rawValue(theme).toStdString());
+        ThemeManager::shared().setCurrent(theme);
+        const Palette::ThemeColors colours = Palette::colorsFor(theme);
+        QImage picture;
+        double strongest = 0;
+        QColor card;
+        const auto drawn = [&] {
+            picture = qml.grab();
+            const qreal dpr = qreal(picture.width()) / qml.window->width();
+            const QRectF box = sceneRect(notice);
+            // Inside the card's bottom right corner, clear of the border and the words.
+            card = picture.pixelColor(QPoint(int((box.right() - 16) * dpr), int((box.bottom() - 6) * dpr)));
+            strongest = 0;
+            const QRect words = QRectF(sceneRect(sentence).topLeft() * dpr, sentence->size() * dpr).toRect();
+            for (int y = words.top(); y < words.bottom(); y += 2)
+                for (int x = words.left(); x < words.right(); x += 2)
+                    strongest = std::max(strongest, contrast(picture.pixelColor(x, y), card));
+            return contrast(card, colours.card) < 1.05 && strongest >= 4.5;
+        };
+        waitUntil(drawn, 3000);
+        picture.save(QmlHarness::artifactPath(QStringLiteral("library-kept-on-device-%1-x%2.png")
+                                                  .arg(SorvaneTheme::rawValue(theme), qEnvironmentVariable("QT_SCALE_FACTOR", "1"))));
+        EXPECT_LT(contrast(card, colours.card), 1.05) << card.name().toStdString();
+        EXPECT_GE(strongest, 4.5);
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+
+    // Read whole again: the notice goes with the room it took.
+    readWith({});
+    ASSERT_TRUE(waitUntil([&] { return notices().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return qml.named("chip-Playlists")->mapToScene({0, 0}).y() == chipsAt; }));
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
 }
