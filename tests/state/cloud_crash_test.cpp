@@ -3,15 +3,9 @@
 // the disk and the listeners sign in. Nothing of either listener may be lost, nothing may land
 // in the other's row, and no edit another device made may be undone.
 #include "StateBackendFixture.h"
-
-#include "platform/settings/SettingsStore.h"
-#include "platform/storage/AtomicFile.h"
+#include "StoreCrash.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
@@ -27,12 +21,6 @@ const QString kPassword = "roadtrip42";
 
 class CloudCrashTest : public StateBackendTest {
 public: // the cases' steps call these
-    void TearDown() override
-    {
-        atomicfile::setFaultHook({});
-        StateBackendTest::TearDown();
-    }
-
     void seed(const QString &email, const QString &name, const QList<Playlist> &playlists)
     {
         backend.addConfirmedUser(email, kPassword);
@@ -73,39 +61,15 @@ public: // the cases' steps call these
         putPlaylists(email, lists);
     }
 
-    // From now on only `writes` more files of the settings store reach the disk.
-    void stopStoreAfter(int writes)
-    {
-        const QString prefix = QFileInfo(SettingsStore::shared().filePath()).absolutePath() + "/"
-            + QFileInfo(SettingsStore::shared().filePath()).completeBaseName();
-        m_writes = 0;
-        m_stopped = false;
-        atomicfile::setFaultHook([this, prefix, writes](atomicfile::Step step, const QString &target) {
-            if (!target.startsWith(prefix))
-                return 0;
-            if (step == atomicfile::Step::Create || step == atomicfile::Step::Remove)
-                m_stopped = m_stopped || ++m_writes > writes;
-            return m_stopped ? EIO : 0;
-        });
-    }
     // The process dies: a new one starts from the files as they are on disk.
     void dieAndStart()
     {
         state.reset(); // its last flush is refused too
-        atomicfile::setFaultHook({});
-        const QString path = SettingsStore::shared().filePath();
-        const QString copy = path.chopped(4) + "-after.ini";
-        const auto values = [](const QString &ini) { return ini.chopped(4) + ".values"; };
-        QFile::copy(path, copy);
-        QDir().mkpath(values(copy));
-        for (const QString &name : QDir(values(path)).entryList(QDir::Files | QDir::Hidden))
-            QFile::copy(values(path) + "/" + name, values(copy) + "/" + name);
-        SettingsStore::setShared(std::make_unique<SettingsStore>(copy));
+        StoreCrash::startFromDisk();
         restart();
     }
 
-    int m_writes = 0;
-    bool m_stopped = false;
+    StoreCrash crash;
     using StateBackendTest::settled;
     using StateBackendTest::state;
     using StateBackendTest::backend;
@@ -210,11 +174,11 @@ TEST_F(CloudCrashTest, EveryStepOfTheMirrorReachesTheDiskWholeOrNotAtAll)
             ASSERT_TRUE(settled());
             state->flushPending();
 
-            stopStoreAfter(writes);
+            crash.stopAfter(writes);
             c.step(t);
             ASSERT_TRUE(settled());
             state->flushPending();
-            const bool whole = !m_stopped;
+            const bool whole = !crash.stopped();
             dieAndStart();
             if (c.after)
                 c.after(t);
