@@ -5,9 +5,12 @@
 // CPU time (manual time); the encoding runs in the thread pool and the receiving server in a
 // thread of its own, so neither is counted. EncodeRows is the pool's share, for comparison.
 // MergeReadLibrary is the main thread's work when a read row arrives with changes owed.
+// LikeOnDisk is what one like costs the disk once its push is accepted: the bytes of every
+// file the settings store wrote for it (the counter disk_MB_per_like).
 #include "platform/endpoints/Endpoints.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/storage/AtomicFile.h"
 #include "services/FirebaseService.h"
 #include "state/AppState.h"
 #include "state/CloudMerge.h"
@@ -186,6 +189,22 @@ void BM_MirrorRequest(benchmark::State &bench)
     }
 }
 BENCHMARK(BM_MirrorRequest)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// A like, its push accepted, and everything it changed committed to disk.
+void BM_LikeOnDisk(benchmark::State &bench)
+{
+    Setup setup;
+    quint64 bytes = 0;
+    for (auto _ : bench) {
+        const quint64 before = atomicfile::bytesWritten();
+        setup.state->toggleLike(setup.song);
+        setup.waitIdle();
+        setup.state->flushPending();
+        bytes += atomicfile::bytesWritten() - before;
+    }
+    bench.counters["disk_MB_per_like"] = double(bytes) / 1e6 / double(bench.iterations());
+}
+BENCHMARK(BM_LikeOnDisk)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // For scale: the HTTP layer's own main-thread cost of sending the same two bodies, encoded
 // beforehand (most of it is the network layer copying the 3 MB upload on its own thread).

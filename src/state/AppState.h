@@ -288,8 +288,8 @@ public:
     // cannot read (read again twice, then left to the backend): the sentence that says so,
     // empty when there are none or the library is still to be read.
     QString libraryKeptOnDevice() const { return m_libraryKeptOnDevice; }
-    // Marks the signed-in listener's rows owed (or read), as a failed (or successful) read
-    // does.
+    // Marks the signed-in listener's rows as owing a read or not, as a failed read does; it
+    // sets no reference and reads nothing. Signed out, only the screens' notices change.
     void setCloudUnread(bool profile, bool library);
     // Whether `email` has changes the backend has not confirmed: the device holds their
     // values and they differ from the listener's reference, or they were put aside.

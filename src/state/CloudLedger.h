@@ -41,8 +41,9 @@ struct RowReference {
     static RowReference of(Row row) { return {Kind::Known, std::move(row)}; }
 };
 
-// Everything this device keeps about one listener's backend rows. Stored per listener, so it
-// outlives a restart, a crash and another listener's sign-in.
+// Everything this device keeps about one listener's backend rows. Stored per listener, and
+// written in the same commit as the values it describes (PersistWriter::Step), so it outlives
+// a restart, a crash and another listener's sign-in.
 struct ListenerRecord {
     RowReference<UserRow> users;
     RowReference<LibraryRow> libraries;
@@ -77,7 +78,9 @@ LibraryRow withDeviceValues(LibraryRow read, const CloudSnapshot &device);
 bool differs(const CloudSnapshot &device, const RowReference<UserRow> &reference);
 bool differs(const CloudSnapshot &device, const RowReference<LibraryRow> &reference);
 
-// The values of a reference that are the same for every listener on the device.
+// Puts the rows' device-wide values into `into`: the lists, the streak and the last day, which
+// the device holds for one listener at a time (the profile lives in each account). A column a
+// row lacks, or cannot read, leaves `into`'s value.
 void applyDeviceWide(CloudSnapshot &into, const std::optional<UserRow> &users, const std::optional<LibraryRow> &library);
 
 // Stored forms.

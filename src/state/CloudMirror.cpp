@@ -266,7 +266,7 @@ void CloudMirror::dropQueue()
 
 void CloudMirror::mute()
 {
-    // A second mute (the reads before a sign-in, then the pull) keeps what the first noted.
+    // Muting again keeps what was noted: a request made meanwhile still asks for its push.
     if (m_muted)
         return;
     m_muted = true;

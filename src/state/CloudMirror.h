@@ -39,7 +39,8 @@ struct RowsRead {
 };
 
 // Carries AppState's snapshots to the backend's "users" and "libraries" rows, and keeps, per
-// listener, what those rows are known to hold (ListenerRecord).
+// listener, what those rows are known to hold (ListenerRecord). How the records reach the disk
+// with the values they describe: docs/ARCHITECTURE.md, "Accounts, sessions and mirroring".
 //
 // The rule: what the backend holds for a listener is the reference stored here, set by every
 // read to the row read and by every accepted push to the row sent. The listener's changes are

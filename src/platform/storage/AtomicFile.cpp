@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,8 @@ namespace sorvane::atomicfile {
 namespace {
 
 constexpr auto kLeftoverPrefix = ".tmp-";
+
+std::atomic<quint64> g_bytesWritten{0};
 
 FaultHook &hook()
 {
@@ -74,6 +77,8 @@ int writeAll(int fd, const char *data, qsizetype size)
 
 void setFaultHook(FaultHook h) { hook() = std::move(h); }
 
+quint64 bytesWritten() { return g_bytesWritten; }
+
 bool isLeftover(const QString &fileName) { return fileName.startsWith(QLatin1String(kLeftoverPrefix)); }
 
 bool makePrivateFolder(const QString &path)
@@ -118,6 +123,7 @@ bool write(const QString &path, const QByteArray &data, QString *error)
     }
     if (const int err = writeAll(fd, data.constData(), data.size()))
         return abandon("cannot write", err);
+    g_bytesWritten += quint64(data.size());
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size != data.size())
         return abandon("cannot write", EIO);

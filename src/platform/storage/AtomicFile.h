@@ -19,6 +19,9 @@ enum class Step { Create, Write, Sync, Rename, SyncFolder, Remove };
 // (the old content is gone); that is logged as what it is, one line, and true is returned.
 bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// Bytes of content write() has put in files, in this process, for measuring.
+quint64 bytesWritten();
+
 // Removes the file and makes the removal durable; a missing file counts as removed. A folder
 // flush that fails after the removal is logged, as with write().
 bool remove(const QString &path, QString *error = nullptr);
