@@ -3,6 +3,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "state/AppState.h"
 
+#include "StoreCrash.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +53,9 @@ TEST(QuitSignals, TermIntAndHupSaveWhatIsPendingAndQuit)
 
         ASSERT_EQ(received.size(), 1);
         EXPECT_EQ(received.first().first().toInt(), signal);
-        // Read from the file, as the next start would.
-        QFile file(QFileInfo(ini).absolutePath() + "/" + QFileInfo(ini).completeBaseName() + ".values/"
-                   + AppState::kDownloadedSongsKey);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array().size(), 3000);
+        // Read from the files, as the next start would.
+        const auto onDisk = test::StoreCrash::openFromDisk()->bytesValue(AppState::kDownloadedSongsKey);
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(QJsonDocument::fromJson(*onDisk).array().size(), 3000);
     }
 }
