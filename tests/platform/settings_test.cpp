@@ -331,6 +331,32 @@ TEST(SettingsStore, AValueFileAnOlderVersionNamedIsReadAndReplaced)
     EXPECT_EQ(QDir(values).entryList(QDir::Files), QStringList{"sorvane.playlists@1"});
 }
 
+// A value file named in the INI file is only ever the key's own: a name that leads elsewhere is
+// neither read nor, when the value is replaced, removed.
+TEST(SettingsStore, AValueFilesNameCannotLeadOutOfItsFolder)
+{
+    const QString path = freshPath("named");
+    const QString outside = QFileInfo(path).absolutePath() + "/outside-" + QFileInfo(path).completeBaseName();
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a setting");
+    }
+    for (const QString &name : {"../" + QFileInfo(outside).fileName(), QString("other@1"), QString("k@x")}) {
+        SCOPED_TRACE(name.toStdString());
+        {
+            QSettings q(path, QSettings::IniFormat);
+            q.setValue("k/value", name);
+            q.setValue("k/type", "QByteArray@file");
+        }
+        SettingsStore s(path);
+        EXPECT_NE(s.bytesValue("k"), QByteArray("not a setting"));
+        s.setBytes("k", large('k'));
+        EXPECT_TRUE(QFile::exists(outside));
+        EXPECT_EQ(SettingsStore(restartedCopy(path)).bytesValue("k"), large('k'));
+    }
+}
+
 TEST(SettingsStore, AFailedWriteIsRetriedWithTheNextChangeWithinTheSameRun)
 {
     const QString path = freshPath("retry");

@@ -74,10 +74,16 @@ std::optional<SideName> parseSideName(const QString &fileName)
     return SideName{QUrl::fromPercentEncoding(fileName.left(mark < 0 ? fileName.size() : mark).toLatin1()), n};
 }
 
+// The file an entry names; only "<key>@<n>" is taken, so that no text in the INI file can reach
+// a file outside the folder, or another key's.
 QString sideFileName(const QString &key, const Entry &entry)
 {
     const QString named = entry.value.toString();
-    return named.isEmpty() ? keyFileName(key) : named;
+    const QString plain = keyFileName(key);
+    bool digits = false;
+    if (named.size() > plain.size() + 1 && named.startsWith(plain) && named.at(plain.size()) == kGenerationMark)
+        named.mid(plain.size() + 1).toULongLong(&digits);
+    return digits ? named : plain;
 }
 
 } // namespace
