@@ -469,21 +469,28 @@ std::optional<QString> SettingsStore::stringValue(const QString &key) const
 std::optional<QByteArray> SettingsStore::bytesValue(const QString &key) const
 {
     if (typed(key, kSideFileType)) {
-        {
-            QMutexLocker lock(&m_shared->dataLock);
-            const auto pending = m_shared->pendingSide.constFind(key);
-            if (pending != m_shared->pendingSide.cend())
-                return *pending;
+        // A write on another thread may replace the file named here before it is opened: the
+        // name is looked up again then, until it names the file read.
+        QString tried;
+        for (;;) {
+            QString name;
+            {
+                QMutexLocker lock(&m_shared->dataLock);
+                const auto pending = m_shared->pendingSide.constFind(key);
+                if (pending != m_shared->pendingSide.cend())
+                    return *pending;
+                const auto entry = m_shared->memory.constFind(key);
+                if (entry == m_shared->memory.cend() || !entry->isSideFile())
+                    break; // changed meanwhile: read as it is now
+                name = sideFileName(key, *entry);
+            }
+            QFile file(m_shared->sidePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                return file.readAll();
+            if (name == tried)
+                return std::nullopt;
+            tried = name;
         }
-        QString name;
-        {
-            QMutexLocker lock(&m_shared->dataLock);
-            name = sideFileName(key, m_shared->memory.value(key));
-        }
-        QFile file(m_shared->sidePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
     }
     auto v = typed(key, "QByteArray");
     return v ? std::optional<QByteArray>(v->toByteArray()) : std::nullopt;
