@@ -687,6 +687,8 @@ void AppState::removeRecentSearch(const QString &term)
 
 void AppState::recordPlay(const Song &song)
 {
+    // The streak and its day go together: a count without its day would count the day again.
+    const PersistWriter::Step step(m_writer);
     updateStreak();
     NotificationManager::shared().refreshStreakReminders(m_streak);
     QList<Song> next{song};

@@ -6,6 +6,7 @@
 #include "services/NotificationManager.h"
 
 #include "ManualClock.h"
+#include "StoreCrash.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -800,6 +801,41 @@ TEST_F(AppStateTest, StreakCountsCalendarDaysInTheListenersZone)
             s.recordPlay(song("s"));
             EXPECT_EQ(s.listeningStreak(), c.streaks.at(i)) << c.plays.at(i).toStdString();
         }
+    }
+}
+
+// A play the next day reaches the disk whole: stopped after any of its writes, the next start
+// finds yesterday's streak with yesterday's day, or today's with today's, and a play later that
+// day counts the day once.
+TEST_F(AppStateTest, APlaysStreakAndDayReachTheDiskTogether)
+{
+    for (int writes = 0;; ++writes) {
+        SCOPED_TRACE(testing::Message() << "the store stopped after " << writes << " writes");
+        test::freshSettings();
+        clock.setLocal("2024-06-12T10:00:00");
+        start().recordPlay(song("a"));
+        state->flushPending();
+        clock.setLocal("2024-06-13T10:00:00");
+        bool whole = false;
+        {
+            test::StoreCrash crash;
+            crash.stopAfter(writes);
+            state->recordPlay(song("b"));
+            state->flushPending();
+            whole = !crash.stopped();
+            state.reset();
+            test::StoreCrash::startFromDisk();
+        }
+        AppState &s = start();
+        const bool today = s.listeningStreak() == 2;
+        EXPECT_EQ(s.listeningStreak(), today ? 2 : 1);
+        EXPECT_EQ(Clock::dateOf(*s.lastListenedDate()), today ? QDate(2024, 6, 13) : QDate(2024, 6, 12));
+        clock.setLocal("2024-06-13T20:00:00");
+        s.recordPlay(song("c"));
+        EXPECT_EQ(s.listeningStreak(), 2);
+        if (whole)
+            break;
+        ASSERT_LT(writes, 10);
     }
 }
 
