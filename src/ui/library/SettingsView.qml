@@ -49,9 +49,11 @@ Item {
         id: themeFade
         anchors.fill: parent
 
-        // The top bar: back chevron and the inline title.
+        // The top bar: back chevron and the inline title, clear of the window's top edge by
+        // the room the Back button's focus ring takes.
         Item {
             id: bar
+            y: 8
             width: parent.width
             height: 44
             z: 1
