@@ -60,12 +60,16 @@ LibrarySheet {
                     text: "Sorvane " + VersionInfo.shortVersion
                     textFormat: Text.PlainText
                     font: LibraryStyle.serif(30)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: SorvanePalette.textPrimary
                 }
                 Text {
                     objectName: "buildLine"
                     text: "Build " + VersionInfo.buildNumber
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.caption
                     color: SorvanePalette.textSecondary
                 }
@@ -80,6 +84,8 @@ LibrarySheet {
                     Layout.fillWidth: true
                     text: "Versions read major.minor.patch — the major number changes for big redesigns, the minor number for new features, and the patch number for fixes. The build number in brackets increases with every internal build and identifies exactly what you're running."
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.caption
                     color: SorvanePalette.textSecondary
                     wrapMode: Text.Wrap
@@ -107,6 +113,9 @@ LibrarySheet {
                         Text {
                             text: release.modelData.version
                             textFormat: Text.PlainText
+                            // Heads its notes, under "What's new".
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                             font: Typography.bodyMedium
                             color: SorvanePalette.accent
                         }
@@ -132,6 +141,8 @@ LibrarySheet {
                                     Layout.alignment: Qt.AlignTop
                                     text: parent.modelData
                                     textFormat: Text.PlainText
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     font: Typography.caption
                                     color: SorvanePalette.textSecondary
                                     wrapMode: Text.Wrap
