@@ -14,6 +14,11 @@ Item {
     property int keyboard: Qt.ImhNone
     property int autocapitalization: Qt.ImhNone
     property bool revealed: false
+    // What the Show/Hide toggle is called aloud; a form with two secure fields names each by
+    // its field, as "Show" alone does not say which.
+    property string revealName: revealed ? "Hide" : "Show"
+    // Read after the field's name: a message that answers what was typed there.
+    property string description
     readonly property bool masked: isSecure && !revealed
     readonly property alias input: input
 
@@ -66,6 +71,7 @@ Item {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.EditableText
                 Accessible.name: root.placeholder
+                Accessible.description: root.description
             }
 
             Text {
@@ -88,7 +94,7 @@ Item {
             implicitWidth: toggleText.implicitWidth
             implicitHeight: root.height
             action: function() { root.revealed = !root.revealed }
-            Accessible.name: label
+            Accessible.name: root.revealName
 
             Text {
                 id: toggleText

@@ -83,17 +83,32 @@ LibrarySheet {
                     objectName: "passwordField"
                     placeholder: "New password (8+ characters)"
                     isSecure: true
+                    revealName: (revealed ? "Hide" : "Show") + " new password"
                     text: change.password
                     onTextChanged: change.password = text
                 }
-                SorvaneField {
-                    id: confirmField
-                    objectName: "confirmField"
-                    placeholder: "Confirm new password"
-                    isSecure: true
-                    hasError: change.confirmMismatch
-                    text: change.confirm
-                    onTextChanged: change.confirm = text
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    SorvaneField {
+                        id: confirmField
+                        objectName: "confirmField"
+                        placeholder: "Confirm new password"
+                        isSecure: true
+                        revealName: (revealed ? "Hide" : "Show") + " confirmed password"
+                        hasError: change.confirmMismatch
+                        description: mismatch.text
+                        text: change.confirm
+                        onTextChanged: change.confirm = text
+                    }
+                    // The outline alone reads like the focus ring: the words say it, and as an
+                    // alert a reader announces them when they appear. It never takes the
+                    // keyboard, which stays in the field being typed in.
+                    FormMessage {
+                        id: mismatch
+                        objectName: "mismatchMessage"
+                        text: change.confirmMismatch ? "Passwords don't match" : ""
+                    }
                 }
                 FormMessage {
                     id: passwordError
