@@ -18,6 +18,14 @@
 
 namespace sorvane::test {
 
+// The profile tab (settings open from it) over the state and player a test sets on the engine
+// as "theState" and "thePlayer".
+inline const QByteArray kProfileTabQml = R"(
+import QtQuick
+import Sorvane.Library
+ProfileTab { appState: theState; player: thePlayer }
+)";
+
 inline Song librarySong(const QString &id, qint64 duration = 200, const QString &title = QString())
 {
     Song s;

@@ -77,12 +77,6 @@ import Sorvane.Library
 LibraryTab { appState: theState; player: thePlayer }
 )";
 
-const QByteArray kProfile = R"(
-import QtQuick
-import Sorvane.Library
-ProfileTab { appState: theState; player: thePlayer }
-)";
-
 } // namespace
 
 TEST_F(ScreensTest, Library)
@@ -141,7 +135,7 @@ TEST_F(ScreensTest, EmptyLibrary)
 TEST_F(ScreensTest, ProfileAndItsSheets)
 {
     LibraryQmlHarness qml;
-    ASSERT_TRUE(show(qml, kProfile));
+    ASSERT_TRUE(show(qml, kProfileTabQml));
     save(qml, "profile");
 
     qml.click(qml.named("editProfileButton"));
@@ -155,7 +149,7 @@ TEST_F(ScreensTest, SettingsAndItsSheets)
         ThemeManager::shared().setCurrent(theme);
         const QString suffix = theme == SorvaneTheme::Light ? "-light" : "";
         LibraryQmlHarness qml;
-        ASSERT_TRUE(show(qml, kProfile));
+        ASSERT_TRUE(show(qml, kProfileTabQml));
         qml.click(qml.named("settingsButton"));
         qml.settle(600);
         save(qml, "settings-top" + suffix);
@@ -166,7 +160,7 @@ TEST_F(ScreensTest, SettingsAndItsSheets)
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 
     LibraryQmlHarness qml;
-    ASSERT_TRUE(show(qml, kProfile));
+    ASSERT_TRUE(show(qml, kProfileTabQml));
     // A pushed screen takes taps once its stack has stopped moving; a sheet is there once its
     // close button is, and gone once that is.
     const auto ready = [&](const char *name) {
@@ -206,7 +200,7 @@ TEST_F(ScreensTest, UnreadNotices)
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
     const std::pair<SorvaneTheme::Value, const char *> themes[] = {
         {SorvaneTheme::Dark, "dark"}, {SorvaneTheme::Oled, "oled"}, {SorvaneTheme::Light, "light"}};
-    const std::pair<const QByteArray &, const char *> screens[] = {{kLibrary, "library"}, {kProfile, "profile"}};
+    const std::pair<const QByteArray &, const char *> screens[] = {{kLibrary, "library"}, {kProfileTabQml, "profile"}};
     for (const auto &[document, screen] : screens) {
         LibraryQmlHarness qml;
         ASSERT_TRUE(show(qml, document));

@@ -2,7 +2,7 @@
 // them: every text in the reader's tree with its role, each sheet a dialog named by its title,
 // a password mismatch said in words and announced, and focus rings with room to show whole.
 #include "LibraryQmlHarness.h"
-#include "LibraryScreensData.h"
+#include "LibraryFixture.h"
 
 #include "AboutInfo.h"
 #include "FocusPicture.h"
@@ -21,12 +21,6 @@ using namespace sorvane::test;
 
 namespace {
 
-const QByteArray kProfileTab = R"(
-import QtQuick
-import Sorvane.Library
-ProfileTab { appState: theState; player: thePlayer }
-)";
-
 const QString kMismatch = QStringLiteral("Passwords don't match");
 
 class SettingsReaderTest : public LibraryFixture {
@@ -43,7 +37,7 @@ protected:
         startSignedIn();
         qml.engine.rootContext()->setContextProperty("theState", state.get());
         qml.engine.rootContext()->setContextProperty("thePlayer", rig.player.get());
-        if (!qml.load(kProfileTab) || !activateWindow(qml.window.get()))
+        if (!qml.load(kProfileTabQml) || !activateWindow(qml.window.get()))
             return nullptr;
         QQuickItem *gear = nullptr;
         if (!waitUntil([&] { return (gear = qml.named("settingsButton")) && !inStackTransition(gear); }))
