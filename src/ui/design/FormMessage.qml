@@ -29,6 +29,12 @@ Text {
     // It may be given the keyboard (SorvaneForm), so the reader says it; never a Tab stop.
     // From here Tab goes on to the control after it, as from the field it answers.
     Accessible.focusable: shown
+    // Given the keyboard, it shows where the keyboard is, as a control does; clear of its
+    // letters, with soft corners rather than a capsule's ends over the first and last words.
+    FocusRing {
+        anchors.margins: -6
+        radius: 8
+    }
     Keys.onTabPressed: step(true)
     Keys.onBacktabPressed: step(false)
     function step(forward) {

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Sorvane.Design
 
-// The styled single-line entry. A secure field starts masked and offers "Show"/"Hide";
-// switching between masked and plain entry keeps the text. Never auto-corrects.
+// The styled single-line entry. A secure field starts masked and offers "Show"/"Hide" (named
+// with the field for a reader); switching between masked and plain entry keeps the text.
+// Never auto-corrects.
 Item {
     id: root
     property string placeholder
@@ -16,6 +17,16 @@ Item {
     property bool revealed: false
     readonly property bool masked: isSecure && !revealed
     readonly property alias input: input
+    // A reader's longer word on the field (the message that answers it), said after its name.
+    property string description
+    // What "Show"/"Hide" reveals, named from the field, so a reader hears which field it
+    // shows: "Password (8+ characters)" gives "password", "Confirm new password" gives
+    // "new password confirmation".
+    readonly property string secretName: {
+        const plain = placeholder.replace(/\s*\(.*\)\s*$/, "")
+        const confirmed = /^Confirm /.exec(plain) ? plain.slice(8) + " confirmation" : plain
+        return confirmed.charAt(0).toLowerCase() + confirmed.slice(1)
+    }
 
     signal accepted()
 
@@ -66,6 +77,7 @@ Item {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.EditableText
                 Accessible.name: root.placeholder
+                Accessible.description: root.description
             }
 
             Text {
@@ -88,7 +100,7 @@ Item {
             implicitWidth: toggleText.implicitWidth
             implicitHeight: root.height
             action: function() { root.revealed = !root.revealed }
-            Accessible.name: label
+            Accessible.name: root.secretName.length > 0 ? label + " " + root.secretName : label
 
             Text {
                 id: toggleText

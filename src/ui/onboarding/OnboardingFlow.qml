@@ -18,6 +18,30 @@ Rectangle {
 
     function finish() { flow.finish(root.appState) }
 
+    // A page that comes on show takes the keyboard on its first control: the page left is
+    // disabled, and the keyboard would otherwise be nowhere (nothing read, Tab from nowhere).
+    function focusPage(page) {
+        if (!page || pager.currentItem !== page || !page.visible)
+            return
+        // A control of the page keeps it; the page itself holding it (the pager hands it to
+        // its current item) is no control.
+        const now = Window.activeFocusItem
+        for (let p = now ? now.parent : null; p; p = p.parent)
+            if (p === page)
+                return
+        const first = page.nextItemInFocusChain(true)
+        for (let p = first ? first.parent : null; p; p = p.parent) {
+            if (p === page) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+    Connections {
+        target: pager
+        function onCurrentIndexChanged() { Qt.callLater(root.focusPage, pager.currentItem) }
+    }
+
     OnboardingModel { id: flow }
 
     // Neighbouring pages wait for the window's first frame (or a second, for a window that
@@ -63,6 +87,9 @@ Rectangle {
                 item[name] = properties[name]
             if (told)
                 item.onScreen = Qt.binding(() => page.current)
+            // Came on show before it was made.
+            if (current)
+                Qt.callLater(root.focusPage, page)
         }
     }
 

@@ -12,6 +12,9 @@ PressableStyle {
 
     pressedScale: 1
     Accessible.name: text
+    // The ring's round ends reach past the words, so they never touch the first or last letter.
+    focusRing.anchors.leftMargin: -(5 + height / 2)
+    focusRing.anchors.rightMargin: -(5 + height / 2)
     implicitWidth: label.implicitWidth
     implicitHeight: Math.max(label.implicitHeight, 28)
 

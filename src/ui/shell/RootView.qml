@@ -62,6 +62,7 @@ Item {
         screens.current = entering
         if (!leaving)
             return
+        Qt.callLater(root.focusScreen, entering)
         if (!animated) {
             leaving.destroy()
             return
@@ -69,6 +70,31 @@ Item {
         fadeIn.target = entering
         fadeOut.target = leaving
         fade.start()
+    }
+
+    // A switched-to screen takes the keyboard on its first control, so a screen reader says
+    // where the listener is and Tab starts inside it: the screen's own item is no control and
+    // no node. The main view hands it to its tab's first control; a screen that placed the
+    // keyboard itself (a form, on its first field) keeps it.
+    function focusScreen(screen) {
+        if (!screen || screen !== screens.current)
+            return
+        if (typeof screen.focusTabScreen === "function") {
+            screen.focusTabScreen()
+            return
+        }
+        const now = Window.activeFocusItem
+        if (now && now !== screen && within(screen, now))
+            return
+        const first = screen.nextItemInFocusChain(true)
+        if (first && within(screen, first))
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function within(outer, inner) {
+        for (let p = inner ? inner.parent : null; p; p = p.parent)
+            if (p === outer)
+                return true
+        return false
     }
 
     property bool ready: false
