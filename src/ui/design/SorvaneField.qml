@@ -88,6 +88,8 @@ Item {
                 font: Typography.body
                 color: SorvanePalette.textTertiary
                 elide: Text.ElideRight
+                // The entry's own name says it.
+                Accessible.ignored: true
             }
         }
 

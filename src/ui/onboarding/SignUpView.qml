@@ -195,6 +195,8 @@ Rectangle {
                     font: Typography.caption
                     textFormat: Text.StyledText
                     color: SorvanePalette.textSecondary
+                    // The row's name says it.
+                    Accessible.ignored: true
                     text: "I agree to Sorvane's <u><font color=\"" + SorvanePalette.textPrimary + "\">Terms</font></u>"
                           + " and <u><font color=\"" + SorvanePalette.textPrimary + "\">Privacy policy</font></u>"
                 }

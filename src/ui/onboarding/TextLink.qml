@@ -12,9 +12,11 @@ PressableStyle {
 
     pressedScale: 1
     Accessible.name: text
-    // The ring's round ends reach past the words, so they never touch the first or last letter.
-    focusRing.anchors.leftMargin: -(5 + height / 2)
-    focusRing.anchors.rightMargin: -(5 + height / 2)
+    // The ring's round ends stand further out than its top and bottom, so they curve round
+    // the words rather than over the first and last letters (and stay inside the window at
+    // the page's edge margin).
+    focusRing.anchors.leftMargin: -12
+    focusRing.anchors.rightMargin: -12
     implicitWidth: label.implicitWidth
     implicitHeight: Math.max(label.implicitHeight, 28)
 
