@@ -20,9 +20,22 @@ Rectangle {
 
     // A page that comes on show takes the keyboard on its first control: the page left is
     // disabled, and the keyboard would otherwise be nowhere (nothing read, Tab from nowhere).
+    // Once it has slid into place: a focused control scrolls its views to bring it into
+    // sight, and the pager would be pulled back from the page it is sliding to.
+    property Item pageToFocus: null
     function focusPage(page) {
-        if (!page || pager.currentItem !== page || !page.visible)
+        pageToFocus = page
+        focusPageInPlace()
+    }
+    function focusPageInPlace() {
+        const page = pageToFocus
+        if (!page || pager.currentItem !== page || !page.visible) {
+            pageToFocus = null
             return
+        }
+        if (Math.abs(page.x - pager.contentX) > 0.5)
+            return
+        pageToFocus = null
         // A control of the page keeps it; the page itself holding it (the pager hands it to
         // its current item) is no control.
         const now = Window.activeFocusItem
@@ -40,6 +53,10 @@ Rectangle {
     Connections {
         target: pager
         function onCurrentIndexChanged() { Qt.callLater(root.focusPage, pager.currentItem) }
+        function onContentXChanged() {
+            if (root.pageToFocus)
+                root.focusPageInPlace()
+        }
     }
 
     OnboardingModel { id: flow }

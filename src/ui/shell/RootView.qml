@@ -74,13 +74,18 @@ Item {
 
     // A switched-to screen takes the keyboard on its first control, so a screen reader says
     // where the listener is and Tab starts inside it: the screen's own item is no control and
-    // no node. The main view hands it to its tab's first control; a screen that placed the
-    // keyboard itself (a form, on its first field) keeps it.
+    // no node. The main view gives it to its tab's title, which a reader says and which takes
+    // no key itself, so Space still plays and pauses there; Tab goes on to the first control.
+    // A screen that placed the keyboard itself (a form, on its first field) keeps it.
     function focusScreen(screen) {
         if (!screen || screen !== screens.current)
             return
         if (typeof screen.focusTabScreen === "function") {
-            screen.focusTabScreen()
+            const title = ShellRules.firstHeading(screen.tabRoot)
+            if (title)
+                title.forceActiveFocus(Qt.TabFocusReason)
+            else
+                screen.focusTabScreen()
             return
         }
         const now = Window.activeFocusItem

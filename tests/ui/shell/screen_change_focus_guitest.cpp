@@ -1,6 +1,7 @@
 // Where the keyboard is after each move from one screen of the first run and the sign-in to
 // the next, through the whole app: on the new screen's first control, said by a reader (a
-// node with a name), its ring shown, and the next Tab still inside that screen.
+// node with a name), its ring shown, or on the main view's title, and the next Tab still
+// inside that screen.
 #include "ShellTestRig.h"
 
 #include "QmlHarness.h"
@@ -66,8 +67,8 @@ struct ScreenChange {
     // The control pressed by the keyboard (Return), or null when `act` makes the change.
     const char *press;
     std::function<void(ShellTestRig &)> act;
-    // The new screen, and the control on it that takes the keyboard (null: any first control
-    // of the main view).
+    // The new screen, and the control on it that takes the keyboard (null: the main view's
+    // tab title, a heading, which takes no key, so Space still plays and pauses).
     const char *screen;
     const char *lands;
 };
@@ -134,7 +135,14 @@ TEST_P(ScreenChangeFocus, TheNewScreensFirstControlTakesTheKeyboardShowsItAndKee
         << (now ? now->objectName().toStdString() : std::string()) << ", not on "
         << (change.lands ? change.lands : "a control of the screen");
     EXPECT_FALSE(spokenName(now).isEmpty()) << "a reader says where the keyboard is";
-    EXPECT_TRUE(waitUntil([&] { return ringShownFor(window->contentItem(), now); }, 3000)) << "its ring shows";
+    if (change.lands) {
+        EXPECT_TRUE(waitUntil([&] { return ringShownFor(window->contentItem(), now); }, 3000)) << "its ring shows";
+    } else {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(now);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), QAccessible::Heading);
+        EXPECT_TRUE(node->state().focused);
+    }
 
     // The screen the root view shows: an onboarding page's Tab goes on to the flow's Skip.
     QQuickItem *shown = rig.currentScreen();
