@@ -29,6 +29,16 @@ Text {
     // It may be given the keyboard (SorvaneForm), so the reader says it; never a Tab stop.
     // From here Tab goes on to the control after it, as from the field it answers.
     Accessible.focusable: shown
+    // Given the keyboard, it shows where the keyboard is, as a control does: soft corners
+    // rather than a capsule's ends over the first and last words, and close above and below,
+    // clear of the field it answers.
+    FocusRing {
+        anchors.leftMargin: -8
+        anchors.rightMargin: -8
+        anchors.topMargin: -4
+        anchors.bottomMargin: -4
+        radius: 6
+    }
     Keys.onTabPressed: step(true)
     Keys.onBacktabPressed: step(false)
     function step(forward) {

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Sorvane.Design
 
-// The styled single-line entry. A secure field starts masked and offers "Show"/"Hide";
-// switching between masked and plain entry keeps the text. Never auto-corrects.
+// The styled single-line entry. A secure field starts masked and offers "Show"/"Hide" (named
+// with the field for a reader); switching between masked and plain entry keeps the text.
+// Never auto-corrects.
 Item {
     id: root
     property string placeholder
@@ -14,13 +15,18 @@ Item {
     property int keyboard: Qt.ImhNone
     property int autocapitalization: Qt.ImhNone
     property bool revealed: false
-    // What the Show/Hide toggle is called aloud; a form with two secure fields names each by
-    // its field, as "Show" alone does not say which.
-    property string revealName: revealed ? "Hide" : "Show"
-    // Read after the field's name: a message that answers what was typed there.
-    property string description
     readonly property bool masked: isSecure && !revealed
     readonly property alias input: input
+    // A reader's longer word on the field (the message that answers it), said after its name.
+    property string description
+    // What "Show"/"Hide" reveals, named from the field, so a reader hears which field it
+    // shows: "Password (8+ characters)" gives "password", "Confirm new password" gives
+    // "new password confirmation".
+    readonly property string secretName: {
+        const plain = placeholder.replace(/\s*\(.*\)\s*$/, "")
+        const confirmed = /^Confirm /.exec(plain) ? plain.slice(8) + " confirmation" : plain
+        return confirmed.charAt(0).toLowerCase() + confirmed.slice(1)
+    }
 
     signal accepted()
 
@@ -82,6 +88,8 @@ Item {
                 font: Typography.body
                 color: SorvanePalette.textTertiary
                 elide: Text.ElideRight
+                // The entry's own name says it.
+                Accessible.ignored: true
             }
         }
 
@@ -94,7 +102,7 @@ Item {
             implicitWidth: toggleText.implicitWidth
             implicitHeight: root.height
             action: function() { root.revealed = !root.revealed }
-            Accessible.name: root.revealName
+            Accessible.name: root.secretName.length > 0 ? label + " " + root.secretName : label
 
             Text {
                 id: toggleText

@@ -83,7 +83,6 @@ LibrarySheet {
                     objectName: "passwordField"
                     placeholder: "New password (8+ characters)"
                     isSecure: true
-                    revealName: (revealed ? "Hide" : "Show") + " new password"
                     text: change.password
                     onTextChanged: change.password = text
                 }
@@ -95,7 +94,6 @@ LibrarySheet {
                         objectName: "confirmField"
                         placeholder: "Confirm new password"
                         isSecure: true
-                        revealName: (revealed ? "Hide" : "Show") + " confirmed password"
                         hasError: change.confirmMismatch
                         description: mismatch.text
                         text: change.confirm

@@ -56,6 +56,8 @@ Rectangle {
 
                 Text {
                     text: "Sorvane"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     font: OnboardingUi.serif(64)
                     color: SorvanePalette.background
@@ -63,6 +65,8 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: "Every play makes it more yours."
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     font: Typography.body

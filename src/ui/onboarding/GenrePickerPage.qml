@@ -24,6 +24,8 @@ Item {
             spacing: 10
             Text {
                 text: "What do you\nlisten to?"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text.replace("\n", " ")
                 textFormat: Text.PlainText
                 font: OnboardingUi.sans(34, Font.Medium)
                 color: SorvanePalette.textPrimary
@@ -31,6 +33,8 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: "Pick your favorite genres to tune your feed."
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font: Typography.caption

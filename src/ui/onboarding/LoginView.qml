@@ -58,12 +58,16 @@ Rectangle {
             spacing: 10
             Text {
                 text: "Log in"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 textFormat: Text.PlainText
                 font: OnboardingUi.sans(34, Font.Medium)
                 color: SorvanePalette.textPrimary
             }
             Text {
                 text: "Welcome back."
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 font: Typography.caption
                 color: SorvanePalette.textSecondary

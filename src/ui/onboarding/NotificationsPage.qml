@@ -51,6 +51,8 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: "Don't miss a drop"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     font: OnboardingUi.sans(34, Font.Medium)
@@ -60,6 +62,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.maximumWidth: 300
                     text: "We'll let you know when artists you follow release something new, and when your downloads are ready."
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignLeft
@@ -86,6 +90,8 @@ Item {
                         Text {
                             Layout.fillWidth: true
                             text: modelData
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             font: OnboardingUi.sans(14, Font.Normal)

@@ -18,6 +18,47 @@ Rectangle {
 
     function finish() { flow.finish(root.appState) }
 
+    // A page that comes on show takes the keyboard on its first control: the page left is
+    // disabled, and the keyboard would otherwise be nowhere (nothing read, Tab from nowhere).
+    // Once it has slid into place: a focused control scrolls its views to bring it into
+    // sight, and the pager would be pulled back from the page it is sliding to.
+    property Item pageToFocus: null
+    function focusPage(page) {
+        pageToFocus = page
+        focusPageInPlace()
+    }
+    function focusPageInPlace() {
+        const page = pageToFocus
+        if (!page || pager.currentItem !== page || !page.visible) {
+            pageToFocus = null
+            return
+        }
+        if (Math.abs(page.x - pager.contentX) > 0.5)
+            return
+        pageToFocus = null
+        // A control of the page keeps it; the page itself holding it (the pager hands it to
+        // its current item) is no control.
+        const now = Window.activeFocusItem
+        for (let p = now ? now.parent : null; p; p = p.parent)
+            if (p === page)
+                return
+        const first = page.nextItemInFocusChain(true)
+        for (let p = first ? first.parent : null; p; p = p.parent) {
+            if (p === page) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
+    Connections {
+        target: pager
+        function onCurrentIndexChanged() { Qt.callLater(root.focusPage, pager.currentItem) }
+        function onContentXChanged() {
+            if (root.pageToFocus)
+                root.focusPageInPlace()
+        }
+    }
+
     OnboardingModel { id: flow }
 
     // Neighbouring pages wait for the window's first frame (or a second, for a window that
@@ -63,6 +104,9 @@ Rectangle {
                 item[name] = properties[name]
             if (told)
                 item.onScreen = Qt.binding(() => page.current)
+            // Came on show before it was made.
+            if (current)
+                Qt.callLater(root.focusPage, page)
         }
     }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sorvane.Design
 import Sorvane.Onboarding
@@ -21,12 +20,12 @@ Rectangle {
     ProfileSetupForm {
         id: form
         userName: root.appState ? root.appState.user.name : ""
-        bio: bioEditor.text
+        bio: bioBox.text
     }
 
     // The bio is the last field: Return there is a new line.
     SorvaneForm {
-        fields: [usernameField, bioEditor]
+        fields: [usernameField, bioBox.editor]
         submitButton: continueButton
         messages: [usernameLine]
     }
@@ -52,6 +51,8 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: "Set up your profile"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font: OnboardingUi.serif(34)
@@ -59,6 +60,8 @@ Rectangle {
             }
             Text {
                 text: "How you'll appear on Sorvane."
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 font: Typography.caption
                 color: SorvanePalette.textSecondary
@@ -77,6 +80,8 @@ Rectangle {
                 color: SorvanePalette.accentDeep
                 Text {
                     objectName: "initial"
+                    // A placeholder drawing: the name beside it is what is read.
+                    Accessible.ignored: true
                     anchors.centerIn: parent
                     text: form.initial
                     textFormat: Text.PlainText
@@ -90,6 +95,8 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: root.appState ? root.appState.user.name : ""
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: Typography.bodyMedium
@@ -98,6 +105,8 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: root.appState ? root.appState.user.email : ""
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: Typography.caption
@@ -135,42 +144,10 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 8
                 MicroLabel { heading: false; text: "Bio \u00b7 optional" }
-                SmoothRect {
+                BioBox {
+                    id: bioBox
                     Layout.fillWidth: true
                     Layout.preferredHeight: 100
-                    radius: 12
-                    color: SorvanePalette.surface
-
-                    Flickable {
-                        id: bioScroll
-                        anchors.fill: parent
-                        anchors.margins: 12
-                        contentWidth: width
-                        contentHeight: bioEditor.implicitHeight
-                        clip: true
-                        boundsBehavior: Flickable.StopAtBounds
-
-                        TextArea.flickable: TextArea {
-                            id: bioEditor
-                            objectName: "bioEditor"
-                            // Tab leaves the box rather than typing a tab, so the keyboard never gets stuck.
-                            activeFocusOnTab: true
-                            Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-                            Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
-                            Accessible.role: Accessible.EditableText
-                            Accessible.name: "Bio"
-                            Accessible.multiLine: true
-                            padding: 0
-                            background: null
-                            wrapMode: TextEdit.Wrap
-                            font: Typography.body
-                            color: SorvanePalette.textPrimary
-                            selectionColor: SorvanePalette.accent
-                            selectedTextColor: SorvanePalette.background
-                            textFormat: TextEdit.PlainText
-                            inputMethodHints: Qt.ImhNoPredictiveText
-                        }
-                    }
                 }
             }
         }

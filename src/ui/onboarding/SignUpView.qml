@@ -66,12 +66,16 @@ Rectangle {
                 spacing: 10
                 Text {
                     text: "Create account"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     font: OnboardingUi.sans(34, Font.Medium)
                     color: SorvanePalette.textPrimary
                 }
                 Text {
                     text: "A few details and you're in."
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     font: Typography.caption
                     color: SorvanePalette.textSecondary
@@ -122,11 +126,14 @@ Rectangle {
                         placeholder: "Confirm password"
                         isSecure: true
                         hasError: form.passwordsMismatch
+                        // Said on the field as it changes, while the listener types in it.
+                        description: mismatchLine.text
                     }
-                    // Follows typing, so it is read where it stands rather than announced.
+                    // An alert, but it follows typing: it never takes the keyboard from the
+                    // field it describes.
                     FormMessage {
+                        id: mismatchLine
                         objectName: "mismatchMessage"
-                        isAlert: false
                         text: form.passwordsMismatch ? "Passwords don't match" : ""
                     }
                 }
@@ -188,6 +195,8 @@ Rectangle {
                     font: Typography.caption
                     textFormat: Text.StyledText
                     color: SorvanePalette.textSecondary
+                    // The row's name says it.
+                    Accessible.ignored: true
                     text: "I agree to Sorvane's <u><font color=\"" + SorvanePalette.textPrimary + "\">Terms</font></u>"
                           + " and <u><font color=\"" + SorvanePalette.textPrimary + "\">Privacy policy</font></u>"
                 }

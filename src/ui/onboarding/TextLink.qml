@@ -12,6 +12,11 @@ PressableStyle {
 
     pressedScale: 1
     Accessible.name: text
+    // The ring's round ends stand further out than its top and bottom, so they curve round
+    // the words rather than over the first and last letters (and stay inside the window at
+    // the page's edge margin).
+    focusRing.anchors.leftMargin: -12
+    focusRing.anchors.rightMargin: -12
     implicitWidth: label.implicitWidth
     implicitHeight: Math.max(label.implicitHeight, 28)
 

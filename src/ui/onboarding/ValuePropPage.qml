@@ -39,6 +39,8 @@ Item {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 text: "Crafted for listeners"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font: OnboardingUi.serif(38)
@@ -46,10 +48,12 @@ Item {
             }
 
             ColumnLayout {
+                objectName: "featureList"
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 spacing: 16
+                Accessible.role: Accessible.List
 
                 Repeater {
                     model: root.features
@@ -73,6 +77,11 @@ Item {
                             opacity: row.shown ? 1 : 0
                             radius: 12
                             color: SorvanePalette.card
+                            // Read as one item, its title and line; a card still hidden is
+                            // transparent, so not read before it rises.
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: row.modelData.title
+                            Accessible.description: row.modelData.subtitle
                             borderWidth: 0.5
                             borderColor: SorvanePalette.border
                             Behavior on y {

@@ -86,6 +86,8 @@ Item {
 
             Row {
                 objectName: "wordmark"
+                Accessible.role: Accessible.Heading
+                Accessible.name: "Sorvane"
                 Layout.alignment: Qt.AlignHCenter
                 Text {
                     text: "Sorva"
@@ -104,6 +106,8 @@ Item {
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Music, taken personally."
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 font: Typography.body
                 color: SorvanePalette.textSecondary

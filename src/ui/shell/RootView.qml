@@ -62,6 +62,7 @@ Item {
         screens.current = entering
         if (!leaving)
             return
+        Qt.callLater(root.focusScreen, entering)
         if (!animated) {
             leaving.destroy()
             return
@@ -69,6 +70,36 @@ Item {
         fadeIn.target = entering
         fadeOut.target = leaving
         fade.start()
+    }
+
+    // A switched-to screen takes the keyboard on its first control, so a screen reader says
+    // where the listener is and Tab starts inside it: the screen's own item is no control and
+    // no node. The main view gives it to its tab's title, which a reader says and which takes
+    // no key itself, so Space still plays and pauses there; Tab goes on to the first control.
+    // A screen that placed the keyboard itself (a form, on its first field) keeps it.
+    function focusScreen(screen) {
+        if (!screen || screen !== screens.current)
+            return
+        if (typeof screen.focusTabScreen === "function") {
+            const title = ShellRules.firstHeading(screen.tabRoot)
+            if (title)
+                title.forceActiveFocus(Qt.TabFocusReason)
+            else
+                screen.focusTabScreen()
+            return
+        }
+        const now = Window.activeFocusItem
+        if (now && now !== screen && within(screen, now))
+            return
+        const first = screen.nextItemInFocusChain(true)
+        if (first && within(screen, first))
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function within(outer, inner) {
+        for (let p = inner ? inner.parent : null; p; p = p.parent)
+            if (p === outer)
+                return true
+        return false
     }
 
     property bool ready: false

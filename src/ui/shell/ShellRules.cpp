@@ -1,5 +1,7 @@
 #include "ShellRules.h"
 
+#include <QAccessible>
+
 #include <algorithm>
 #include <cmath>
 
@@ -111,6 +113,20 @@ void RootSelector::set(bool &field, bool value)
         m_screen = next;
         emit screenChanged();
     }
+}
+
+QQuickItem *ShellRules::firstHeading(QQuickItem *root)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    for (const QObject *child : root->children())
+        if (child->inherits("QQuickAccessibleAttached") && !child->property("ignored").toBool()
+            && child->property("role").toInt() == QAccessible::Heading)
+            return root;
+    for (QQuickItem *item : root->childItems())
+        if (QQuickItem *found = firstHeading(item))
+            return found;
+    return nullptr;
 }
 
 } // namespace sorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickItem>
 #include <QRectF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -80,6 +81,10 @@ public:
     }
     Q_INVOKABLE static QString tabTitle(int tab) { return AppTab::rawValue(AppTab::Value(tab)); }
     Q_INVOKABLE static QString tabSymbol(int tab) { return AppTab::symbolName(AppTab::Value(tab)); }
+    // The first shown item under `root`, in tree order, that a screen reader hears as a
+    // heading (a screen's title), or null. Reads the items' Accessible settings without
+    // making any: an item made accessible would become a node of its own.
+    Q_INVOKABLE static QQuickItem *firstHeading(QQuickItem *root);
 };
 
 // The root view's choice as a notifying value: bound to the four state values, it announces

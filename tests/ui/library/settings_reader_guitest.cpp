@@ -164,7 +164,7 @@ const ReaderCase kReaderCases[] = {
              {QAccessible::EditableText, "New password (8+ characters)", {}},
              {QAccessible::Button, "Show new password", {}},
              {QAccessible::EditableText, "Confirm new password", kMismatch},
-             {QAccessible::Button, "Show confirmed password", {}},
+             {QAccessible::Button, "Show new password confirmation", {}},
              {QAccessible::AlertMessage, kMismatch, {}},
              {QAccessible::Button, "Update password", {}},
          };
@@ -289,7 +289,7 @@ TEST_F(SettingsReaderTest, EachShowButtonIsNamedByItsField)
         const char *hidden;
     } cases[] = {
         {"passwordField", "Show new password", "Hide new password"},
-        {"confirmField", "Show confirmed password", "Hide confirmed password"},
+        {"confirmField", "Show new password confirmation", "Hide new password confirmation"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.field);

@@ -5,6 +5,7 @@
 #include "OnboardingHarness.h"
 
 #include "AccessibleTree.h"
+#include "FocusPicture.h"
 #include "Palette.h"
 #include "FakeBackend.h"
 #include "TestSupport.h"
@@ -92,8 +93,9 @@ protected:
         if (!shot.isEmpty())
             expectDrawn(qml.find("errorMessage"), shot);
     }
-    // The message is drawn in the accent on every theme, with no focus ring round it (it is no
-    // control); with SORVANE_EVIDENCE_DIR set, each theme's picture is kept as <shot>-<theme>.
+    // The message is drawn in the accent on every theme, with the focus ring round it that
+    // shows where the keyboard is; with SORVANE_EVIDENCE_DIR set, each theme's picture is kept
+    // as <shot>-<theme>.
     void expectDrawn(QQuickItem *message, const QString &shot)
     {
         const char *shots = std::getenv("SORVANE_EVIDENCE_DIR");
@@ -116,9 +118,11 @@ protected:
                 for (int x = int(scene.left() * dpr); x < int(scene.right() * dpr); ++x)
                     inAccent += near(picture.pixelColor(x, y), accent);
             EXPECT_GT(inAccent, 20) << "the message is drawn in the accent";
-            // A ring would run 3 to 5 points outside the text, where the page is bare.
-            EXPECT_FALSE(near(picture.pixelColor(int((scene.left() - 4) * dpr), int(scene.center().y() * dpr)), accent))
-                << "no focus ring round the message";
+            // Holding the keyboard, it shows so as a control does: its ring drawn whole, clear
+            // of the text, standing out from the page.
+            const RingReading ring = readRing(picture, focusRingOf(message));
+            EXPECT_EQ(ring.drawn, 4) << "the message's focus ring: " << ring.sides.toStdString();
+            EXPECT_GE(ring.weakest, 3.0) << ring.sides.toStdString();
             if (shots)
                 picture.save(QStringLiteral("%1/%2-%3-x%4.png").arg(QString::fromLocal8Bit(shots), shot, QLatin1String(name),
                                                                     qEnvironmentVariable("QT_SCALE_FACTOR", "1")));
