@@ -6,6 +6,7 @@
 #include "FocusPicture.h"
 #include "PlayerTestPage.h"
 #include "QmlHarness.h"
+#include "ReaderTree.h"
 #include "TestSupport.h"
 #include "Palette.h"
 #include "Theme.h"
@@ -22,6 +23,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace sorvane;
@@ -615,6 +618,65 @@ TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
         }
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
+
+
+// From the keyboard, a row's remove control uncovers "Delete" next in Tab order, named with its
+// song; Shift+Tab goes back to the remove control, Tab on to the next row.
+TEST_F(ScreensTest, QueueDeleteComesRightAfterItsRemoveAndNamesItsSong)
+{
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    screen->setProperty("showQueue", true);
+    ASSERT_TRUE(sheetAtRest(find("queueSheet")));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    QQuickItem *list = find("queueList");
+    const auto focused = [&] { return qml.window->activeFocusItem(); };
+    const auto rowOf = [](QQuickItem *item) {
+        for (QQuickItem *up = item; up; up = up->parentItem())
+            if (up->property("songId").isValid())
+                return up;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+
+    const struct {
+        int row;
+        const char *deleteName;
+        const char *afterDelete;   // where Tab goes from Delete
+    } cases[] = {{0, "Delete Paper Moons, The Lanterns", "removeControl"},
+                 {3, "Delete A Long Way Home to the Sea, Acoustic Version, Ferris & Vale", "addToQueue"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.deleteName);
+        QQuickItem *remove = findAll("removeControl", list).value(c.row);
+        ASSERT_TRUE(remove);
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+        ASSERT_TRUE(focused());
+        EXPECT_EQ(focused()->objectName(), "deleteButton");
+        EXPECT_TRUE(focused()->isVisible());
+        EXPECT_EQ(rowOf(focused()), rowOf(remove)) << "the Delete of another row";
+
+        const QList<ReaderNode> nodes = readerNodes(qml.window.get());
+        const ReaderNode *node = readerNode(nodes, QAccessible::Button, c.deleteName);
+        ASSERT_TRUE(node) << readerDump(nodes).toStdString();
+        EXPECT_EQ(node->item, focused());
+        EXPECT_TRUE(node->state.focused);
+
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(focused(), remove);
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+        ASSERT_TRUE(focused());
+        EXPECT_EQ(focused()->objectName(), c.afterDelete);
+        EXPECT_NE(rowOf(focused()), rowOf(remove));
+        // Put the row back as it was.
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    }
+    EXPECT_EQ(rig.player->queue()->songs().size(), 4) << "nothing deleted";
 }
 
 #include "screens_guitest.moc"
