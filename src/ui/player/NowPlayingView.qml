@@ -237,6 +237,8 @@ Item {
                     Layout.fillWidth: true
                     text: root.hasSong ? root.player.current.title : ""
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.serif(30)
                     color: SorvanePalette.textPrimary
                     wrapMode: Text.Wrap
@@ -244,9 +246,12 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    objectName: "artist"
                     Layout.fillWidth: true
                     text: root.hasSong ? root.player.current.artist : ""
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.body
                     color: SorvanePalette.textSecondary
                     elide: Text.ElideRight
@@ -276,6 +281,8 @@ Item {
                         objectName: "elapsed"
                         text: np.elapsedLabel
                         textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         font: Typography.caption
                         color: SorvanePalette.textTertiary
                     }
@@ -284,6 +291,8 @@ Item {
                         objectName: "remaining"
                         text: root.player ? root.player.remainingLabel : ""
                         textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         font: Typography.caption
                         color: SorvanePalette.textTertiary
                     }

@@ -11,6 +11,8 @@ Item {
     id: root
     property QtObject player
     property bool showAddSongs: false
+    // The sheet's name for a screen reader, as its heading shows it.
+    readonly property string title: "Queue"
     readonly property alias editor: editor
     readonly property alias list: list
     readonly property alias addSongsSheet: addSongs
@@ -76,7 +78,7 @@ Item {
         Text {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            text: "Queue"
+            text: root.title
             textFormat: Text.PlainText
             font: Typography.title
             Accessible.role: Accessible.Heading

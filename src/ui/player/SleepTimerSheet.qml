@@ -9,6 +9,11 @@ Item {
     id: root
     property QtObject player
     readonly property alias model: timer
+    // The sheet's name for a screen reader, as its heading shows it.
+    readonly property string title: "Sleep timer"
+
+    // The ring stands 5 points clear of its option, 2 points wide.
+    readonly property real ringRoom: 8
 
     signal closeRequested()
 
@@ -45,7 +50,7 @@ Item {
             Layout.rightMargin: 20
 
             Text {
-                text: "Sleep timer"
+                text: root.title
                 textFormat: Text.PlainText
                 font: Typography.title
                 Accessible.role: Accessible.Heading
@@ -58,6 +63,8 @@ Item {
                 visible: timer.running
                 text: root.player ? root.player.sleepTimerLabel : ""
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Typography.bodyMedium
                 color: SorvanePalette.accent
             }

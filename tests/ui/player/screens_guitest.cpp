@@ -679,4 +679,89 @@ TEST_F(ScreensTest, QueueDeleteComesRightAfterItsRemoveAndNamesItsSong)
     EXPECT_EQ(rig.player->queue()->songs().size(), 4) << "nothing deleted";
 }
 
+// Every text shown on the player and its sheets is a node of the reader's tree with its role:
+// each sheet a dialog named by its title, and no word on screen left unsaid.
+TEST_F(ScreensTest, TheReaderSaysEveryTextOfThePlayerAndItsSheets)
+{
+    const QString countdown = QStringLiteral("<the timer's countdown>");
+    const FakeResponse noLyrics = FakeHttpServer::json("{}", 404);
+    const struct Case {
+        const char *what;
+        std::function<void()> arrange;   // before the screen is shown
+        const char *flag;                // the sheet opened on it, if any
+        const char *sheet;
+        QList<std::pair<QAccessible::Role, QString>> nodes;
+    } cases[] = {
+        {"now playing", [] {}, nullptr, nullptr,
+         {{QAccessible::Heading, "Now playing"},
+          {QAccessible::StaticText, "Harbour Lights"},
+          {QAccessible::StaticText, "Night Owls"},
+          {QAccessible::StaticText, "1:02"},
+          {QAccessible::StaticText, QString::fromUtf8("\u22122:33")},
+          {QAccessible::Button, "Lyrics"},
+          {QAccessible::Button, "Queue"}}},
+        {"queue", [] {}, "showQueue", "queueSheet",
+         {{QAccessible::Dialog, "Queue"},
+          {QAccessible::Heading, "Queue"},
+          {QAccessible::Heading, "Now playing"},
+          {QAccessible::StaticText, "Harbour Lights, Night Owls"},
+          {QAccessible::Heading, "Next up"},
+          {QAccessible::StaticText, "4 songs"},
+          {QAccessible::StaticText, "Paper Moons, The Lanterns"},
+          {QAccessible::Button, "Remove Paper Moons, The Lanterns"},
+          {QAccessible::Button, "Add to queue"}}},
+        {"synced lyrics", [] {}, "showLyrics", "lyricsSheet",
+         {{QAccessible::Dialog, "Lyrics"},
+          {QAccessible::StaticText, "Harbour Lights"},
+          {QAccessible::StaticText, "Night Owls"},
+          {QAccessible::Button, "Lanterns on the water"}}},
+        {"plain lyrics",
+         [&] { server.route("GET", "/api/get", FakeHttpServer::json(R"({"plainLyrics":"back again"})")); },
+         "showLyrics", "lyricsSheet",
+         {{QAccessible::Dialog, "Lyrics"}, {QAccessible::StaticText, "back again"}}},
+        {"no lyrics",
+         [&] {
+             server.route("GET", "/api/get", noLyrics);
+             server.route("GET", "/api/search", FakeHttpServer::json("[]"));
+         },
+         "showLyrics", "lyricsSheet",
+         {{QAccessible::Dialog, "Lyrics"},
+          {QAccessible::StaticText, "Harbour Lights"},
+          {QAccessible::StaticText, "Night Owls"},
+          {QAccessible::StaticText, "Lyrics aren't available for this song"}}},
+        {"sleep timer", [] {}, "showSleepTimer", "sleepTimerSheet",
+         {{QAccessible::Dialog, "Sleep timer"},
+          {QAccessible::Heading, "Sleep timer"},
+          {QAccessible::Button, "15 minutes"},
+          {QAccessible::Button, "90 minutes"}}},
+        {"sleep timer running", [&] { rig.player->startSleepTimer(45); }, "showSleepTimer", "sleepTimerSheet",
+         {{QAccessible::Dialog, "Sleep timer"},
+          {QAccessible::StaticText, countdown},
+          {QAccessible::Button, "Cancel timer"}}},
+    };
+    playSomething();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        QQuickItem *screen = show("NowPlayingView");
+        ASSERT_TRUE(screen);
+        if (c.flag) {
+            screen->setProperty(c.flag, true);
+            ASSERT_TRUE(sheetAtRest(find(c.sheet)));
+        }
+        QList<ReaderNode> nodes;
+        for (const auto &[role, name] : c.nodes) {
+            // The lyrics arrive, and the countdown moves on, in their own time.
+            const bool heard = waitUntil([&] {
+                nodes = readerNodes(qml.window.get());
+                return readerNode(nodes, role, name == countdown ? rig.player->sleepTimerLabelText() : name);
+            });
+            EXPECT_TRUE(heard) << int(role) << " '" << name.toStdString() << "' not in\n" << readerDump(nodes).toStdString();
+        }
+        EXPECT_EQ(readerList(unheardTexts(screen)), "[]");
+        if (c.flag)
+            EXPECT_EQ(readerNames(nodes, QAccessible::Dialog).size(), 1) << readerDump(nodes).toStdString();
+    }
+}
+
 #include "screens_guitest.moc"
