@@ -82,14 +82,17 @@ Item {
                     required property var modelData
                     objectName: "option" + modelData.minutes
                     Layout.fillWidth: true
+                    // Room at the sheet's sides for the focus ring, which the sheet would cut.
+                    Layout.leftMargin: root.ringRoom
+                    Layout.rightMargin: root.ringRoom
                     implicitHeight: 52
                     pressedScale: 1
                     action: function() { timer.choose(option.modelData.minutes) }
 
                     RowLayout {
                         anchors.fill: parent
-                        anchors.leftMargin: 20
-                        anchors.rightMargin: 20
+                        anchors.leftMargin: 20 - root.ringRoom
+                        anchors.rightMargin: 20 - root.ringRoom
 
                         Text {
                             text: option.modelData.label
@@ -108,8 +111,9 @@ Item {
                     Hairline {
                         objectName: "sleepSeparator"
                         anchors.left: parent.left
-                        anchors.leftMargin: 20
+                        anchors.leftMargin: 20 - root.ringRoom
                         anchors.right: parent.right
+                        anchors.rightMargin: -root.ringRoom
                         anchors.bottom: parent.bottom
                     }
                 }

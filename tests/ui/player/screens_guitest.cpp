@@ -764,4 +764,29 @@ TEST_F(ScreensTest, TheReaderSaysEveryTextOfThePlayerAndItsSheets)
     }
 }
 
+// The sleep timer's options fill the sheet's width less room for their focus rings: the first
+// and the last show theirs drawn whole, in every theme.
+TEST_F(ScreensTest, SleepTimerOptionsHaveRoomForTheirRings)
+{
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    screen->setProperty("showSleepTimer", true);
+    ASSERT_TRUE(sheetAtRest(find("sleepTimerSheet")));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    const struct {
+        const char *from;
+        bool forward;
+        const char *to;
+    } cases[] = {{"option30", false, "option15"}, {"option60", true, "option90"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        find(c.from)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab, c.forward ? Qt::NoModifier : Qt::ShiftModifier);
+        ASSERT_TRUE(qml.window->activeFocusItem());
+        ASSERT_EQ(qml.window->activeFocusItem()->objectName(), c.to);
+        expectRingShowsInEveryTheme(focusRingOf(qml.window->activeFocusItem()), QStringLiteral("sleep-%1-focus").arg(c.to));
+    }
+}
+
 #include "screens_guitest.moc"
