@@ -789,4 +789,71 @@ TEST_F(ScreensTest, SleepTimerOptionsHaveRoomForTheirRings)
     }
 }
 
+// In a short window (the smallest a small screen allows) the artwork is drawn whole: between
+// the header and the title nothing shows but one square, the cover itself, inside the window;
+// or, with too little room even for a small cover, nothing at all. In every theme.
+TEST_F(ScreensTest, NowPlayingKeepsItsArtworkWholeInAShortWindow)
+{
+    playSomething();
+    const struct {
+        int height;
+        bool coverShown;
+    } cases[] = {{552, true}, {490, true}, {420, false}};
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+    for (const auto &c : cases) {
+        qml.window->resize(320, c.height);
+        QQuickItem *screen = show("NowPlayingView");
+        ASSERT_TRUE(screen);
+        QQuickItem *art = find("artwork");
+        QQuickItem *frame = art->parentItem();
+        ASSERT_TRUE(waitUntil([&] { return qAbs(frame->scale() - 1) < 0.001; })) << frame->scale();
+        EXPECT_EQ(frame->isVisible(), c.coverShown) << c.height;
+        if (c.coverShown)
+            EXPECT_GE(art->width(), 64);
+        const QRectF cover = art->mapRectToScene(QRectF(0, 0, art->width(), art->height()));
+        const QQuickItem *header = find("closeButton");
+        const qreal bandTop = header->mapRectToScene(QRectF(0, 0, header->width(), header->height())).bottom();
+        const qreal bandBottom = find("title")->mapToScene({0, 0}).y();
+        for (const auto theme : {SorvaneTheme::Dark, SorvaneTheme::Light, SorvaneTheme::Oled}) {
+            SCOPED_TRACE(QStringLiteral("%1 points high, %2, x%3").arg(c.height).arg(SorvaneTheme::rawValue(theme), scale).toStdString());
+            ThemeManager::shared().setCurrent(theme);
+            const QColor ground = Palette::colorsFor(theme).background;
+            QImage picture;
+            // What is drawn between the header and the title, in device pixels.
+            QRect drawn;
+            const auto read = [&] {
+                picture = qml.grab();
+                const qreal dpr = qreal(picture.width()) / qml.window->width();
+                drawn = QRect();
+                for (int y = int(std::ceil(bandTop * dpr)); y < int(bandBottom * dpr); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        const QColor p = picture.pixelColor(x, y);
+                        if (qAbs(p.red() - ground.red()) > 12 || qAbs(p.green() - ground.green()) > 12
+                            || qAbs(p.blue() - ground.blue()) > 12)
+                            drawn |= QRect(x, y, 1, 1);
+                    }
+                return picture.pixelColor(0, picture.height() - 1) == ground;
+            };
+            ASSERT_TRUE(waitUntil(read)) << "the theme's ground never showed";
+            picture.save(QmlHarness::artifactPath(QStringLiteral("nowplaying-short-%1-%2-x%3.png")
+                                                      .arg(c.height).arg(SorvaneTheme::rawValue(theme), scale)));
+            const qreal dpr = qreal(picture.width()) / qml.window->width();
+            if (!c.coverShown) {
+                EXPECT_TRUE(drawn.isEmpty()) << "drawn at " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+                continue;
+            }
+            const QRect expected = QRectF(cover.topLeft() * dpr, cover.size() * dpr).toAlignedRect();
+            EXPECT_LE(qAbs(drawn.width() - drawn.height()), 2) << drawn.width() << "x" << drawn.height();
+            EXPECT_LE(qAbs(drawn.left() - expected.left()), 2) << drawn.left() << " vs " << expected.left();
+            EXPECT_LE(qAbs(drawn.right() - expected.right()), 2) << drawn.right() << " vs " << expected.right();
+            EXPECT_LE(qAbs(drawn.top() - expected.top()), 2) << "drawn above the cover: " << drawn.top() << " vs " << expected.top();
+            EXPECT_LE(qAbs(drawn.bottom() - expected.bottom()), 2) << "drawn below the cover: " << drawn.bottom() << " vs " << expected.bottom();
+            EXPECT_TRUE(QRectF(0, 0, qml.window->width(), qml.window->height()).contains(cover));
+            EXPECT_GT(cover.top(), bandTop);
+            EXPECT_LT(cover.bottom(), bandBottom);
+        }
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
 #include "screens_guitest.moc"
