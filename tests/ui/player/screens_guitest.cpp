@@ -109,6 +109,18 @@ protected:
 
     void settle(int ms = 700) { QTest::qWait(ms); }
 
+    // Now playing with one of its sheets opened and at rest, the window taking keys.
+    QQuickItem *showSheet(const char *flag, const char *sheet)
+    {
+        QQuickItem *screen = show("NowPlayingView");
+        if (!screen)
+            return nullptr;
+        screen->setProperty(flag, true);
+        EXPECT_TRUE(sheetAtRest(find(sheet)));
+        EXPECT_TRUE(activateWindow(qml.window.get()));
+        return screen;
+    }
+
     // Items by name through the visual tree too: list and repeater rows are not QObject children.
     static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
     {
@@ -620,18 +632,12 @@ TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
 
-
-
 // From the keyboard, a row's remove control uncovers "Delete" next in Tab order, named with its
 // song; Shift+Tab goes back to the remove control, Tab on to the next row.
 TEST_F(ScreensTest, QueueDeleteComesRightAfterItsRemoveAndNamesItsSong)
 {
     playSomething();
-    QQuickItem *screen = show("NowPlayingView");
-    ASSERT_TRUE(screen);
-    screen->setProperty("showQueue", true);
-    ASSERT_TRUE(sheetAtRest(find("queueSheet")));
-    ASSERT_TRUE(activateWindow(qml.window.get()));
+    ASSERT_TRUE(showSheet("showQueue", "queueSheet"));
     QQuickItem *list = find("queueList");
     const auto focused = [&] { return qml.window->activeFocusItem(); };
     const auto rowOf = [](QQuickItem *item) {
@@ -769,11 +775,7 @@ TEST_F(ScreensTest, TheReaderSaysEveryTextOfThePlayerAndItsSheets)
 TEST_F(ScreensTest, SleepTimerOptionsHaveRoomForTheirRings)
 {
     playSomething();
-    QQuickItem *screen = show("NowPlayingView");
-    ASSERT_TRUE(screen);
-    screen->setProperty("showSleepTimer", true);
-    ASSERT_TRUE(sheetAtRest(find("sleepTimerSheet")));
-    ASSERT_TRUE(activateWindow(qml.window.get()));
+    ASSERT_TRUE(showSheet("showSleepTimer", "sleepTimerSheet"));
     const struct {
         const char *from;
         bool forward;
