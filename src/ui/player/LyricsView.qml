@@ -12,6 +12,8 @@ Item {
     readonly property alias model: lyrics
     readonly property alias syncedList: list
     readonly property bool hasSong: !!player && player.current.isValid
+    // The sheet's name for a screen reader: what the button that opens it says.
+    readonly property string title: "Lyrics"
 
     signal closeRequested()
 
@@ -53,6 +55,8 @@ Item {
                     Layout.fillWidth: true
                     text: root.hasSong ? root.player.current.title : ""
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.rounded(15, Font.DemiBold)
                     color: SorvanePalette.textPrimary
                     elide: Text.ElideRight
@@ -63,6 +67,8 @@ Item {
                     Layout.fillWidth: true
                     text: root.hasSong ? root.player.current.artist : ""
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.rounded(12, Font.Normal)
                     color: SorvanePalette.textSecondary
                     elide: Text.ElideRight
@@ -129,17 +135,6 @@ Item {
                     width: ListView.view.width
                     implicitHeight: label.implicitHeight
 
-                    Text {
-                        id: label
-                        x: 20
-                        width: parent.width - 40
-                        text: line.text
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font: Typography.rounded(24, Font.DemiBold)
-                        color: line.index === lyrics.currentIndex ? SorvanePalette.textPrimary : SorvanePalette.textTertiary
-                    }
-
                     MouseArea {
                         anchors.fill: parent
                         onClicked: lyrics.seek(line.index)
@@ -155,6 +150,18 @@ Item {
                         Accessible.onPressAction: lyrics.seek(line.index)
 
                         FocusRing { radius: 10 }
+
+                        // Inside its button, whose name it is.
+                        Text {
+                            id: label
+                            x: 20
+                            width: parent.width - 40
+                            text: line.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: Typography.rounded(24, Font.DemiBold)
+                            color: line.index === lyrics.currentIndex ? SorvanePalette.textPrimary : SorvanePalette.textTertiary
+                        }
                     }
                 }
             }
@@ -175,6 +182,8 @@ Item {
                     width: parent.width - 40
                     text: lyrics.plain
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                     font: Typography.rounded(20, Font.Medium)
@@ -212,6 +221,8 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Lyrics aren't available for this song"
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.rounded(16, Font.Normal)
                     color: SorvanePalette.textSecondary
                 }

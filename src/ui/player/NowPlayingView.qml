@@ -117,7 +117,8 @@ Item {
             anchors.rightMargin: 24
             anchors.topMargin: 12
             anchors.bottomMargin: 24
-            spacing: 26
+            // Closer together in a short window, so the artwork keeps some of the room.
+            spacing: Math.max(12, Math.min(26, Math.round((root.height - 420) / 10)))
 
             RowLayout {
                 id: topBar
@@ -154,9 +155,11 @@ Item {
                 }
             }
 
-            // Artwork, square and as wide as the column, shrinking only when height runs out.
+            // Artwork, square and as wide as the column, shrinking only when height runs out;
+            // with less room than a small cover needs it is left out rather than squeezed.
             Item {
                 id: artSlot
+                readonly property real smallest: 64
                 visible: root.hasSong
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -168,6 +171,7 @@ Item {
                     readonly property bool playing: !!root.player && root.player.isPlaying
                     readonly property bool full: playing && !root.player.isBuffering
                     anchors.centerIn: parent
+                    visible: width >= artSlot.smallest
                     width: Math.min(artSlot.width, artSlot.height)
                     height: width
                     scale: full ? 1 : 0.86
@@ -184,8 +188,10 @@ Item {
 
                     // Drawn at the two resting blurs and crossfaded, so the spring never
                     // has to blur anew on a frame.
+                    // A small cover's shadow would reach the title: a short window draws none.
                     Item {
                         objectName: "artworkShadow"
+                        visible: art.width >= 200
                         readonly property real verticalOffset: 7 + 9 * artFrame.lift
                         readonly property real radius: Math.max(0, 12 + 14 * artFrame.lift)
                         readonly property real darkness: Math.min(1, Math.max(0, 0.15 + 0.2 * artFrame.lift))
@@ -222,7 +228,8 @@ Item {
                         url: root.hasSong ? root.player.current.artworkURL : ""
                         key: root.hasSong ? root.player.current.id : ""
                         cornerRadius: 12
-                        glyphSize: 72
+                        // The note stays inside a small cover.
+                        glyphSize: Math.min(72, Math.round(width * 0.45))
                     }
                 }
             }
@@ -237,6 +244,8 @@ Item {
                     Layout.fillWidth: true
                     text: root.hasSong ? root.player.current.title : ""
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.serif(30)
                     color: SorvanePalette.textPrimary
                     wrapMode: Text.Wrap
@@ -244,9 +253,12 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    objectName: "artist"
                     Layout.fillWidth: true
                     text: root.hasSong ? root.player.current.artist : ""
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: Typography.body
                     color: SorvanePalette.textSecondary
                     elide: Text.ElideRight
@@ -276,6 +288,8 @@ Item {
                         objectName: "elapsed"
                         text: np.elapsedLabel
                         textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         font: Typography.caption
                         color: SorvanePalette.textTertiary
                     }
@@ -284,6 +298,8 @@ Item {
                         objectName: "remaining"
                         text: root.player ? root.player.remainingLabel : ""
                         textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         font: Typography.caption
                         color: SorvanePalette.textTertiary
                     }

@@ -11,6 +11,8 @@ Item {
     id: root
     property QtObject player
     property bool showAddSongs: false
+    // The sheet's name for a screen reader, as its heading shows it.
+    readonly property string title: "Queue"
     readonly property alias editor: editor
     readonly property alias list: list
     readonly property alias addSongsSheet: addSongs
@@ -76,7 +78,7 @@ Item {
         Text {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            text: "Queue"
+            text: root.title
             textFormat: Text.PlainText
             font: Typography.title
             Accessible.role: Accessible.Heading
@@ -349,40 +351,6 @@ Item {
                             }
                         }
 
-                        // Delete confirmation, uncovered when the remove control is tapped.
-                        PressableStyle {
-                            id: deleteButton
-                            objectName: "deleteButton"
-                            anchors.right: parent.right
-                            width: 80
-                            height: parent.height
-                            visible: row.confirming
-                            pressedScale: 1
-                            // It fills the row: the ring goes inside, dark on the accent.
-                            focusRing.inside: true
-                            focusRing.radius: 6
-                            focusRing.border.color: SorvanePalette.accentDeep
-                            action: function() {
-                                const fromKeyboard = deleteButton.activeFocus
-                                const at = row.index
-                                row.confirming = false
-                                if (editor.remove([at], editor.revision) && fromKeyboard)
-                                    root.focusAfterRemoval(at)
-                            }
-
-                            Rectangle {
-                                anchors.fill: parent
-                                color: SorvanePalette.accent
-                            }
-                            Text {
-                                anchors.centerIn: parent
-                                text: "Delete"
-                                textFormat: Text.PlainText
-                                font: Typography.bodyMedium
-                                color: "white"
-                            }
-                        }
-
                         RowLayout {
                             anchors.fill: parent
                             anchors.leftMargin: 16
@@ -520,6 +488,43 @@ Item {
                                         list.dragOffset = 0
                                     }
                                 }
+                            }
+                        }
+
+                        // Delete confirmation, uncovered when the remove control is tapped. After the
+                        // row's controls in the tree, so Tab reaches it right after that remove
+                        // control (the drag handle is hidden meanwhile).
+                        PressableStyle {
+                            id: deleteButton
+                            objectName: "deleteButton"
+                            anchors.right: parent.right
+                            width: 80
+                            height: parent.height
+                            visible: row.confirming
+                            pressedScale: 1
+                            Accessible.name: "Delete " + MusicRules.spokenSong(row.title, row.artist)
+                            // It fills the row: the ring goes inside, dark on the accent.
+                            focusRing.inside: true
+                            focusRing.radius: 6
+                            focusRing.border.color: SorvanePalette.accentDeep
+                            action: function() {
+                                const fromKeyboard = deleteButton.activeFocus
+                                const at = row.index
+                                row.confirming = false
+                                if (editor.remove([at], editor.revision) && fromKeyboard)
+                                    root.focusAfterRemoval(at)
+                            }
+
+                            Rectangle {
+                                anchors.fill: parent
+                                color: SorvanePalette.accent
+                            }
+                            Text {
+                                anchors.centerIn: parent
+                                text: "Delete"
+                                textFormat: Text.PlainText
+                                font: Typography.bodyMedium
+                                color: "white"
                             }
                         }
                     }

@@ -9,6 +9,11 @@ Item {
     id: root
     property QtObject player
     readonly property alias model: timer
+    // The sheet's name for a screen reader, as its heading shows it.
+    readonly property string title: "Sleep timer"
+
+    // The ring stands 5 points clear of its option, 2 points wide.
+    readonly property real ringRoom: 8
 
     signal closeRequested()
 
@@ -45,7 +50,7 @@ Item {
             Layout.rightMargin: 20
 
             Text {
-                text: "Sleep timer"
+                text: root.title
                 textFormat: Text.PlainText
                 font: Typography.title
                 Accessible.role: Accessible.Heading
@@ -58,6 +63,8 @@ Item {
                 visible: timer.running
                 text: root.player ? root.player.sleepTimerLabel : ""
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Typography.bodyMedium
                 color: SorvanePalette.accent
             }
@@ -75,14 +82,17 @@ Item {
                     required property var modelData
                     objectName: "option" + modelData.minutes
                     Layout.fillWidth: true
+                    // Room at the sheet's sides for the focus ring, which the sheet would cut.
+                    Layout.leftMargin: root.ringRoom
+                    Layout.rightMargin: root.ringRoom
                     implicitHeight: 52
                     pressedScale: 1
                     action: function() { timer.choose(option.modelData.minutes) }
 
                     RowLayout {
                         anchors.fill: parent
-                        anchors.leftMargin: 20
-                        anchors.rightMargin: 20
+                        anchors.leftMargin: 20 - root.ringRoom
+                        anchors.rightMargin: 20 - root.ringRoom
 
                         Text {
                             text: option.modelData.label
@@ -101,8 +111,9 @@ Item {
                     Hairline {
                         objectName: "sleepSeparator"
                         anchors.left: parent.left
-                        anchors.leftMargin: 20
+                        anchors.leftMargin: 20 - root.ringRoom
                         anchors.right: parent.right
+                        anchors.rightMargin: -root.ringRoom
                         anchors.bottom: parent.bottom
                     }
                 }

@@ -6,6 +6,7 @@
 #include "FocusPicture.h"
 #include "PlayerTestPage.h"
 #include "QmlHarness.h"
+#include "ReaderTree.h"
 #include "TestSupport.h"
 #include "Palette.h"
 #include "Theme.h"
@@ -22,6 +23,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace sorvane;
@@ -105,6 +108,18 @@ protected:
     }
 
     void settle(int ms = 700) { QTest::qWait(ms); }
+
+    // Now playing with one of its sheets opened and at rest, the window taking keys.
+    QQuickItem *showSheet(const char *flag, const char *sheet)
+    {
+        QQuickItem *screen = show("NowPlayingView");
+        if (!screen)
+            return nullptr;
+        screen->setProperty(flag, true);
+        EXPECT_TRUE(sheetAtRest(find(sheet)));
+        EXPECT_TRUE(activateWindow(qml.window.get()));
+        return screen;
+    }
 
     // Items by name through the visual tree too: list and repeater rows are not QObject children.
     static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
@@ -612,6 +627,232 @@ TEST_F(ScreensTest, SeparatorRowsHoldTheBorderColourInEachTheme)
             }
             screen->setProperty(sheet.flag, false);
             ASSERT_TRUE(sheetAtRest(find(sheet.name)));
+        }
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
+// From the keyboard, a row's remove control uncovers "Delete" next in Tab order, named with its
+// song; Shift+Tab goes back to the remove control, Tab on to the next row.
+TEST_F(ScreensTest, QueueDeleteComesRightAfterItsRemoveAndNamesItsSong)
+{
+    playSomething();
+    ASSERT_TRUE(showSheet("showQueue", "queueSheet"));
+    QQuickItem *list = find("queueList");
+    const auto focused = [&] { return qml.window->activeFocusItem(); };
+    const auto rowOf = [](QQuickItem *item) {
+        for (QQuickItem *up = item; up; up = up->parentItem())
+            if (up->property("songId").isValid())
+                return up;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+
+    const struct {
+        int row;
+        const char *deleteName;
+        const char *afterDelete;   // where Tab goes from Delete
+    } cases[] = {{0, "Delete Paper Moons, The Lanterns", "removeControl"},
+                 {3, "Delete A Long Way Home to the Sea, Acoustic Version, Ferris & Vale", "addToQueue"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.deleteName);
+        QQuickItem *remove = findAll("removeControl", list).value(c.row);
+        ASSERT_TRUE(remove);
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+        ASSERT_TRUE(focused());
+        EXPECT_EQ(focused()->objectName(), "deleteButton");
+        EXPECT_TRUE(focused()->isVisible());
+        EXPECT_EQ(rowOf(focused()), rowOf(remove)) << "the Delete of another row";
+
+        const QList<ReaderNode> nodes = readerNodes(qml.window.get());
+        const ReaderNode *node = readerNode(nodes, QAccessible::Button, c.deleteName);
+        ASSERT_TRUE(node) << readerDump(nodes).toStdString();
+        EXPECT_EQ(node->item, focused());
+        EXPECT_TRUE(node->state.focused);
+
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(focused(), remove);
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+        ASSERT_TRUE(focused());
+        EXPECT_EQ(focused()->objectName(), c.afterDelete);
+        EXPECT_NE(rowOf(focused()), rowOf(remove));
+        // Put the row back as it was.
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    }
+    EXPECT_EQ(rig.player->queue()->songs().size(), 4) << "nothing deleted";
+}
+
+// Every text shown on the player and its sheets is a node of the reader's tree with its role:
+// each sheet a dialog named by its title, and no word on screen left unsaid.
+TEST_F(ScreensTest, TheReaderSaysEveryTextOfThePlayerAndItsSheets)
+{
+    const QString countdown = QStringLiteral("<the timer's countdown>");
+    const FakeResponse noLyrics = FakeHttpServer::json("{}", 404);
+    const struct Case {
+        const char *what;
+        std::function<void()> arrange;   // before the screen is shown
+        const char *flag;                // the sheet opened on it, if any
+        const char *sheet;
+        QList<std::pair<QAccessible::Role, QString>> nodes;
+    } cases[] = {
+        {"now playing", [] {}, nullptr, nullptr,
+         {{QAccessible::Heading, "Now playing"},
+          {QAccessible::StaticText, "Harbour Lights"},
+          {QAccessible::StaticText, "Night Owls"},
+          {QAccessible::StaticText, "1:02"},
+          {QAccessible::StaticText, QString::fromUtf8("\u22122:33")},
+          {QAccessible::Button, "Lyrics"},
+          {QAccessible::Button, "Queue"}}},
+        {"queue", [] {}, "showQueue", "queueSheet",
+         {{QAccessible::Dialog, "Queue"},
+          {QAccessible::Heading, "Queue"},
+          {QAccessible::Heading, "Now playing"},
+          {QAccessible::StaticText, "Harbour Lights, Night Owls"},
+          {QAccessible::Heading, "Next up"},
+          {QAccessible::StaticText, "4 songs"},
+          {QAccessible::StaticText, "Paper Moons, The Lanterns"},
+          {QAccessible::Button, "Remove Paper Moons, The Lanterns"},
+          {QAccessible::Button, "Add to queue"}}},
+        {"synced lyrics", [] {}, "showLyrics", "lyricsSheet",
+         {{QAccessible::Dialog, "Lyrics"},
+          {QAccessible::StaticText, "Harbour Lights"},
+          {QAccessible::StaticText, "Night Owls"},
+          {QAccessible::Button, "Lanterns on the water"}}},
+        {"plain lyrics",
+         [&] { server.route("GET", "/api/get", FakeHttpServer::json(R"({"plainLyrics":"back again"})")); },
+         "showLyrics", "lyricsSheet",
+         {{QAccessible::Dialog, "Lyrics"}, {QAccessible::StaticText, "back again"}}},
+        {"no lyrics",
+         [&] {
+             server.route("GET", "/api/get", noLyrics);
+             server.route("GET", "/api/search", FakeHttpServer::json("[]"));
+         },
+         "showLyrics", "lyricsSheet",
+         {{QAccessible::Dialog, "Lyrics"},
+          {QAccessible::StaticText, "Harbour Lights"},
+          {QAccessible::StaticText, "Night Owls"},
+          {QAccessible::StaticText, "Lyrics aren't available for this song"}}},
+        {"sleep timer", [] {}, "showSleepTimer", "sleepTimerSheet",
+         {{QAccessible::Dialog, "Sleep timer"},
+          {QAccessible::Heading, "Sleep timer"},
+          {QAccessible::Button, "15 minutes"},
+          {QAccessible::Button, "90 minutes"}}},
+        {"sleep timer running", [&] { rig.player->startSleepTimer(45); }, "showSleepTimer", "sleepTimerSheet",
+         {{QAccessible::Dialog, "Sleep timer"},
+          {QAccessible::StaticText, countdown},
+          {QAccessible::Button, "Cancel timer"}}},
+    };
+    playSomething();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        QQuickItem *screen = show("NowPlayingView");
+        ASSERT_TRUE(screen);
+        if (c.flag) {
+            screen->setProperty(c.flag, true);
+            ASSERT_TRUE(sheetAtRest(find(c.sheet)));
+        }
+        QList<ReaderNode> nodes;
+        for (const auto &[role, name] : c.nodes) {
+            // The lyrics arrive, and the countdown moves on, in their own time.
+            const bool heard = waitUntil([&] {
+                nodes = readerNodes(qml.window.get());
+                return readerNode(nodes, role, name == countdown ? rig.player->sleepTimerLabelText() : name);
+            });
+            EXPECT_TRUE(heard) << int(role) << " '" << name.toStdString() << "' not in\n" << readerDump(nodes).toStdString();
+        }
+        EXPECT_EQ(readerList(unheardTexts(screen)), "[]");
+        if (c.flag)
+            EXPECT_EQ(readerNames(nodes, QAccessible::Dialog).size(), 1) << readerDump(nodes).toStdString();
+    }
+}
+
+// The sleep timer's options fill the sheet's width less room for their focus rings: the first
+// and the last show theirs drawn whole, in every theme.
+TEST_F(ScreensTest, SleepTimerOptionsHaveRoomForTheirRings)
+{
+    playSomething();
+    ASSERT_TRUE(showSheet("showSleepTimer", "sleepTimerSheet"));
+    const struct {
+        const char *from;
+        bool forward;
+        const char *to;
+    } cases[] = {{"option30", false, "option15"}, {"option60", true, "option90"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        find(c.from)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Tab, c.forward ? Qt::NoModifier : Qt::ShiftModifier);
+        ASSERT_TRUE(qml.window->activeFocusItem());
+        ASSERT_EQ(qml.window->activeFocusItem()->objectName(), c.to);
+        expectRingShowsInEveryTheme(focusRingOf(qml.window->activeFocusItem()), QStringLiteral("sleep-%1-focus").arg(c.to));
+    }
+}
+
+// In a short window (the smallest a small screen allows) the artwork is drawn whole: between
+// the header and the title nothing shows but one square, the cover itself, inside the window;
+// or, with too little room even for a small cover, nothing at all. In every theme.
+TEST_F(ScreensTest, NowPlayingKeepsItsArtworkWholeInAShortWindow)
+{
+    playSomething();
+    const struct {
+        int height;
+        bool coverShown;
+    } cases[] = {{552, true}, {490, true}, {420, false}};
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+    for (const auto &c : cases) {
+        qml.window->resize(320, c.height);
+        QQuickItem *screen = show("NowPlayingView");
+        ASSERT_TRUE(screen);
+        QQuickItem *art = find("artwork");
+        QQuickItem *frame = art->parentItem();
+        ASSERT_TRUE(waitUntil([&] { return qAbs(frame->scale() - 1) < 0.001; })) << frame->scale();
+        EXPECT_EQ(frame->isVisible(), c.coverShown) << c.height;
+        if (c.coverShown)
+            EXPECT_GE(art->width(), 64);
+        const QRectF cover = art->mapRectToScene(QRectF(0, 0, art->width(), art->height()));
+        const QQuickItem *header = find("closeButton");
+        const qreal bandTop = header->mapRectToScene(QRectF(0, 0, header->width(), header->height())).bottom();
+        const qreal bandBottom = find("title")->mapToScene({0, 0}).y();
+        for (const auto theme : {SorvaneTheme::Dark, SorvaneTheme::Light, SorvaneTheme::Oled}) {
+            SCOPED_TRACE(QStringLiteral("%1 points high, %2, x%3").arg(c.height).arg(SorvaneTheme::rawValue(theme), scale).toStdString());
+            ThemeManager::shared().setCurrent(theme);
+            const QColor ground = Palette::colorsFor(theme).background;
+            QImage picture;
+            // What is drawn between the header and the title, in device pixels.
+            QRect drawn;
+            const auto read = [&] {
+                picture = qml.grab();
+                const qreal dpr = qreal(picture.width()) / qml.window->width();
+                drawn = QRect();
+                for (int y = int(std::ceil(bandTop * dpr)); y < int(bandBottom * dpr); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        const QColor p = picture.pixelColor(x, y);
+                        if (qAbs(p.red() - ground.red()) > 12 || qAbs(p.green() - ground.green()) > 12
+                            || qAbs(p.blue() - ground.blue()) > 12)
+                            drawn |= QRect(x, y, 1, 1);
+                    }
+                return picture.pixelColor(0, picture.height() - 1) == ground;
+            };
+            ASSERT_TRUE(waitUntil(read)) << "the theme's ground never showed";
+            picture.save(QmlHarness::artifactPath(QStringLiteral("nowplaying-short-%1-%2-x%3.png")
+                                                      .arg(c.height).arg(SorvaneTheme::rawValue(theme), scale)));
+            const qreal dpr = qreal(picture.width()) / qml.window->width();
+            if (!c.coverShown) {
+                EXPECT_TRUE(drawn.isEmpty()) << "drawn at " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+                continue;
+            }
+            const QRect expected = QRectF(cover.topLeft() * dpr, cover.size() * dpr).toAlignedRect();
+            EXPECT_LE(qAbs(drawn.width() - drawn.height()), 2) << drawn.width() << "x" << drawn.height();
+            EXPECT_LE(qAbs(drawn.left() - expected.left()), 2) << drawn.left() << " vs " << expected.left();
+            EXPECT_LE(qAbs(drawn.right() - expected.right()), 2) << drawn.right() << " vs " << expected.right();
+            EXPECT_LE(qAbs(drawn.top() - expected.top()), 2) << "drawn above the cover: " << drawn.top() << " vs " << expected.top();
+            EXPECT_LE(qAbs(drawn.bottom() - expected.bottom()), 2) << "drawn below the cover: " << drawn.bottom() << " vs " << expected.bottom();
+            EXPECT_TRUE(QRectF(0, 0, qml.window->width(), qml.window->height()).contains(cover));
+            EXPECT_GT(cover.top(), bandTop);
+            EXPECT_LT(cover.bottom(), bandBottom);
         }
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
