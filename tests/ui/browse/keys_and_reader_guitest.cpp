@@ -17,15 +17,6 @@ namespace {
 const QByteArray kSearchTab = "import QtQuick\nimport Sorvane.Browse\nSearchTab { appState: testState; player: testPlayer }";
 const QByteArray kRadioTab = "import QtQuick\nimport Sorvane.Browse\nRadioTab { appState: testState; player: testPlayer }";
 
-// Where the keyboard may be: on a control that is shown and inside the window.
-bool showsInWindow(QQuickItem *item)
-{
-    if (!item || !item->isVisible())
-        return false;
-    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    return box.intersects(QRectF(0, 0, item->window()->width(), item->window()->height()));
-}
-
 struct KeyCase {
     const char *name;
     const QByteArray &screen;

@@ -608,13 +608,9 @@ TEST_P(LibraryKeys, KeyboardStaysOnAShownControl)
         QTest::keyClick(qml.window.get(), key);
     const auto focused = [&] { return qml.window->activeFocusItem(); };
     QQuickItem *expected = nullptr;
-    const auto shown = [&](QQuickItem *item) {
-        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        return item->isVisible() && box.intersects(QRectF(0, 0, qml.window->width(), qml.window->height()));
-    };
     ASSERT_TRUE(waitUntil([&] {
         expected = control(c.lands);
-        return expected && focused() == expected && shown(expected);
+        return expected && focused() == expected && showsInWindow(expected);
     })) << "focused: " << (focused() ? focused()->metaObject()->className() : "nothing");
     QQuickItem *ring = focusRingOf(expected);
     ASSERT_TRUE(ring);
