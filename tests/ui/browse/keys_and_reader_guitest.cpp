@@ -154,6 +154,20 @@ QQuickItem *detail(BrowseFixture &f, BrowseQmlHarness &h, const DetailRoute &rou
                   "DetailView { standalone: true; route: testRoute; appState: testState; player: testPlayer }");
 }
 
+// A playlist of the listener's, with a song in it.
+DetailRoute ownPlaylist(BrowseFixture &f)
+{
+    f.state->createPlaylist("harbour drives");
+    const QUuid id = f.state->playlists().last().id;
+    Song song;
+    song.id = "drive-1";
+    song.title = "drive 1";
+    song.artist = "drive band";
+    song.duration = 200;
+    f.state->addSong(song, id);
+    return DetailRoute::forPlaylist(id);
+}
+
 const AlbumItem kAlbum = [] {
     AlbumItem album;
     album.id = 5011;
@@ -171,6 +185,10 @@ const ReaderCase kReaderCases[] = {
      QAccessible::Button, "Shuffle", Checked::No},
     {"AlbumShuffleOn", [](BrowseFixture &f, BrowseQmlHarness &h) { return detail(f, h, DetailRoute::forAlbum(kAlbum), true); },
      QAccessible::Button, "Shuffle", Checked::Yes},
+    {"PlaylistShuffleOff", [](BrowseFixture &f, BrowseQmlHarness &h) { return detail(f, h, ownPlaylist(f), false); },
+     QAccessible::Button, "Shuffle", Checked::No},
+    {"PlaylistShuffleOn", [](BrowseFixture &f, BrowseQmlHarness &h) { return detail(f, h, ownPlaylist(f), true); },
+     QAccessible::Button, "Shuffle", Checked::Yes},
     // Results of several kinds in one list each say their kind.
     {"SearchSong", [](BrowseFixture &, BrowseQmlHarness &h) { return searchFor(h, "harbour"); },
      QAccessible::Button, "Song, harbour 1, harbour band", Checked::NotCheckable},
@@ -178,6 +196,8 @@ const ReaderCase kReaderCases[] = {
      QAccessible::Button, "Album, harbour album 1, harbour band", Checked::NotCheckable},
     {"SearchArtist", [](BrowseFixture &, BrowseQmlHarness &h) { return searchFor(h, "harbour"); },
      QAccessible::Button, "Artist, harbour artist 1", Checked::NotCheckable},
+    {"SearchPlaylist", [](BrowseFixture &f, BrowseQmlHarness &h) { ownPlaylist(f); return searchFor(h, "harbour"); },
+     QAccessible::Button, "Playlist, harbour drives, 1 songs", Checked::NotCheckable},
 };
 
 } // namespace
