@@ -598,11 +598,12 @@ TEST_P(LibraryKeys, KeyboardStaysOnAShownControl)
                 return tile;
         return nullptr;
     };
-    QQuickItem *grid = qml.named("libraryGrid");
     QQuickItem *start = control(c.start);
     ASSERT_TRUE(start);
     start->forceActiveFocus(Qt::TabFocusReason);
-    const qreal contentY = grid->property("contentY").toReal();
+    // The chips' row as seen: the page keeps its place when it stays where it was.
+    const auto chipsAt = [&] { return qml.named("chip-Playlists")->mapToScene({0, 0}); };
+    const QPointF chipsBefore = chipsAt();
 
     for (const Qt::Key key : c.keys)
         QTest::keyClick(qml.window.get(), key);
@@ -616,7 +617,7 @@ TEST_P(LibraryKeys, KeyboardStaysOnAShownControl)
     ASSERT_TRUE(ring);
     EXPECT_TRUE(ring->isVisible());
     if (c.pageStays)
-        EXPECT_EQ(grid->property("contentY").toReal(), contentY);
+        EXPECT_EQ(chipsAt(), chipsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(ChipsAndTiles, LibraryKeys, ::testing::ValuesIn(kLibraryKeyCases),
@@ -692,4 +693,49 @@ TEST_F(LibraryScreenTest, SortMenuOpensOnTheCurrentOrderAndReadsItChecked)
     };
     EXPECT_TRUE(entryChecked(chosen));
     EXPECT_FALSE(entryChecked(vm->sortOrders().last()));
+}
+
+// As drawn in each theme: the menu opened from the keyboard marks the current order (the
+// entry's highlight), not the first one.
+TEST_F(LibraryScreenTest, SortMenuShowsTheCurrentOrderMarkedInEveryTheme)
+{
+    start();
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    LibraryViewModel *vm = viewModel(qml);
+    const QString current = vm->sortOrders().at(1);
+    vm->setSort(current);
+    qml.named("sortButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    QQuickItem *marked = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (marked = qml.named("sort-" + current)) && qml.window->activeFocusItem() == marked; }));
+    QQuickItem *first = qml.named("sort-" + vm->sortOrders().first());
+    ASSERT_TRUE(first);
+    for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
+        SCOPED_TRACE(SorvaneTheme::rawValue(theme).toStdString());
+        ThemeManager::shared().setCurrent(theme);
+        const Palette::ThemeColors colours = Palette::colorsFor(theme);
+        ASSERT_GT(contrast(colours.surface, colours.card), 1.05) << "the highlight would not be told from the menu";
+        QImage picture;
+        QColor markedGround, firstGround;
+        // Near an entry's leading edge, clear of its words.
+        const auto ground = [&](QQuickItem *entry) {
+            const qreal dpr = qreal(picture.width()) / qml.window->width();
+            const QRectF box = sceneRect(entry);
+            return picture.pixelColor(QPoint(int((box.left() + 6) * dpr), int((box.top() + 6) * dpr)));
+        };
+        const auto drawn = [&] {
+            picture = qml.grab();
+            markedGround = ground(marked);
+            firstGround = ground(first);
+            return contrast(markedGround, colours.surface) < 1.05 && contrast(firstGround, colours.card) < 1.05;
+        };
+        waitUntil(drawn, 3000);
+        picture.save(QmlHarness::artifactPath(QStringLiteral("library-sort-menu-%1-x%2.png")
+                                                  .arg(SorvaneTheme::rawValue(theme), qEnvironmentVariable("QT_SCALE_FACTOR", "1"))));
+        EXPECT_LT(contrast(markedGround, colours.surface), 1.05) << markedGround.name().toStdString();
+        EXPECT_LT(contrast(firstGround, colours.card), 1.05) << firstGround.name().toStdString();
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
