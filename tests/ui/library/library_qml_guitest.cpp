@@ -739,3 +739,25 @@ TEST_F(LibraryScreenTest, SortMenuShowsTheCurrentOrderMarkedInEveryTheme)
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 }
+
+// A chip chosen from the keyboard while its list is still being filled keeps the keyboard when
+// the list's first rows arrive.
+TEST_F(LibraryScreenTest, AChosenChipKeepsTheKeyboardWhenItsListFillsIn)
+{
+    start();
+    holdSearches = true;
+    seedsFound = true;
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    LibraryViewModel *vm = viewModel(qml);
+    QQuickItem *chip = qml.named("chip-Artists");
+    chip->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return vm->isSeeding(); }));
+    holdSearches = false;
+    server.releaseHeld();
+    ASSERT_TRUE(showsOfType(qml, "LibraryArtistRow", 1));
+    EXPECT_EQ(qml.window->activeFocusItem(), chip);
+    EXPECT_TRUE(focusRingOf(chip)->isVisible());
+}
