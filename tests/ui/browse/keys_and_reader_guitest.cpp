@@ -24,6 +24,7 @@ struct KeyCase {
     const char *start;        // the control the keyboard starts on
     QList<Qt::Key> keys;      // pressed in turn
     const char *lands;        // where it is after them; "field" for the search field
+    const char *query = "";   // searched for first
 };
 
 void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
@@ -45,6 +46,10 @@ const KeyCase kKeyCases[] = {
     {"GenreRightAtTheRowsEnd", kSearchTab, {}, "genreTile-Electronic", {Qt::Key_Right}, "genreTile-Electronic"},
     {"GenreDown", kSearchTab, {}, "genreTile-Electronic", {Qt::Key_Down}, "genreTile-Classical"},
     {"GenreUp", kSearchTab, {}, "genreTile-Indie", {Qt::Key_Up}, "genreTile-Jazz"},
+    // The filter chips of a search's results, one row.
+    {"FilterChipRight", kSearchTab, {}, "chip-All", {Qt::Key_Right}, "chip-Songs", "harbour"},
+    {"FilterChipLeftAtTheStart", kSearchTab, {}, "chip-All", {Qt::Key_Left}, "chip-All", "harbour"},
+    {"FilterChosenKeepsTheKeyboard", kSearchTab, {}, "chip-Songs", {Qt::Key_Return}, "chip-Songs", "harbour"},
     // The stations, two columns: Left and Right along a row, Up and Down by row.
     {"StationRight", kRadioTab, {}, "station-Jazz", {Qt::Key_Right}, "station-Electronic"},
     {"StationRightAtTheRowsEnd", kRadioTab, {}, "station-Electronic", {Qt::Key_Right}, "station-Electronic"},
@@ -75,6 +80,7 @@ TEST_P(BrowseKeys, KeyboardStaysOnAShownControl)
     if (QQuickItem *search = h.find<QQuickItem>("searchView")) {
         field = search->property("field").value<QQuickItem *>()->property("input").value<QQuickItem *>();
         h.click(field);   // the recent searches show while the keyboard is at the field
+        search->property("model").value<QObject *>()->setProperty("query", QString::fromUtf8(c.query));
     }
     QQuickItem *start = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (start = h.named(c.start)) != nullptr; })) << c.start;
