@@ -85,6 +85,15 @@ inline RingReading readRing(const QImage &picture, const QQuickItem *ring)
     return out;
 }
 
+// Whether the keyboard is on something the listener sees: a control shown and inside its window.
+inline bool showsInWindow(const QQuickItem *item)
+{
+    if (!item || !item->isVisible() || !item->window())
+        return false;
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return box.intersects(QRectF(0, 0, item->window()->width(), item->window()->height()));
+}
+
 // The focus ring drawn for `item`: the first one in its visual tree (a control's own ring, or one
 // in its background).
 inline QQuickItem *focusRingOf(QQuickItem *item)

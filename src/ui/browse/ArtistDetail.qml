@@ -101,6 +101,8 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: detail.genreLine
                         textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         font: Typography.caption
                         color: SorvanePalette.textSecondary
                     }

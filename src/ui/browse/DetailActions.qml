@@ -52,6 +52,9 @@ Item {
             background: SorvanePalette.surface
             interactive: root.hasSongs
             opacity: interactive ? 1 : 0.45
+            // Read as the tint shows it: whether the player shuffles.
+            checkable: true
+            checked: !!root.player && root.player.shuffleOn
             action: function() { BrowseActions.shuffle(root.player, root.songs) }
         }
 

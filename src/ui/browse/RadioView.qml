@@ -53,6 +53,8 @@ Rectangle {
                     width: parent.width
                     text: "Stations tuned to your genres — press play and lean back."
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     wrapMode: Text.Wrap
                     font: Typography.caption
                     color: SorvanePalette.textSecondary

@@ -10,6 +10,8 @@ ListView {
     property QtObject search: null
     property QtObject appState: null
     property QtObject player: null
+    // Tab pressed on the last control of the list.
+    signal leftForward()
 
     model: appState ? appState.recentSearches : []
     boundsBehavior: Flickable.DragOverBounds
@@ -49,6 +51,7 @@ ListView {
     delegate: Item {
         id: row
         required property var modelData
+        required property int index
         x: 20
         width: list.width - 40
         height: Math.max(termText.implicitHeight, 32) + 16
@@ -83,6 +86,12 @@ ListView {
             implicitWidth: 32
             implicitHeight: 32
             action: function() { list.search.removeRecentSearch(row.modelData) }
+            Keys.onTabPressed: (event) => {
+                if (row.index === list.count - 1)
+                    list.leftForward()
+                else
+                    event.accepted = false
+            }
             Symbol {
                 anchors.centerIn: parent
                 name: "xmark"

@@ -26,14 +26,23 @@ GridView {
         SorvaneChromePaddingModifier { id: chrome; player: grid.player }
     }
 
+    function focusFirst() {
+        forceLayout()
+        const cell = itemAtIndex(0)
+        if (cell)
+            cell.tile.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     delegate: Item {
         id: cell
         required property var modelData
         required property int index
+        readonly property alias tile: tile
         width: grid.cellWidth
         height: grid.cellHeight
 
         PressableStyle {
+            id: tile
             objectName: "genreTile-" + cell.modelData.name
             x: cell.index % 2 === 0 ? 20 : 20 + grid.columnWidth + 12 - grid.cellWidth
             width: grid.columnWidth

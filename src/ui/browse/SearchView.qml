@@ -10,6 +10,13 @@ Rectangle {
     objectName: "searchView"
 
     function focusField() { field.input.forceActiveFocus(Qt.ShortcutFocusReason) }
+    // A search run from the recent list or the genres, or the list emptied, hides the part
+    // under the keyboard: the keyboard goes back to the field, the screen's first control.
+    // Checked once the change has settled, as the field's focus itself changes what shows.
+    function keepKeyboardShown() {
+        if (!recents.visible && recents.activeFocus || !browseGrid.visible && browseGrid.activeFocus)
+            focusField()
+    }
     property QtObject appState: null
     property QtObject player: null
     property QtObject navigator: null
@@ -179,6 +186,9 @@ Rectangle {
                                     appState: root.appState
                                     player: root.player
                                     play: function() { search.playResult(index) }
+                                    // Results of every kind share a list, and a song may share
+                                    // its title and artist with an album: each says its kind.
+                                    spokenKind: "Song"
                                 }
                             }
                         }
@@ -198,8 +208,10 @@ Rectangle {
                                 rightMargin: 20
                                 model: search.artists
                                 delegate: PressableStyle {
+                                    id: artistResult
                                     required property var item
                                     pressedScale: 1
+                                    Accessible.name: "Artist, " + artistResult.shownText(tile)
                                     implicitWidth: tile.width
                                     implicitHeight: tile.height
                                     action: function() { if (root.navigator) root.navigator.openRoute(DetailRoutes.artist(item)) }
@@ -223,8 +235,10 @@ Rectangle {
                                 rightMargin: 20
                                 model: search.albums
                                 delegate: PressableStyle {
+                                    id: albumResult
                                     required property var item
                                     pressedScale: 1
+                                    Accessible.name: "Album, " + albumResult.shownText(albumCard)
                                     implicitWidth: albumCard.width
                                     implicitHeight: albumCard.height
                                     action: function() { if (root.navigator) root.navigator.openRoute(DetailRoutes.album(item)) }
@@ -248,7 +262,9 @@ Rectangle {
                     }
 
                     delegate: PressableStyle {
+                        id: playlistResult
                         required property var item
+                        Accessible.name: "Playlist, " + playlistResult.shownText(row)
                         x: 20
                         width: resultsList.width - 40
                         implicitHeight: row.implicitHeight
@@ -269,6 +285,13 @@ Rectangle {
                 id: recents
                 objectName: "recentSearches"
                 onActiveFocusChanged: search.isFieldFocused = field.isFocused || activeFocus
+                onVisibleChanged: if (!visible && activeFocus) Qt.callLater(root.keepKeyboardShown)
+                // Tab from its last control goes on to the genres, which show once it has
+                // gone: the focus chain, read while they are hidden, would skip them.
+                onLeftForward: {
+                    search.isFieldFocused = false
+                    browseGrid.focusFirst()
+                }
                 anchors.fill: parent
                 visible: search.content === SearchModel.Recents
                 search: search
@@ -277,7 +300,9 @@ Rectangle {
             }
 
             SearchBrowseGrid {
+                id: browseGrid
                 objectName: "browseGrid"
+                onVisibleChanged: if (!visible && activeFocus) Qt.callLater(root.keepKeyboardShown)
                 anchors.fill: parent
                 visible: search.content === SearchModel.Browse
                 search: search

@@ -27,6 +27,8 @@ bool KeyboardUse::eventFilter(QObject *watched, QEvent *event)
             case Qt::Key_Backtab:
             case Qt::Key_Up:      // buttons step through the chain with the arrows too
             case Qt::Key_Down:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
                 putViewsInReadingOrder(window->contentItem());
                 break;
             default:

@@ -9,6 +9,8 @@ ModalFocus {
     id: helper
     property var popup: null
     property Item opener: null
+    // The entry to start on when not the first: a menu of choices opens on the current one.
+    property Item startAt: null
 
     returnTo: opener
     target: popup && popup.contentItem ? popup.contentItem.parent : null
@@ -20,6 +22,8 @@ ModalFocus {
     }
 
     function firstEntry() {
+        if (startAt && startAt.enabled && startAt.visible)
+            return startAt
         if (typeof popup.itemAt === "function") {
             for (let i = 0; i < popup.count; ++i) {
                 const entry = popup.itemAt(i)

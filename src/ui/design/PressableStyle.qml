@@ -49,10 +49,45 @@ Item {
         return words.join(", ")
     }
 
-    function stepFocus(forward) {
-        const next = nextItemInFocusChain(forward)
-        if (next)
-            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    // The arrows go to a neighbour as the eye sees it: Left and Right to the control beside it
+    // on its line (a chip, a tile), Up and Down to the line above or below, the control
+    // straight over or under it first (a grid's next row). With no such neighbour the focus
+    // stays; it never drops into the view round it.
+    function stepFocus(forward, sideways) {
+        const box = (item) => item.mapToItem(null, 0, 0, item.width, item.height)
+        const here = box(root)
+        let fallback = null
+        let next = root
+        for (let i = 0; i < 200; ++i) {
+            next = next.nextItemInFocusChain(forward)
+            if (!next || next === root)
+                break
+            const there = box(next)
+            if (sideways) {
+                const sameLine = there.y < here.y + here.height && here.y < there.y + there.height
+                if (sameLine && (forward ? there.x >= here.x + here.width - 1 : there.x + there.width <= here.x + 1))
+                    fallback = next
+                break
+            }
+            const beyond = forward ? there.y >= here.y + here.height - 1 : there.y + there.height <= here.y + 1
+            if (!beyond)
+                continue
+            if (there.x < here.x + here.width && here.x < there.x + there.width) {
+                fallback = next
+                break
+            }
+            if (!fallback)
+                fallback = next
+        }
+        if (fallback)
+            fallback.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    function arrow(event, forward, sideways) {
+        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+            event.accepted = false
+            return
+        }
+        stepFocus(forward, sideways)
     }
 
     // A control that stops taking input while focused (a button that starts loading) keeps the
@@ -61,10 +96,11 @@ Item {
     Keys.onSpacePressed: trigger()
     Keys.onReturnPressed: trigger()
     Keys.onEnterPressed: trigger()
-    // Arrows step through the controls in reading order, so rows and tiles of a list or grid
-    // are walked without Tab.
-    Keys.onUpPressed: stepFocus(false)
-    Keys.onDownPressed: stepFocus(true)
+    // Rows and tiles of a list or grid are walked without Tab.
+    Keys.onUpPressed: (event) => arrow(event, false, false)
+    Keys.onDownPressed: (event) => arrow(event, true, false)
+    Keys.onLeftPressed: (event) => arrow(event, false, true)
+    Keys.onRightPressed: (event) => arrow(event, true, true)
     Accessible.role: Accessible.Button
     Accessible.name: shownText(body)
     Accessible.focusable: interactive

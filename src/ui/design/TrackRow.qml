@@ -12,6 +12,9 @@ TrackRowBase {
     property var addToQueueAction: null
     property var toggleLikedAction: null
     property QtObject appState: null
+    // Said first where rows of several kinds share a list ("Song"), so a song is told from an
+    // album of the same title and artist.
+    property string spokenKind
     readonly property QtObject menu: menuLoader.item
 
     signal clicked()
@@ -59,7 +62,7 @@ TrackRowBase {
     Accessible.role: Accessible.Button
     // Title and artist, so that two rows of one title are told apart, and which one plays;
     // the number and the length as the row shows them.
-    Accessible.name: MusicRules.spokenSong(title, artist, isActive, isPlaying)
+    Accessible.name: (spokenKind ? spokenKind + ", " : "") + MusicRules.spokenSong(title, artist, isActive, isPlaying)
     Accessible.description: [hasNumber ? "Track " + numberText : "", showsDuration ? durationText : ""]
         .filter(part => part !== "").join(", ")
     Accessible.focusable: true

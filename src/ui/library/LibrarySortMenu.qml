@@ -6,10 +6,18 @@ import Sorvane.Design
 // The library's sort picker: a menu titled "Sort" listing the choices, the current one ticked.
 Menu {
     id: menu
-    readonly property Item keyboardFocus: PopupFocus { popup: menu }
+    readonly property Item keyboardFocus: PopupFocus { popup: menu; startAt: menu.currentEntry }
     property var choices: []
     property string current
     signal chosen(string choice)
+    readonly property Item currentEntry: {
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry && entry.modelData === current)
+                return entry
+        }
+        return null
+    }
 
     title: "Sort"
 
@@ -26,12 +34,15 @@ Menu {
         borderWidth: 0.5
     }
 
-    MenuItem {
-        enabled: false
+    // The menu's heading: read as one, and no stop of the keyboard.
+    Item {
+        implicitWidth: 230
         implicitHeight: 30
-        leftPadding: 16
-        background: null
-        contentItem: MicroLabel { text: "Sort" }
+        MicroLabel {
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Sort"
+        }
     }
 
     Instantiator {
@@ -44,7 +55,20 @@ Menu {
             implicitHeight: 44
             leftPadding: 16
             rightPadding: 16
-            onTriggered: menu.chosen(modelData)
+            // The current order reads as checked, as its tick shows. A checkable item flips
+            // itself when triggered: the binding is put back once the choice is made.
+            checkable: true
+            checked: modelData === menu.current
+            indicator: null
+            // Declared, so the entries are in the reader's tree whenever they were made.
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: text
+            Accessible.checkable: true
+            Accessible.checked: checked
+            onTriggered: {
+                menu.chosen(modelData)
+                checked = Qt.binding(() => entry.modelData === menu.current)
+            }
             background: Rectangle {
                 color: entry.highlighted ? SorvanePalette.surface : "transparent"
             }

@@ -204,12 +204,20 @@ Item {
                             model: vm.filters
 
                             Chip {
+                                id: chip
                                 required property string modelData
                                 objectName: "chip-" + modelData
                                 anchors.verticalCenter: parent.verticalCenter
                                 label: modelData
                                 isSelected: modelData === vm.filter
-                                action: function() { vm.filter = modelData }
+                                // The grid hands the keyboard to its first cell when its list is
+                                // replaced: a chip chosen from the keyboard keeps it.
+                                action: function() {
+                                    const kept = chip.activeFocus
+                                    vm.filter = modelData
+                                    if (kept && !chip.activeFocus)
+                                        chip.forceActiveFocus(Qt.OtherFocusReason)
+                                }
                             }
                         }
                     }

@@ -1,6 +1,8 @@
 // The library screen as the listener uses it, over a real state and player: what it shows,
 // the filters, the layout and sort choices, the new-playlist alert, opening a playlist and the
 // notices of a library the backend could not give, or holds partly in another version's form.
+// By keys: a chosen chip keeps the keyboard, the arrows walk the chips and tiles, and the sort
+// menu opens on the current order, which the reader hears checked.
 #include "DetailRoute.h"
 #include "LibraryQmlHarness.h"
 #include "LibraryScreensData.h"
@@ -11,6 +13,7 @@
 #include "FocusPicture.h"
 #include "Palette.h"
 #include "PlayerTestPage.h"
+#include "ReaderTree.h"
 #include "Theme.h"
 
 #include "state/CloudMirror.h"
@@ -538,4 +541,223 @@ TEST_F(LibraryScreenTest, PartsOfTheLibraryKeptOnThisDeviceAreSaidOnceInPlainWor
     ASSERT_TRUE(waitUntil([&] { return notices().isEmpty(); }));
     EXPECT_TRUE(waitUntil([&] { return qml.named("chip-Playlists")->mapToScene({0, 0}).y() == chipsAt; }));
     EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
+}
+
+namespace {
+
+// Where the keyboard goes on the library screen: a chip chosen keeps it, and the arrows move
+// along the chips and across the tiles (a row down for Up and Down) or leave it where it is.
+struct LibraryKeyCase {
+    const char *name;
+    const char *start;       // a control's name, or "tile:" and a playlist's name
+    QList<Qt::Key> keys;     // pressed in turn
+    const char *lands;
+    bool pageStays;          // the page keeps its place
+};
+
+void PrintTo(const LibraryKeyCase &c, std::ostream *os) { *os << c.name; }
+
+const LibraryKeyCase kLibraryKeyCases[] = {
+    {"ArtistsChosen", "chip-Artists", {Qt::Key_Return}, "chip-Artists", true},
+    {"AlbumsChosen", "chip-Albums", {Qt::Key_Space}, "chip-Albums", true},
+    {"PlaylistsChosenAfterArtists", "chip-Artists", {Qt::Key_Return, Qt::Key_Left, Qt::Key_Return}, "chip-Playlists", true},
+    {"TabAfterAChoiceGoesOnAlongTheChips", "chip-Artists", {Qt::Key_Return, Qt::Key_Tab}, "chip-Albums", true},
+    {"ChipRight", "chip-Playlists", {Qt::Key_Right}, "chip-Artists", true},
+    {"ArtistsChipRight", "chip-Artists", {Qt::Key_Right}, "chip-Albums", true},
+    {"ChipLeft", "chip-Albums", {Qt::Key_Left}, "chip-Artists", true},
+    {"ChipLeftAtTheStart", "chip-Playlists", {Qt::Key_Left}, "chip-Playlists", true},
+    {"TileRight", "tile:Liked songs", {Qt::Key_Right}, "tile:c", false},
+    {"TileRightAtTheRowsEnd", "tile:c", {Qt::Key_Right}, "tile:c", false},
+    {"TileLeft", "tile:c", {Qt::Key_Left}, "tile:Liked songs", false},
+    {"TileDown", "tile:Liked songs", {Qt::Key_Down}, "tile:A", false},
+    {"TileDownFromTheRight", "tile:c", {Qt::Key_Down}, "tile:b", false},
+    {"TileUp", "tile:b", {Qt::Key_Up}, "tile:c", false},
+};
+
+} // namespace
+
+class LibraryKeys : public LibraryScreenTest, public ::testing::WithParamInterface<LibraryKeyCase> {};
+
+TEST_P(LibraryKeys, KeyboardStaysOnAShownControl)
+{
+    const LibraryKeyCase &c = GetParam();
+    AppState &s = start();
+    s.toggleFollow(libraryArtist(1, "Someone"));   // lists with items: no seeding
+    s.toggleSaveAlbum(libraryAlbum(2, "Something"));
+    for (const char *name : {"b", "A", "c"})
+        s.createPlaylist(name);
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    ASSERT_TRUE(showsOfType(qml, "LibraryPlaylistTile", 4));
+    const auto control = [&](const QString &spec) -> QQuickItem * {
+        if (!spec.startsWith("tile:"))
+            return qml.named(spec);
+        for (QQuickItem *tile : ofType(qml, "LibraryPlaylistTile"))
+            if (tile->property("playlist").value<Playlist>().name == spec.mid(5))
+                return tile;
+        return nullptr;
+    };
+    QQuickItem *start = control(c.start);
+    ASSERT_TRUE(start);
+    start->forceActiveFocus(Qt::TabFocusReason);
+    // The chips' row as seen: the page keeps its place when it stays where it was.
+    const auto chipsAt = [&] { return qml.named("chip-Playlists")->mapToScene({0, 0}); };
+    const QPointF chipsBefore = chipsAt();
+
+    for (const Qt::Key key : c.keys)
+        QTest::keyClick(qml.window.get(), key);
+    const auto focused = [&] { return qml.window->activeFocusItem(); };
+    QQuickItem *expected = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        expected = control(c.lands);
+        return expected && focused() == expected && showsInWindow(expected);
+    })) << "focused: " << (focused() ? focused()->metaObject()->className() : "nothing");
+    QQuickItem *ring = focusRingOf(expected);
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    if (c.pageStays)
+        EXPECT_EQ(chipsAt(), chipsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipsAndTiles, LibraryKeys, ::testing::ValuesIn(kLibraryKeyCases),
+                         [](const ::testing::TestParamInfo<LibraryKeyCase> &info) { return std::string(info.param.name); });
+
+// A playlist tile reached by an arrow shows its ring whole, in every theme.
+TEST_F(LibraryScreenTest, ATileReachedByAnArrowShowsItsRing)
+{
+    AppState &s = start();
+    s.createPlaylist("Drives");
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    ASSERT_TRUE(showsOfType(qml, "LibraryPlaylistTile", 2));
+    const QList<QQuickItem *> tiles = ofType(qml, "LibraryPlaylistTile");
+    tiles[0]->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Right);
+    ASSERT_EQ(qml.window->activeFocusItem(), tiles[1]);
+    expectRingShowsInEveryTheme(focusRingOf(tiles[1]), "library-tile-arrow");
+}
+
+// The sort menu, opened from the keyboard, starts on the current order, which alone reads
+// checked; its heading is read as a heading, and nothing in it takes the keyboard unnamed.
+TEST_F(LibraryScreenTest, SortMenuOpensOnTheCurrentOrderAndReadsItChecked)
+{
+    start();
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    LibraryViewModel *vm = viewModel(qml);
+    for (const QString &current : vm->sortOrders()) {
+        SCOPED_TRACE(current.toStdString());
+        vm->setSort(current);
+        QQuickItem *sortButton = qml.named("sortButton");
+        sortButton->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+        QQuickItem *entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            entry = qml.named("sort-" + current);
+            return entry && qml.window->activeFocusItem() == entry;
+        })) << "focused: " << (qml.window->activeFocusItem() ? qml.window->activeFocusItem()->objectName().toStdString() : "nothing");
+
+        QQuickItem *menu = entry;
+        while (menu && !menu->inherits("QQuickPopupItem"))
+            menu = menu->parentItem();
+        ASSERT_TRUE(menu);
+        const QList<ReaderNode> nodes = readerNodes(qml.window.get(), menu);
+        EXPECT_TRUE(readerNode(nodes, QAccessible::Heading, "Sort")) << readerDump(nodes).toStdString();
+        for (const QString &order : vm->sortOrders()) {
+            const ReaderNode *node = readerNode(nodes, QAccessible::MenuItem, order);
+            ASSERT_TRUE(node) << order.toStdString() << "\n" << readerDump(readerNodes(qml.window.get())).toStdString();
+            EXPECT_TRUE(node->state.checkable) << order.toStdString();
+            EXPECT_EQ(bool(node->state.checked), order == current) << order.toStdString();
+        }
+        for (const ReaderNode &node : nodes)
+            EXPECT_FALSE(node.state.focusable && node.name.isEmpty()) << readerDump(nodes).toStdString();
+
+        QTest::keyClick(qml.window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return qml.window->activeFocusItem() == sortButton; }));
+    }
+    // A choice made reads checked in the menu opened next.
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return qml.window->activeFocusItem() == qml.named("sort-" + vm->sortOrders().last()); }));
+    QTest::keyClick(qml.window.get(), Qt::Key_Up);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    const QString chosen = vm->sortOrders().at(vm->sortOrders().size() - 2);
+    ASSERT_TRUE(waitUntil([&] { return vm->sort() == chosen && qml.window->activeFocusItem() == qml.named("sortButton"); }));
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return qml.window->activeFocusItem() == qml.named("sort-" + chosen); }));
+    const auto entryChecked = [&](const QString &order) {
+        const std::optional<AccessibleNode> node = nodeNow(qml.window.get(), QAccessible::MenuItem, order);
+        return node && node->state.checked;
+    };
+    EXPECT_TRUE(entryChecked(chosen));
+    EXPECT_FALSE(entryChecked(vm->sortOrders().last()));
+}
+
+// As drawn in each theme: the menu opened from the keyboard marks the current order (the
+// entry's highlight), not the first one.
+TEST_F(LibraryScreenTest, SortMenuShowsTheCurrentOrderMarkedInEveryTheme)
+{
+    start();
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    LibraryViewModel *vm = viewModel(qml);
+    const QString current = vm->sortOrders().at(1);
+    vm->setSort(current);
+    qml.named("sortButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    QQuickItem *marked = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (marked = qml.named("sort-" + current)) && qml.window->activeFocusItem() == marked; }));
+    QQuickItem *first = qml.named("sort-" + vm->sortOrders().first());
+    ASSERT_TRUE(first);
+    for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
+        SCOPED_TRACE(SorvaneTheme::rawValue(theme).toStdString());
+        ThemeManager::shared().setCurrent(theme);
+        const Palette::ThemeColors colours = Palette::colorsFor(theme);
+        ASSERT_GT(contrast(colours.surface, colours.card), 1.05) << "the highlight would not be told from the menu";
+        QImage picture;
+        QColor markedGround, firstGround;
+        // Near an entry's leading edge, clear of its words.
+        const auto ground = [&](QQuickItem *entry) {
+            const qreal dpr = qreal(picture.width()) / qml.window->width();
+            const QRectF box = sceneRect(entry);
+            return picture.pixelColor(QPoint(int((box.left() + 6) * dpr), int((box.top() + 6) * dpr)));
+        };
+        const auto drawn = [&] {
+            picture = qml.grab();
+            markedGround = ground(marked);
+            firstGround = ground(first);
+            return contrast(markedGround, colours.surface) < 1.05 && contrast(firstGround, colours.card) < 1.05;
+        };
+        waitUntil(drawn, 3000);
+        picture.save(QmlHarness::artifactPath(QStringLiteral("library-sort-menu-%1-x%2.png")
+                                                  .arg(SorvaneTheme::rawValue(theme), qEnvironmentVariable("QT_SCALE_FACTOR", "1"))));
+        EXPECT_LT(contrast(markedGround, colours.surface), 1.05) << markedGround.name().toStdString();
+        EXPECT_LT(contrast(firstGround, colours.card), 1.05) << firstGround.name().toStdString();
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
+// A chip chosen from the keyboard while its list is still being filled keeps the keyboard when
+// the list's first rows arrive.
+TEST_F(LibraryScreenTest, AChosenChipKeepsTheKeyboardWhenItsListFillsIn)
+{
+    start();
+    holdSearches = true;
+    seedsFound = true;
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    LibraryViewModel *vm = viewModel(qml);
+    QQuickItem *chip = qml.named("chip-Artists");
+    chip->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return vm->isSeeding(); }));
+    holdSearches = false;
+    server.releaseHeld();
+    ASSERT_TRUE(showsOfType(qml, "LibraryArtistRow", 1));
+    EXPECT_EQ(qml.window->activeFocusItem(), chip);
+    EXPECT_TRUE(focusRingOf(chip)->isVisible());
 }
