@@ -180,8 +180,8 @@ def main():
         # The main view: the Search tab, its field by name, and a song row by its title.
         search_tab = page_tab
         type_into(wait_for("the search field", named("Artists, songs, albums", pyatspi.ROLE_TEXT)), "Cardboard")
-        # A song row is named by title and artist, with its length as description.
-        row = wait_for("the song row", lambda n: n.name.startswith("Cardboard Moon, ")
+        # A song row is named by its kind, title and artist, with its length as description.
+        row = wait_for("the song row", lambda n: n.name.startswith("Song, Cardboard Moon, ")
                        and n.getRole() == pyatspi.ROLE_PUSH_BUTTON and enabled(n) and n.description != "")
         press(row)
         # Playing it brings up the mini player, a second button with the song's title.
