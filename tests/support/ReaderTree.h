@@ -20,6 +20,14 @@ struct ReaderNode {
     QQuickItem *item = nullptr;
 };
 
+// A node a test expects the reader to hear: its role, its name, and its description when the
+// test gives one.
+struct HeardNode {
+    QAccessible::Role role;
+    QString name;
+    QString description; // checked when not empty
+};
+
 // Every node the window's tree holds under `under` (the whole window when null) that is not
 // reported invisible, in reading order.
 inline QList<ReaderNode> readerNodes(QQuickWindow *window, const QQuickItem *under = nullptr)

@@ -105,11 +105,7 @@ protected:
     PlayerRig rig;
 };
 
-struct Heard {
-    QAccessible::Role role;
-    QString name;
-    QString description;   // checked when not empty
-};
+using Heard = HeardNode;
 
 struct ReaderCase {
     const char *what;

@@ -30,11 +30,7 @@ QString uniquePath(const QString &name)
     return tempRoot() + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "-" + name;
 }
 
-struct Node {
-    QAccessible::Role role;
-    QString name;
-    QString description;   // checked when not empty
-};
+using Node = HeardNode;
 
 struct ReaderCase {
     const char *what;
