@@ -299,6 +299,8 @@ private:
     void installCloudMirror();
     // Shared with the reads that precede a backend sign-in (which publish no profile).
     void applyUserRow(Account &account, const UserRow &row, bool publishProfile);
+    // The row's profile columns into the account, saved (and shown when `publishProfile`).
+    void applyProfile(Account &account, const UserRow &row, bool publishProfile);
     void applyLibraryRow(const LibraryRow &row);
 
     FirebaseService *m_backend = nullptr;

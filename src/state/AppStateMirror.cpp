@@ -62,15 +62,16 @@ bool rereadFor(const std::optional<RowRead<Row>> &read, int &rereads)
 // The library's parts the backend holds in a form this version cannot show, said plainly.
 QString keptOnDeviceText(const QSet<QString> &unreadable)
 {
-    static const std::pair<const char *, const char *> parts[] = {
-        {"recently_played", "recently played songs"},
-        {"playlists", "playlists"},
-        {"saved_albums", "saved albums"},
-        {"followed_artists", "followed artists"},
+    namespace columns = backend::columns;
+    const std::pair<QLatin1String, const char *> parts[] = {
+        {columns::recentlyPlayed.name, "recently played songs"},
+        {columns::playlists.name, "playlists"},
+        {columns::savedAlbums.name, "saved albums"},
+        {columns::followedArtists.name, "followed artists"},
     };
     QStringList named;
     for (const auto &[column, words] : parts)
-        if (unreadable.contains(QLatin1String(column)))
+        if (unreadable.contains(column))
             named.append(QLatin1String(words));
     if (named.isEmpty())
         return {};
@@ -416,11 +417,12 @@ bool AppState::journalProfileStep(const Account &account, const UserRow &merged,
         {"reference", backend::usersRow(email, reference)},
         {"unreadable", QJsonArray::fromStringList(QStringList(reference.unreadable.cbegin(), reference.unreadable.cend()))},
     };
-    // A store of its own writes before its setter returns: on disk before the account store's.
+    // A store of its own commits on this thread: on disk before the account store's save.
     // Refused, the step is not taken: the row is read again.
     SettingsStore store(SettingsStore::shared().filePath());
+    store.holdChanges();
     store.setBytes(key, QJsonDocument(step).toJson(QJsonDocument::Compact));
-    if (!store.sync())
+    if (!store.commitHeld())
         return false;
     m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
     return true;
@@ -445,16 +447,8 @@ void AppState::rollProfileStepForward()
         reference.unreadable.insert(column.toString());
     auto profileOf = [](const auto &r) { return std::tuple(r.name, r.username, r.bio, r.avatarURL); };
     const auto now = profileOf(*account);
-    if (now == profileOf(from) || now == profileOf(to)) {
-        account->name = to.name;
-        account->username = to.username;
-        account->bio = to.bio;
-        account->avatarURL = to.avatarURL;
-        if (m_accounts)
-            m_accounts->save();
-        if (m_loggedIn && sameEmail(m_user.email, account->email))
-            setUser(account->profile());
-    }
+    if (now == profileOf(from) || now == profileOf(to))
+        applyProfile(*account, to, m_loggedIn && sameEmail(m_user.email, account->email));
     if (sameEmail(account->email, m_cloudHolder)) {
         setListeningStreak(to.streak);
         setLastListenedDate(to.lastListened);
@@ -588,6 +582,13 @@ void AppState::refreshLibraryKeptOnDevice()
 
 void AppState::applyUserRow(Account &account, const UserRow &row, bool publishProfile)
 {
+    applyProfile(account, row, publishProfile);
+    setListeningStreak(row.streak);
+    setLastListenedDate(row.lastListened);
+}
+
+void AppState::applyProfile(Account &account, const UserRow &row, bool publishProfile)
+{
     account.name = row.name;
     account.username = row.username;
     account.bio = row.bio;
@@ -596,8 +597,6 @@ void AppState::applyUserRow(Account &account, const UserRow &row, bool publishPr
         m_accounts->save(); // a failure keeps the values in memory; the store logs it
     if (publishProfile)
         setUser(account.profile());
-    setListeningStreak(row.streak);
-    setLastListenedDate(row.lastListened);
 }
 
 // A column that was missing or unreadable is absent: the local list stays.

@@ -80,10 +80,8 @@ QString sideFileName(const QString &key, const Entry &entry)
 {
     const QString named = entry.value.toString();
     const QString plain = keyFileName(key);
-    bool digits = false;
-    if (named.size() > plain.size() + 1 && named.startsWith(plain) && named.at(plain.size()) == kGenerationMark)
-        named.mid(plain.size() + 1).toULongLong(&digits);
-    return digits ? named : plain;
+    const std::optional<SideName> side = parseSideName(named);
+    return side && side->n > 0 && named == plain + kGenerationMark + QString::number(side->n) ? named : plain;
 }
 
 } // namespace
