@@ -67,6 +67,20 @@ protected:
         return view ? view->property("viewModel").value<LibraryViewModel *>() : nullptr;
     }
 
+    // Opens the sort menu from the keyboard: its entry for `order` once it holds the keyboard,
+    // or null when the menu opens elsewhere.
+    static QQuickItem *openSortMenuOn(LibraryQmlHarness &qml, const QString &order)
+    {
+        qml.named("sortButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+        QQuickItem *entry = nullptr;
+        const bool there = waitUntil([&] {
+            entry = qml.named("sort-" + order);
+            return entry && qml.window->activeFocusItem() == entry;
+        });
+        return there ? entry : nullptr;
+    }
+
     // Items drawn from the named QML type, top to bottom and left to right.
     static QList<QQuickItem *> ofType(LibraryQmlHarness &qml, const char *type)
     {
@@ -590,11 +604,11 @@ TEST_P(LibraryKeys, KeyboardStaysOnAShownControl)
     ASSERT_TRUE(show(qml));
     ASSERT_TRUE(activateWindow(qml.window.get()));
     ASSERT_TRUE(showsOfType(qml, "LibraryPlaylistTile", 4));
-    const auto control = [&](const QString &spec) -> QQuickItem * {
-        if (!spec.startsWith("tile:"))
-            return qml.named(spec);
+    const auto control = [&](const QString &which) -> QQuickItem * {
+        if (!which.startsWith("tile:"))
+            return qml.named(which);
         for (QQuickItem *tile : ofType(qml, "LibraryPlaylistTile"))
-            if (tile->property("playlist").value<Playlist>().name == spec.mid(5))
+            if (tile->property("playlist").value<Playlist>().name == which.mid(5))
                 return tile;
         return nullptr;
     };
@@ -652,13 +666,8 @@ TEST_F(LibraryScreenTest, SortMenuOpensOnTheCurrentOrderAndReadsItChecked)
         SCOPED_TRACE(current.toStdString());
         vm->setSort(current);
         QQuickItem *sortButton = qml.named("sortButton");
-        sortButton->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(qml.window.get(), Qt::Key_Return);
-        QQuickItem *entry = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            entry = qml.named("sort-" + current);
-            return entry && qml.window->activeFocusItem() == entry;
-        })) << "focused: " << (qml.window->activeFocusItem() ? qml.window->activeFocusItem()->objectName().toStdString() : "nothing");
+        QQuickItem *entry = openSortMenuOn(qml, current);
+        ASSERT_TRUE(entry) << "focused: " << (qml.window->activeFocusItem() ? qml.window->activeFocusItem()->objectName().toStdString() : "nothing");
 
         QQuickItem *menu = entry;
         while (menu && !menu->inherits("QQuickPopupItem"))
@@ -706,10 +715,8 @@ TEST_F(LibraryScreenTest, SortMenuShowsTheCurrentOrderMarkedInEveryTheme)
     LibraryViewModel *vm = viewModel(qml);
     const QString current = vm->sortOrders().at(1);
     vm->setSort(current);
-    qml.named("sortButton")->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(qml.window.get(), Qt::Key_Return);
-    QQuickItem *marked = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (marked = qml.named("sort-" + current)) && qml.window->activeFocusItem() == marked; }));
+    QQuickItem *marked = openSortMenuOn(qml, current);
+    ASSERT_TRUE(marked);
     QQuickItem *first = qml.named("sort-" + vm->sortOrders().first());
     ASSERT_TRUE(first);
     for (const SorvaneTheme::Value theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
