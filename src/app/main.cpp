@@ -6,8 +6,10 @@
 #include "platform/endpoints/Endpoints.h"
 #include "platform/lifecycle/ProcessClock.h"
 #include "platform/lifecycle/QuitSignals.h"
+#include "platform/log/Log.h"
 #include "platform/memory/MemoryReturn.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/storage/StoreLock.h"
 #include "platform/urls/UrlDelivery.h"
 #include "platform/web/WebEngineScriptHost.h"
 #include "platform/window/WindowPlacement.h"
@@ -24,6 +26,7 @@
 
 #include <QMutex>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -32,6 +35,10 @@
 using namespace sorvane;
 
 namespace {
+// How long a start waits for the profile's lock: an app that is quitting lets go of it once its
+// last changes are written, well within this.
+constexpr std::chrono::seconds kWaitForPredecessor{5};
+
 // SORVANE_EXIT_AFTER_FIRST_FRAME=1: report when the window first drew, then quit.
 bool exitAfterFirstFrameRequested()
 {
@@ -174,6 +181,28 @@ int main(int argc, char *argv[])
     std::optional<WindowSystemGuard> windowSystemGuard(std::in_place);
     QGuiApplication app(guiArgc, guiArgv.data());
     windowSystemGuard.reset();
+
+    // A second launch hands its URLs to the running app and leaves, before it opens anything of
+    // the stores: the running app may be mid-commit, and opening the settings store would sweep
+    // the commit's files as leftovers.
+    const QStringList urls = commandLine.urls;
+    std::optional<UrlDelivery> delivery(std::in_place, instanceName());
+    if (!delivery->claimOrForward(urls))
+        return 0;
+    // Only the holder of the profile's lock opens its stores, which the socket alone does not
+    // ensure (see StoreLock): another instance on this profile, a launch that raced this one, or
+    // an app still writing its last changes as it quits may hold them.
+    QString lockError;
+    std::optional<StoreLock> storeLock = StoreLock::acquire(StoreLock::defaultFolder(), kWaitForPredecessor, &lockError);
+    if (!storeLock && lockError.isEmpty()) {
+        std::fputs("sorvane: another Sorvane is using this profile's library; close it and try again\n", stderr);
+        return 1;
+    }
+    if (storeLock)
+        std::move(*storeLock).holdUntilExit();
+    else // a read-only folder, or a file system without locks: the stores are used as before
+        log::write(QStringLiteral("[StoreLock] Running without the profile's lock: %1").arg(lockError));
+
     // A large stored library decodes on a worker while the rest of start-up runs. Only now that
     // a window can open: opening the settings store moves a damaged file aside, and the start
     // that does so is the one that says it.
@@ -188,19 +217,13 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // A second launch hands its URLs to the running app and leaves.
-    const QStringList urls = commandLine.urls;
-    UrlDelivery delivery(instanceName());
-    if (!delivery.claimOrForward(urls))
-        return 0;
-
     // The hidden player page, and with it the web engine's own start-up, waits for the
     // window's first frame, unless this launch brought a link to play.
     if (urls.isEmpty())
         WebEngineScriptHost::holdStarts();
     SorvaneApp sorvane;
-    QObject::connect(&delivery, &UrlDelivery::urlReceived, &sorvane, &SorvaneApp::handleOpenURL);
-    QObject::connect(&delivery, &UrlDelivery::activationRequested, &sorvane, &SorvaneApp::raiseWindow);
+    QObject::connect(&*delivery, &UrlDelivery::urlReceived, &sorvane, &SorvaneApp::handleOpenURL);
+    QObject::connect(&*delivery, &UrlDelivery::activationRequested, &sorvane, &SorvaneApp::raiseWindow);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));   // where the app's QML modules live
@@ -226,5 +249,9 @@ int main(int argc, char *argv[])
 
     for (const QString &url : urls)
         sorvane.handleOpenURL(url);
-    return app.exec();
+    const int status = app.exec();
+    // Links are no longer taken once the loop has ended: a launch from now on starts the app
+    // itself, once this one has written its last changes and let go of the lock.
+    delivery.reset();
+    return status;
 }

@@ -40,6 +40,14 @@ UserProfile Account::profile() const
     return p;
 }
 
+void Account::setProfileFields(const UserProfile &profile)
+{
+    name = profile.name;
+    username = profile.username;
+    bio = profile.bio;
+    avatarURL = profile.avatarURL;
+}
+
 QString Account::hashPassword(const QString &password, const QString &salt)
 {
     const QByteArray digest = QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256);
@@ -266,9 +274,21 @@ void AccountStore::insert(const AccountRef &account)
     m_entries.append(Entry{account, 0, std::nullopt});
 }
 
+namespace {
+std::function<bool()> &saveFaultHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+} // namespace
+
+void AccountStore::setSaveFaultHook(std::function<bool()> refuse) { saveFaultHook() = std::move(refuse); }
+
 std::optional<AccountStore::Error> AccountStore::save()
 {
     assertOwnThread(m_owner);
+    if (saveFaultHook() && saveFaultHook()())
+        return Error{"Refused by the test's fault hook"};
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.isOpen())
         return Error{"The account database is closed"};

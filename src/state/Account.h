@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ struct Account {
             std::optional<QString> appleUserID, QString provider, QDateTime joinedAt);
 
     UserProfile profile() const;
+    // Takes the profile's fields the listener edits (all but the e-mail, which names the account).
+    void setProfileFields(const UserProfile &profile);
 
     // SHA-256 of the UTF-8 bytes of salt + password, as lower-case hex.
     static QString hashPassword(const QString &password, const QString &salt);
@@ -77,6 +80,9 @@ public:
     // Writes every new or changed record in one transaction; on failure nothing is written
     // and the records keep their values in memory.
     std::optional<Error> save();
+    // Test seam: asked at the start of every save; while it answers true the save fails and
+    // writes nothing, as when the process died before it.
+    static void setSaveFaultHook(std::function<bool()> refuse);
 
     QString path() const { return m_path; }
     // The file found at the path was damaged: it was moved aside and this store started empty.

@@ -246,6 +246,7 @@ struct StoredValues {
     QHash<qint64, int> albumIds;
     QHash<qint64, int> artistIds;
     QHash<QString, int> downloadIds;
+    StoredFallbacks fellBack;
 };
 
 namespace {
@@ -258,21 +259,31 @@ StoredValues readStored(const SettingsStore &store)
     v.genres = loadStrings(store, AppState::kGenresKey).value_or(QStringList());
     v.recentSearches = withinCap(loadStrings(store, AppState::kRecentSearchesKey), AppState::kRecentSearchesMax,
                                  AppState::kRecentSearchesKey).value_or(QStringList());
-    v.recentlyPlayed = withinCap(loadRecords<Song>(store, AppState::kRecentlyPlayedKey), AppState::kRecentlyPlayedMax,
-                                 AppState::kRecentlyPlayedKey).value_or(QList<Song>());
+    // Each mirrored value notes whether it took its default.
+    auto orDefault = [](auto value, bool &fellBack, auto fallback) {
+        fellBack = !value;
+        return value ? std::move(*value) : std::move(fallback);
+    };
+    StoredFallbacks &fell = v.fellBack;
+    v.recentlyPlayed = orDefault(withinCap(loadRecords<Song>(store, AppState::kRecentlyPlayedKey),
+                                           AppState::kRecentlyPlayedMax, AppState::kRecentlyPlayedKey),
+                                 fell.recentlyPlayed, QList<Song>());
     // The default liked-songs playlist is not stored until the list is next assigned.
-    v.playlists = loadEach<Playlist>(store, AppState::kPlaylistsKey, decodePlaylist).value_or(QList<Playlist>{newLikedSongs()});
-    v.savedAlbums = loadRecords<AlbumItem>(store, AppState::kSavedAlbumsKey).value_or(QList<AlbumItem>());
-    v.followedArtists = loadRecords<ArtistItem>(store, AppState::kFollowedArtistsKey).value_or(QList<ArtistItem>());
+    v.playlists = orDefault(loadEach<Playlist>(store, AppState::kPlaylistsKey, decodePlaylist), fell.playlists,
+                            QList<Playlist>{newLikedSongs()});
+    v.savedAlbums = orDefault(loadRecords<AlbumItem>(store, AppState::kSavedAlbumsKey), fell.savedAlbums, QList<AlbumItem>());
+    v.followedArtists = orDefault(loadRecords<ArtistItem>(store, AppState::kFollowedArtistsKey), fell.followedArtists,
+                                  QList<ArtistItem>());
     v.downloadedSongs = loadRecords<Song>(store, AppState::kDownloadedSongsKey).value_or(QList<Song>());
     auto streak = storedValue(store, store.intValue(keyText(AppState::kStreakKey)), AppState::kStreakKey);
     if (streak && *streak < 0) {
         log::write(QStringLiteral("[AppState] Stored %1 of %2 is below 0; using 0").arg(keyText(AppState::kStreakKey)).arg(*streak));
         streak.reset();
     }
-    v.streak = streak.value_or(0);
+    v.streak = orDefault(streak, fell.streak, qint64(0));
     v.lastListened = momentFromSeconds(
         storedValue(store, store.doubleValue(keyText(AppState::kLastListenedKey)), AppState::kLastListenedKey).value_or(0));
+    fell.lastListened = !v.lastListened;
     v.likedIndex = likedIndexOf(v.playlists);
     v.likedIds = likedIdsOf(v.playlists, v.likedIndex);
     v.albumIds = albumIdsOf(v.savedAlbums);
@@ -331,6 +342,7 @@ void AppState::apply(StoredValues stored)
     m_downloadIds = std::move(stored.downloadIds);
     m_streak = stored.streak;
     m_lastListened = stored.lastListened;
+    m_fellBack = stored.fellBack;
 }
 
 void AppState::restoreSession()

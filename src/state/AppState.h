@@ -3,6 +3,7 @@
 #include "model/Records.h"
 #include "state/Account.h"
 #include "state/AuthTask.h"
+#include "state/CloudSnapshot.h"
 #include "state/PersistWriter.h"
 #include "state/ProfileResult.h"
 #include "state/RecordListModel.h"
@@ -45,16 +46,15 @@ public:
     bool operator==(const PendingSignup &) const = default;
 };
 
-// What a backend mirror sends: the profile, the streak and the four mirrored lists, copied
-// at the moment the mirror was asked for.
-struct CloudSnapshot {
-    UserProfile profile;
-    qint64 listeningStreak = 0;
-    std::optional<QDateTime> lastListenedDate;
-    QList<Song> recentlyPlayed;
-    QList<Playlist> playlists;
-    QList<AlbumItem> savedAlbums;
-    QList<ArtistItem> followedArtists;
+// The mirrored values start-up found nothing readable for (absent, unreadable, out of range):
+// each took its default, which is no change of the listener's.
+struct StoredFallbacks {
+    bool recentlyPlayed = false;
+    bool playlists = false;
+    bool savedAlbums = false;
+    bool followedArtists = false;
+    bool streak = false;
+    bool lastListened = false;
 };
 
 // The application's single state: session, onboarding, library, history and streak.
@@ -120,6 +120,10 @@ public:
     // Earlier versions' forms of the same, read once and removed.
     static constexpr auto kUnsyncedKey = "sorvane.unsynced";
     static constexpr auto kCloudReadKey = "sorvane.cloudRead";
+    // Values an earlier version left with unsent changes of one of several listeners, nobody
+    // knows whose: kept on the device in the record's form (the candidates as its e-mail, the
+    // values aside), never sent.
+    static constexpr auto kCloudUnclaimedKey = "sorvane.cloudUnclaimed";
     // A read's profile, written before the account store takes it (see takeCloudRows).
     static constexpr auto kCloudProfileStepKey = "sorvane.cloudProfileStep";
 
@@ -311,6 +315,7 @@ private:
     bool m_readingProfile = false;             // a read of the users row is out
     std::optional<quint64> m_cloudReading;     // the sign-in whose read is out
     QString m_cloudHolder;                     // whose values the device holds (lower-case)
+    StoredFallbacks m_fellBack;                // what start-up could not read; used once, at start
     QString m_libraryKeptOnDevice;
     // How often this sign-in has read a row again because a column came in a form this
     // version cannot read; back to 0 once the row reads whole.
@@ -339,6 +344,7 @@ private:
     void migrateCloudKeys();
     bool journalProfileStep(const Account &account, const UserRow &merged, const UserRow &reference);
     void rollProfileStepForward();
+    void takeFallbacksAsUnchanged();
     void refreshCloudUnread();
     // Sets the flags, telling nobody; true when they changed.
     bool assignCloudUnread();

@@ -151,7 +151,9 @@ void AppState::completeLogin(const AccountRef &account, bool pulled)
     if ((service.hasAccessToken() || service.hasRefreshToken())
         && (!sessionEmail || !sameAddress(*sessionEmail, account->email)))
         service.signOut();
-    // Whose session this is, and whose values the device holds, reach the disk together.
+    // Whose session this is, and whose values the device holds, reach the disk together (an
+    // e-mail sign-in handed the device over before its read, in a commit of its own, and the
+    // hand-over here then changes nothing).
     const PersistWriter::Step step(m_writer);
     saveSession(account->email);
     // While still signed out, so that nothing of it is mirrored.

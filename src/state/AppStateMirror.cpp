@@ -18,7 +18,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include <tuple>
+#include <algorithm>
 
 namespace sorvane {
 namespace {
@@ -155,12 +155,9 @@ void AppState::takeDeviceFor(const Account &account)
         ListenerRecord held = m_cloud->record(m_cloudHolder);
         CloudSnapshot device = cloudSnapshot();
         // The profile lives in each listener's account: only the rest is put aside.
-        if (const std::optional<UserRow> users = held.users.values()) {
-            device.profile.name = users->name;
-            device.profile.username = users->username;
-            device.profile.bio = users->bio;
-            device.profile.avatarURL = users->avatarURL;
-        }
+        if (const std::optional<UserRow> users = held.users.values())
+            for (const backend::columns::Text &column : backend::columns::profile)
+                device.profile.*column.profile = *users.*column.row;
         const bool changed = ledger::differs(device, held.users) || ledger::differs(device, held.libraries);
         held.aside = changed ? std::optional(device) : std::nullopt;
         m_cloud->setRecord(m_cloudHolder, held);
@@ -393,11 +390,52 @@ void AppState::loadCloudRecords()
         m_cloud->loadRecord(decoded->first, decoded->second);
     }
     m_cloudHolder = store.stringValue(QString::fromLatin1(kCloudHolderKey)).value_or(QString()).toLower();
+    takeFallbacksAsUnchanged();
     rollProfileStepForward();
     migrateCloudKeys();
     if (const AccountRef account = currentAccount())
         takeDeviceFor(*account);
     refreshCloudUnread();
+}
+
+// A value start-up could not read (its file missing, emptied or damaged) took its default:
+// that is no edit of the listener's. The holder's reference takes the default there, so that
+// a read's merge finds no change of theirs in it and the backend's row fills the device, while
+// what they change on top of the default still counts. Their other values are left as they are.
+void AppState::takeFallbacksAsUnchanged()
+{
+    const StoredFallbacks fell = std::exchange(m_fellBack, StoredFallbacks());
+    if (m_cloudHolder.isEmpty())
+        return;
+    ListenerRecord record = m_cloud->record(m_cloudHolder);
+    const CloudSnapshot device = cloudSnapshot();
+    bool changed = false;
+    if (record.users.kind != RowReference<UserRow>::Kind::Unknown
+        && !record.users.row.unreadable.contains(backend::columns::streak)) {
+        UserRow &row = record.users.row;
+        if (fell.streak && row.streak != device.listeningStreak) {
+            row.streak = device.listeningStreak;
+            changed = true;
+        }
+        if (fell.lastListened && row.lastListened != device.lastListenedDate) {
+            row.lastListened = device.lastListenedDate;
+            changed = true;
+        }
+    }
+    if (record.libraries.kind != RowReference<LibraryRow>::Kind::Unknown) {
+        LibraryRow &row = record.libraries.row;
+        backend::forEachListColumn([&](const auto &column, auto listOf) {
+            if (listOf(fell) && !row.unreadable.contains(column.name) && listOf(row) != listOf(device)) {
+                listOf(row) = listOf(device);
+                changed = true;
+            }
+        });
+    }
+    if (changed) {
+        log::write(QStringLiteral("[AppState] Values that could not be read start from their defaults; "
+                                  "the next sign-in takes the backend's for them"));
+        m_cloud->setRecord(m_cloudHolder, record, false);
+    }
 }
 
 // The profile lives in the account store, the rest of a read's step in the settings file. The
@@ -417,12 +455,10 @@ bool AppState::journalProfileStep(const Account &account, const UserRow &merged,
         {"reference", backend::usersRow(email, reference)},
         {"unreadable", QJsonArray::fromStringList(QStringList(reference.unreadable.cbegin(), reference.unreadable.cend()))},
     };
-    // A store of its own commits on this thread: on disk before the account store's save.
-    // Refused, the step is not taken: the row is read again.
-    SettingsStore store(SettingsStore::shared().filePath());
-    store.holdChanges();
-    store.setBytes(key, QJsonDocument(step).toJson(QJsonDocument::Compact));
-    if (!store.commitHeld())
+    // On disk before the account store's save, through the one writer, after what it was
+    // asked to write before. Refused, the step is not taken, now or later: the row is read again.
+    const QByteArray bytes = QJsonDocument(step).toJson(QJsonDocument::Compact);
+    if (!m_writer->commitNow([key, bytes](SettingsStore &s) { s.setBytes(key, bytes); }))
         return false;
     m_writer->write(key, [key](SettingsStore &s) { s.remove(key); });
     return true;
@@ -445,9 +481,13 @@ void AppState::rollProfileStepForward()
     UserRow reference = UserRow::fromRow(o.value("reference").toObject());
     for (const QJsonValue &column : o.value("unreadable").toArray())
         reference.unreadable.insert(column.toString());
-    auto profileOf = [](const auto &r) { return std::tuple(r.name, r.username, r.bio, r.avatarURL); };
-    const auto now = profileOf(*account);
-    if (now == profileOf(from) || now == profileOf(to))
+    const UserProfile now = account->profile();
+    auto holds = [&now](const UserRow &row) {
+        const auto &columns = backend::columns::profile;
+        return std::all_of(std::begin(columns), std::end(columns),
+                           [&](const backend::columns::Text &c) { return now.*c.profile == row.*c.row; });
+    };
+    if (holds(from) || holds(to))
         applyProfile(*account, to, m_loggedIn && sameEmail(m_user.email, account->email));
     if (sameEmail(account->email, m_cloudHolder)) {
         setListeningStreak(to.streak);
@@ -507,14 +547,35 @@ void AppState::migrateCloudKeys()
             }
         }
     }
-    // The device holds the values of the listener signed in, or else of the one whose read
-    // was owed (the last to sign in), or else of the one listener marked.
+    // The device holds the values of the listener signed in, or else of the one a saved
+    // session names (the last to sign in, whose account this device no longer has), or else of
+    // the one whose read was owed (the last to sign in), or else of the one listener marked.
     if (m_cloudHolder.isEmpty()) {
-        const QString holder = m_loggedIn ? m_user.email : !owedBy.isEmpty() ? owedBy
-                                                        : marked.size() == 1 ? marked.first()
-                                                                             : QString();
-        if (!holder.isEmpty())
+        const QString session = store.stringValue(QString::fromLatin1(kSessionKey)).value_or(QString()).toLower();
+        const QString holder = m_loggedIn           ? m_user.email
+                               : !session.isEmpty() ? session
+                               : !owedBy.isEmpty()  ? owedBy
+                               : marked.size() == 1 ? marked.first()
+                                                    : QString();
+        if (!holder.isEmpty()) {
             setCloudHolder(holder);
+        } else if (marked.size() > 1) {
+            // Unsent changes of one of them, and nothing tells whose: sent to nobody's row (the
+            // next listener to sign in starts from their own), and kept on the device.
+            const QString key = QString::fromLatin1(kCloudUnclaimedKey);
+            ListenerRecord unclaimed;
+            unclaimed.aside = cloudSnapshot();
+            unclaimed.aside->profile = UserProfile();
+            const QString candidates = marked.join(QLatin1Char(','));
+            m_writer->write(key, [key, candidates, unclaimed](SettingsStore &s) {
+                s.setBytes(key, ledger::encode(candidates, unclaimed));
+            });
+            log::write(QStringLiteral("[AppState] The library on this device holds changes of one of %1 listeners that "
+                                      "were never sent, and nothing tells whose: they are kept on this device under %2 "
+                                      "and sent to nobody")
+                           .arg(marked.size())
+                           .arg(key));
+        }
     }
     m_writer->write(unsyncedKey, [unsyncedKey, windowKey](SettingsStore &s) {
         s.remove(unsyncedKey);
@@ -589,10 +650,10 @@ void AppState::applyUserRow(Account &account, const UserRow &row, bool publishPr
 
 void AppState::applyProfile(Account &account, const UserRow &row, bool publishProfile)
 {
-    account.name = row.name;
-    account.username = row.username;
-    account.bio = row.bio;
-    account.avatarURL = row.avatarURL;
+    UserProfile profile = account.profile();
+    for (const backend::columns::Text &column : backend::columns::profile)
+        profile.*column.profile = row.*column.row;
+    account.setProfileFields(profile);
     if (m_accounts)
         m_accounts->save(); // a failure keeps the values in memory; the store logs it
     if (publishProfile)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/BackendRows.h"
-#include "state/AppState.h"
+#include "state/CloudSnapshot.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,7 @@
 #include "state/CloudMerge.h"
 
 #include "platform/clock/Clock.h"
+#include "state/AppState.h"
 
 #include <QHash>
 #include <QJsonArray>

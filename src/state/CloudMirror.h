@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/AppState.h"
+#include "state/CloudSnapshot.h"
 #include "state/CloudLedger.h"
 
 #include <QByteArray>

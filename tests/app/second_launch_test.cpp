@@ -1,9 +1,12 @@
 // The real app binary, launched twice under one instance name: the second launch hands its
-// URL to the first and leaves.
+// URL to the first and leaves. A launch that does not own the profile leaves its files alone.
 #include "FakeHttpServer.h"
 #include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
+#include "model/Records.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/storage/StoreLock.h"
 #include "platform/urls/UrlDelivery.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -53,6 +58,54 @@ bool listening(const QString &name)
     const bool ok = probe.waitForConnected(200);
     probe.abort();
     return ok;
+}
+
+// The profile's folders as the launched app finds them (it inherits this process's XDG dirs).
+QString storeFolder() { return tempRoot() + "/config/Sorvane"; }
+
+bool put(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every file of the profile (settings, accounts, notifications, caches), hidden ones too.
+std::vector<std::string> profileFiles()
+{
+    std::vector<std::string> files;
+    for (const char *dir : {"config", "data", "cache"})
+        for (const std::string &line : filesUnder(tempRoot() + "/" + dir))
+            files.push_back(dir + ("/" + line));
+    return files;
+}
+
+// A stored library large enough to live in a file of its own: the INI file names
+// "sorvane.playlists@1".
+void storeLibrary()
+{
+    Playlist liked;
+    liked.name = "Liked Songs";
+    liked.isLikedSongs = true;
+    for (int i = 1; i <= 120; ++i)
+        liked.songs.append(Song{QString::number(1000 + i), QString("Song %1").arg(i), "Artist", "Album"});
+    const QByteArray library = QJsonDocument(QJsonArray{liked.toJson()}).toJson(QJsonDocument::Compact);
+    ASSERT_GT(library.size(), SettingsStore::kSideFileThreshold);
+    {
+        SettingsStore store(storeFolder() + "/sorvane.ini");
+        store.setBytes("sorvane.playlists", library);
+    }
+    ASSERT_TRUE(QFile::exists(storeFolder() + "/sorvane.values/sorvane.playlists@1"));
+}
+
+// What the running app's disk holds in the middle of a commit of its library: the new value's
+// file is written, the INI file that will name it is half written beside the old one. Anyone
+// else opening the store takes both for leftovers of a crash.
+void beginCommit()
+{
+    ASSERT_TRUE(put(storeFolder() + "/sorvane.values/sorvane.playlists@2", QByteArray(9000, '[')));
+    ASSERT_TRUE(put(storeFolder() + "/.tmp-sorvane.ini.Qx7kPz", "[sorvane.playlists]\ntype=QByteArray@file\n"));
+    ASSERT_TRUE(atomicfile::isLeftover(".tmp-sorvane.ini.Qx7kPz"));
 }
 
 } // namespace
@@ -162,4 +215,82 @@ TEST(SecondLaunch, MediaControlsOpenLinksAndQuit)
     if (app.state() != QProcess::NotRunning)
         app.kill();
     QDBusConnection::disconnectFromBus("second-launch-bus");
+}
+
+// A launch that cannot have the profile's lock (another instance on this profile holds it) says
+// so and leaves, having opened nothing: no sweep of a commit in progress, no damaged file moved
+// aside, no store made.
+TEST(SecondLaunch, LeavesAProfileItDoesNotOwnAlone)
+{
+    const QString endpoints = tempRoot() + "/dead.json";
+    ASSERT_TRUE(writeDeadEndpoints(endpoints));
+    const std::optional<StoreLock> owner = StoreLock::acquire(storeFolder(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(owner);
+
+    const struct {
+        const char *name;
+        std::function<void()> layOut;
+    } profiles[] = {
+        {"a commit in progress", [] { storeLibrary(); beginCommit(); }},
+        {"a settings file found empty", [] { storeLibrary(); put(storeFolder() + "/sorvane.ini", {}); }},
+    };
+    for (const auto &profile : profiles) {
+        SCOPED_TRACE(profile.name);
+        QDir(storeFolder() + "/sorvane.values").removeRecursively();
+        QFile::remove(storeFolder() + "/sorvane.ini");
+        profile.layOut();
+        const std::vector<std::string> before = profileFiles();
+
+        QProcess launch;
+        // An instance name of its own, so no running app takes its link; one that went on would
+        // run, and quit after its first frame.
+        launch.setProcessEnvironment(appRunEnvironment(tempRoot(), endpoints));
+        launch.start(SORVANE_APP_BINARY, {"sorvane://song/1"});
+        ASSERT_TRUE(waitUntil([&] { return launch.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(launch.exitCode(), 1);
+        EXPECT_TRUE(launch.readAllStandardError().contains(
+            "sorvane: another Sorvane is using this profile's library; close it and try again\n"));
+        EXPECT_EQ(profileFiles(), before);
+    }
+}
+
+// A second launch, with a link or without (the desktop icon), while the running app is in the
+// middle of a commit: it hands over and leaves the commit's files where they are.
+TEST(SecondLaunch, HandsOverWithoutTouchingTheRunningAppsStore)
+{
+    storeLibrary();
+    FakeHttpServer services;
+    services.route("GET", "/lookup", FakeHttpServer::json(R"({"resultCount":0,"results":[]})"));
+    const QString endpoints = writeEndpoints(services.baseUrl(), "running");
+    const QString instance = "test-" + QUuid::createUuid().toString(QUuid::Id128);
+
+    QProcess running;
+    running.setProcessEnvironment(appEnvironment(instance, endpoints));
+    running.setStandardErrorFile(tempRoot() + "/running.log");
+    running.start(SORVANE_APP_BINARY, {"sorvane://song/11"});
+    ASSERT_TRUE(running.waitForStarted());
+    // The link on its command line is looked up once its stores are open (and swept, as is the
+    // owner's right): from then on the files are the running app's.
+    ASSERT_TRUE(waitUntil([&] { return !services.requestsTo("/lookup").isEmpty(); }, 30000))
+        << "the running app never looked up its link";
+    beginCommit();
+    const std::vector<std::string> before = profileFiles();
+
+    for (const QStringList &arguments : {QStringList{"sorvane://song/93"}, QStringList{}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess launch;
+        launch.setProcessEnvironment(appEnvironment(instance, endpoints));
+        launch.start(SORVANE_APP_BINARY, arguments);
+        ASSERT_TRUE(waitUntil([&] { return launch.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(launch.exitCode(), 0);
+        EXPECT_EQ(profileFiles(), before);
+    }
+    EXPECT_TRUE(waitUntil([&] { return services.requestsTo("/lookup").size() == 2; }));
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    running.terminate();
+    if (!running.waitForFinished(5000))
+        running.kill();
 }

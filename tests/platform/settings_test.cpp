@@ -254,12 +254,16 @@ TEST(SettingsStore, AFailedWriteAtAnyStepKeepsTheOldValueOnDiskAndIsRetriedWithT
 }
 
 // Changes held together reach the disk as one commit: with the store stopped after any number
-// of its file writes (a crash), a restart finds every key's old value or every key's new one.
+// of its file writes (a crash: nothing more reaches the disk, not even the clean-up of the new
+// files), a restart finds every key's old value or every key's new one. The first commit of a
+// store, with no INI file yet, too.
 TEST(SettingsStore, ChangesHeldTogetherReachTheDiskAllOrNothing)
 {
     using Values = QMap<QString, std::optional<QByteArray>>;
-    const Values before{{"a", large('a')}, {"b", QByteArray("b0")}, {"c", large('c')}, {"d", large('d')},
-                        {"e", std::nullopt}, {"f", QByteArray("f0")}};
+    const Values nothing{{"a", std::nullopt}, {"b", std::nullopt}, {"c", std::nullopt},
+                         {"d", std::nullopt}, {"e", std::nullopt}, {"f", std::nullopt}};
+    const Values earlier{{"a", large('a')}, {"b", QByteArray("b0")}, {"c", large('c')}, {"d", large('d')},
+                         {"e", std::nullopt}, {"f", QByteArray("f0")}};
     const Values after{{"a", large('A', 60000)}, {"b", QByteArray("b1")}, {"c", QByteArray("c1")},
                        {"d", std::nullopt}, {"e", large('e')}, {"f", large('f')}};
     auto read = [](const SettingsStore &s) {
@@ -268,9 +272,11 @@ TEST(SettingsStore, ChangesHeldTogetherReachTheDiskAllOrNothing)
             out.insert(key, s.bytesValue(key));
         return out;
     };
+    for (const Values &before : {earlier, nothing}) {
     bool whole = false;
     for (int allowed = 0; !whole; ++allowed) {
-        SCOPED_TRACE(testing::Message() << "stopped after " << allowed << " writes");
+        SCOPED_TRACE(testing::Message() << (before == nothing ? "first commit" : "later commit")
+                                        << ", stopped after " << allowed << " writes");
         const QString path = freshPath("held");
         {
             SettingsStore s(path);
@@ -297,12 +303,46 @@ TEST(SettingsStore, ChangesHeldTogetherReachTheDiskAllOrNothing)
             }
             whole = s.commitHeld();
             EXPECT_EQ(read(s), after); // the app carries on with them
-            EXPECT_EQ(whole, !stopped);
+            if (!stopped)
+                EXPECT_TRUE(whole); // stopped after the commit, only the files it replaced are left
             const Values found = read(SettingsStore(restartedCopy(path)));
             EXPECT_TRUE(found == before || found == after);
             EXPECT_EQ(found == after, whole);
         }
         ASSERT_LT(allowed, 20);
+    }
+    }
+}
+
+// A step's record is worth having on disk only when it got there at once: refused, `drop`
+// takes it back, so no later write brings it, while `keep` (any other change) goes with the
+// next write. A removal still waiting from an earlier failure stays waiting.
+TEST(SettingsStore, AHeldChangeRefusedWithDropNeverReachesTheDiskLater)
+{
+    using IfRefused = SettingsStore::IfRefused;
+    for (const IfRefused ifRefused : {IfRefused::keep, IfRefused::drop}) {
+        for (const bool waitingRemoval : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (ifRefused == IfRefused::drop ? "drop" : "keep")
+                                            << (waitingRemoval ? ", a removal waiting" : ""));
+            const QString path = freshPath("refused");
+            SettingsStore s(path);
+            s.setBytes("step", "old step");
+            {
+                FaultGuard full([](atomicfile::Step, const QString &) { return ENOSPC; });
+                if (waitingRemoval)
+                    s.remove("step");
+                else
+                    s.setBytes("step", "left");
+                s.holdChanges();
+                s.setBytes("step", large('s'));
+                EXPECT_FALSE(s.commitHeld(ifRefused));
+            }
+            const std::optional<QByteArray> before = waitingRemoval ? std::nullopt : std::optional<QByteArray>("left");
+            EXPECT_EQ(s.bytesValue("step"), ifRefused == IfRefused::keep ? large('s') : before);
+            s.setBool("later", true); // a later write that goes through
+            EXPECT_EQ(SettingsStore(restartedCopy(path)).bytesValue("step"),
+                      ifRefused == IfRefused::keep ? large('s') : before);
+        }
     }
 }
 

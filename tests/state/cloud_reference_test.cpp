@@ -296,3 +296,126 @@ TEST_F(CloudReferenceTest, AnEarlierVersionsMarkKeepsTheListenersChanges)
     EXPECT_EQ(names(s.playlists()), (QStringList{"Liked songs", "Road Trip", "Made before the update"}));
     EXPECT_EQ(backendNames(), names(s.playlists()));
 }
+
+// A value whose stored form cannot be read (its file gone or emptied, a wrong type) starts from
+// its default, as at a first start; that is no edit of the listener's. The next sign-in fills
+// the device from the backend's row, and only what the listener changed on top of the default
+// goes up: nothing of the row is removed.
+TEST_F(CloudReferenceTest, AValueThatCannotBeReadIsNoChangeOfTheListeners)
+{
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many.append(QString("l%1").arg(i)); // large enough for a file of its own
+    const QList<Playlist> rows{samplePlaylist("Liked songs", many, true), samplePlaylist("Road Trip", {"r1"}),
+                               samplePlaylist("Gym", {"g1"})};
+    auto valueFiles = [] {
+        const QString ini = SettingsStore::shared().filePath();
+        const QDir folder(ini.chopped(4) + ".values");
+        QStringList out;
+        for (const QString &name : folder.entryList({"sorvane.playlists*"}, QDir::Files))
+            out.append(folder.filePath(name));
+        return out;
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> damage; // on the files of a stopped app
+        bool likeOnTop;               // the listener likes a song before signing in again
+    };
+    const Case cases[] = {
+        {"the playlists' file is gone", [&] { for (const QString &f : valueFiles()) QFile::remove(f); }, false},
+        {"the playlists' file is empty", [&] { for (const QString &f : valueFiles()) QFile(f).resize(0); }, false},
+        {"gone, and a like made since", [&] { for (const QString &f : valueFiles()) QFile::remove(f); }, true},
+        {"the streak and its day hold text",
+         [] {
+             SettingsStore::shared().setString(AppState::kStreakKey, "five");
+             SettingsStore::shared().setString(AppState::kLastListenedKey, "June");
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearOverrides();
+        freshSettings();
+        dbPath = tempRoot() + "/db-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/accounts.sqlite";
+        backend.addConfirmedUser(kMika, kPassword);
+        backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"},
+                                            {"streak", 5}, {"last_listened", 1781049600.0}});
+        putPlaylists(rows);
+        restart();
+        logInThroughBackend(kMika, kPassword);
+        ASSERT_EQ(names(state->playlists()), names(rows));
+        ASSERT_EQ(state->listeningStreak(), 5);
+        state.reset(); // the app quits; its files are damaged before the next start
+        ASSERT_FALSE(valueFiles().isEmpty());
+        c.damage();
+
+        AppState &s = restart();
+        ASSERT_TRUE(s.isLoggedIn());
+        if (c.likeOnTop) {
+            ASSERT_EQ(names(s.playlists()), QStringList{"Liked songs"}); // the default
+            s.toggleLike(sampleSong("new"));
+        }
+        s.logOut();
+        logInThroughBackend(kMika, kPassword);
+        ASSERT_TRUE(settled());
+        QStringList liked = many;
+        if (c.likeOnTop)
+            liked.prepend("new");
+        EXPECT_EQ(names(s.playlists()), names(rows));
+        EXPECT_EQ(backendNames(), names(rows));
+        const auto row = LibraryRow::fromRow(backend.row("libraries", kMika).value_or(QJsonObject()));
+        ASSERT_TRUE(row.playlists && !row.playlists->isEmpty());
+        EXPECT_EQ(songIds(row.playlists->first().songs), liked);
+        EXPECT_EQ(songIds(s.playlists().first().songs), liked);
+        EXPECT_EQ(s.listeningStreak(), 5);
+        EXPECT_EQ(backend.row("users", kMika)->value("streak").toInt(), 5);
+    }
+}
+
+// An earlier version's store with unsent changes of several listeners and nobody signed in:
+// nothing tells whose values the device holds. They go to nobody's row, each listener signs in
+// to their own rows, and the values stay on the device, said in the log. A saved session (its
+// account gone from this device) does tell: that listener's.
+TEST_F(CloudReferenceTest, AnUpdateThatCannotTellWhoseValuesTheDeviceHoldsSendsThemNowhere)
+{
+    const QString ana = "ana@example.com";
+    const QString ben = "ben@example.com";
+    auto rowNames = [&](const QString &email) {
+        return names(LibraryRow::fromRow(backend.row("libraries", email).value_or(QJsonObject()))
+                         .playlists.value_or(QList<Playlist>()));
+    };
+    for (const bool sessionSaved : {false, true}) {
+        SCOPED_TRACE(sessionSaved ? "Ben's session saved" : "nobody's session saved");
+        backend.clearOverrides();
+        freshSettings();
+        dbPath = tempRoot() + "/db-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/accounts.sqlite";
+        for (const QString &email : {ana, ben}) {
+            backend.addConfirmedUser(email, kPassword);
+            backend.putRow("users", QJsonObject{{"email", email}, {"name", email.left(3)}, {"username", email.left(3)}});
+            backend.putRow("libraries", QJsonObject{{"email", email},
+                                                    {"playlists", columnText(QList<Playlist>{samplePlaylist(
+                                                                      "Liked songs", {email.left(1)}, true)})}});
+        }
+        AppState &before = restart();
+        before.createPlaylist("Made before the update");
+        before.flushPending();
+        SettingsStore::shared().setBytes(AppState::kUnsyncedKey, QJsonDocument(QJsonArray{ana, ben}).toJson());
+        if (sessionSaved)
+            SettingsStore::shared().setString(AppState::kSessionKey, ben);
+
+        LogRecorder logs;
+        AppState &s = restart();
+        s.flushPending();
+        EXPECT_EQ(SettingsStore::shared().contains(AppState::kCloudUnclaimedKey), !sessionSaved);
+        EXPECT_EQ(logs.lines.filter(AppState::kCloudUnclaimedKey).size(), sessionSaved ? 0 : 1);
+        for (const QString &who : {ana, ben}) {
+            if (s.isLoggedIn())
+                s.logOut();
+            logInThroughBackend(who, kPassword);
+            ASSERT_TRUE(settled());
+        }
+        EXPECT_EQ(rowNames(ana), QStringList{"Liked songs"});
+        EXPECT_EQ(rowNames(ben), sessionSaved ? (QStringList{"Liked songs", "Made before the update"})
+                                              : QStringList{"Liked songs"});
+    }
+}

@@ -1,16 +1,19 @@
 #pragma once
 
-// The settings store stopped as a hard death stops it: from a chosen moment no write of its
-// files reaches the disk, and a new process starts from the files as they are.
+// The stores stopped as a hard death stops them: from a chosen moment nothing more reaches the
+// disk (no write of the settings files, not even the clean-up of a failed commit's value files,
+// and no save of the account store), and a new process starts from the files as they are.
 
 #include "platform/settings/SettingsStore.h"
 #include "platform/storage/AtomicFile.h"
+#include "state/Account.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,10 +24,14 @@ public:
     StoreCrash() = default;
     StoreCrash(const StoreCrash &) = delete;
     StoreCrash &operator=(const StoreCrash &) = delete;
-    ~StoreCrash() { atomicfile::setFaultHook({}); }
+    ~StoreCrash() { release(); }
 
-    // Before each write of the shared store's files begins, `stopHere(writes so far)` decides
-    // whether the process is dead by then; once it is, every later write fails.
+    // Before each write or removal of the shared store's files begins, `stopHere(writes so
+    // far)` decides whether the process is dead by then. From then on nothing more reaches the
+    // disk: every step of every write or removal of the files fails (the value files of the
+    // commit it stopped stay, named by nothing, as a death leaves them), and so does every save
+    // of the account store, on the main thread while the files may be written on the writer's
+    // lane. The store writes its files one write at a time, so the count is one sequence.
     void stopWhen(std::function<bool(int written)> stopHere)
     {
         const QString ini = SettingsStore::shared().filePath();
@@ -40,6 +47,7 @@ public:
             }
             return m_stopped ? EIO : 0;
         });
+        AccountStore::setSaveFaultHook([this] { return m_stopped.load(); });
     }
     void stopAfter(int writes)
     {
@@ -64,16 +72,22 @@ public:
         return std::make_unique<SettingsStore>(copy);
     }
     // The process is gone (its state destroyed by the caller first): the shared store becomes
-    // what reached the disk.
+    // what reached the disk, and the account store writes again.
     static void startFromDisk()
     {
-        atomicfile::setFaultHook({});
+        release();
         SettingsStore::setShared(openFromDisk());
     }
 
 private:
-    int m_written = 0;
-    bool m_stopped = false;
+    static void release()
+    {
+        atomicfile::setFaultHook({});
+        AccountStore::setSaveFaultHook({});
+    }
+
+    std::atomic<int> m_written = 0;
+    std::atomic<bool> m_stopped = false;
 };
 
 } // namespace sorvane::test

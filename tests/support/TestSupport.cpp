@@ -4,13 +4,16 @@
 #include "platform/log/Log.h"
 #include "platform/settings/SettingsStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QWindow>
 #include <QUuid>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -32,6 +35,24 @@ QString freshSettings()
     const QString path = tempRoot() + "/settings-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".ini";
     SettingsStore::setShared(std::make_unique<SettingsStore>(path));
     return path;
+}
+
+std::vector<std::string> filesUnder(const QString &folder)
+{
+    std::vector<std::string> lines;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+        lines.push_back(QStringLiteral("%1 %2 bytes %3")
+                            .arg(QDir(folder).relativeFilePath(path))
+                            .arg(bytes.size())
+                            .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16)))
+                            .toStdString());
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
 }
 
 LogRecorder::LogRecorder()

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QWindow;
 
@@ -31,6 +33,10 @@ QString tempRoot();
 
 // Points the shared settings store at a fresh file under tempRoot() and returns its path.
 QString freshSettings();
+
+// Every file under `folder`, hidden ones too, one line each: its path from `folder`, its size
+// and a digest of its bytes. Two listings are equal when no file was added, removed or changed.
+std::vector<std::string> filesUnder(const QString &folder);
 
 // Collects log lines for the life of the object.
 class LogRecorder {

@@ -3,6 +3,7 @@
 #include "platform/log/Log.h"
 #include "platform/settings/IniCodec.h"
 #include "platform/storage/AtomicFile.h"
+#include "platform/storage/StoreLock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QMap>
 #include <QMutex>
 #include <QSet>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -91,9 +91,10 @@ struct SettingsStore::Shared {
     void load();
     // Changes memory only, all at once; persist() writes them.
     void set(const QList<Change> &changes);
-    bool persist();
+    // `retried`: a refused write stays in memory for the next one (else the caller takes it back).
+    bool persist(bool retried = true);
     QString sidePath(const QString &fileName) const { return sideFolder + QLatin1Char('/') + fileName; }
-    void adoptValueFiles(bool iniWhole);
+    void adoptValueFiles(bool iniDamaged);
 
     const QString path;
     const QString sideFolder;
@@ -165,14 +166,15 @@ void SettingsStore::Shared::load()
         }
     }
 
-    adoptValueFiles(file.exists() && !damage);
+    adoptValueFiles(damage.has_value());
 }
 
-// A whole INI file names every large value's file: any other file in the folder is a commit
-// that never happened, or a value replaced since, and goes. Without a whole INI file the
-// newest file of each key not read from it is taken as its value, so large values stay
-// reachable.
-void SettingsStore::Shared::adoptValueFiles(bool iniWhole)
+// The INI file names every large value's file: any other file in the folder is a commit that
+// never happened, or a value replaced since, and goes. With no INI file at all nothing was
+// ever committed (the first commit writes its value files before the INI file), so every file
+// goes. Only when the INI file was damaged is the newest file of each key not read from it
+// taken as its value, so that the listener's large values stay reachable.
+void SettingsStore::Shared::adoptValueFiles(bool iniDamaged)
 {
     const QDir folder(sideFolder);
     if (!folder.exists())
@@ -188,16 +190,16 @@ void SettingsStore::Shared::adoptValueFiles(bool iniWhole)
         if (named.contains(name))
             continue;
         const auto known = side ? memory.constFind(side->key) : memory.cend();
-        if (!iniWhole && side && known == memory.cend()) {
+        if (iniDamaged && side && known == memory.cend()) {
             const auto it = newest.find(side->key);
             if (it == newest.end() || side->n >= it->first) {
                 if (it != newest.end())
-                    QFile::remove(sidePath(it->second));
+                    atomicfile::discard(sidePath(it->second));
                 newest.insert(side->key, {side->n, name});
                 continue;
             }
         }
-        QFile::remove(sidePath(name));
+        atomicfile::discard(sidePath(name));
     }
     for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
         memory.insert(it.key(), Entry{QString::fromLatin1(kSideFileType), it->second});
@@ -232,7 +234,7 @@ void SettingsStore::Shared::set(const QList<Change> &changes)
 // then the INI file, which names them, replaced at once; the files it no longer names go
 // after. A failure before the INI file is replaced leaves the disk as it was (the new files
 // are removed) and every change in memory, for the next write.
-bool SettingsStore::Shared::persist()
+bool SettingsStore::Shared::persist(bool retried)
 {
     QMutexLocker writing(&writeLock);
     QMap<QString, Entry> next;
@@ -292,16 +294,18 @@ bool SettingsStore::Shared::persist()
     }
     if (!ok) {
         for (const QString &file : std::as_const(written))
-            QFile::remove(file);
-        log::write(QStringLiteral("[SettingsStore] Could not save %1 (%2); the values on disk are unchanged and the "
-                                  "write is tried again with the next change")
-                       .arg(QStringList(wanted.keys()).join(QStringLiteral(", ")), error));
+            atomicfile::discard(file);
+        log::write(QStringLiteral("[SettingsStore] Could not save %1 (%2); the values on disk are unchanged and %3")
+                       .arg(QStringList(wanted.keys()).join(QStringLiteral(", ")), error,
+                            retried ? QStringLiteral("the write is tried again with the next change")
+                                    : QStringLiteral("the change committed now is dropped (any other is tried again "
+                                                     "with the next change)")));
         return false;
     }
     // No flush needed: a file that outlives a crash here is named by nothing and swept at the
     // next start.
     for (const QString &file : std::as_const(stale))
-        QFile::remove(file);
+        atomicfile::discard(file);
 
     QMutexLocker lock(&dataLock);
     disk = next;
@@ -342,7 +346,7 @@ SettingsStore &SettingsStore::shared()
 {
     auto &slot = sharedSlot();
     if (!slot) {
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Sorvane";
+        const QString dir = StoreLock::defaultFolder(); // the folder whose lock says who may open it
         atomicfile::makePrivateFolder(dir);
         slot = std::make_unique<SettingsStore>(dir + "/sorvane.ini");
     }
@@ -406,13 +410,59 @@ void SettingsStore::holdChanges()
         m_held = std::make_unique<std::vector<Change>>();
 }
 
-bool SettingsStore::commitHeld()
+bool SettingsStore::commitHeld(IfRefused ifRefused)
 {
     if (!m_held)
         return true;
     const std::unique_ptr<std::vector<Change>> held = std::move(m_held);
+    struct Before {
+        std::optional<Entry> entry;
+        std::optional<QByteArray> side;
+        bool dirty = false;
+        quint64 generation = 0; // the one the held change gave the key
+    };
+    QHash<QString, Before> before;
+    {
+        QMutexLocker lock(&m_shared->dataLock);
+        for (const Change &c : *held) {
+            if (before.contains(c.key))
+                continue;
+            const auto entry = m_shared->memory.constFind(c.key);
+            const auto side = m_shared->pendingSide.constFind(c.key);
+            before.insert(c.key, {entry == m_shared->memory.cend() ? std::nullopt : std::optional<Entry>(*entry),
+                                  side == m_shared->pendingSide.cend() ? std::nullopt : std::optional<QByteArray>(*side),
+                                  m_shared->dirty.contains(c.key)});
+        }
+    }
     m_shared->set(QList<Change>(held->begin(), held->end()));
-    return m_shared->persist();
+    {
+        QMutexLocker lock(&m_shared->dataLock);
+        for (auto it = before.begin(); it != before.end(); ++it)
+            it->generation = m_shared->generation.value(it.key());
+    }
+    if (m_shared->persist(ifRefused == IfRefused::keep))
+        return true;
+    if (ifRefused == IfRefused::keep)
+        return false;
+    // Refused: memory goes back to what it held before, key by key, unless changed since.
+    QMutexLocker lock(&m_shared->dataLock);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QString &key = it.key();
+        if (m_shared->generation.value(key) != it->generation)
+            continue;
+        if (it->entry)
+            m_shared->memory.insert(key, *it->entry);
+        else
+            m_shared->memory.remove(key);
+        if (it->side)
+            m_shared->pendingSide.insert(key, *it->side);
+        else
+            m_shared->pendingSide.remove(key);
+        if (!it->dirty)
+            m_shared->dirty.remove(key);
+        ++m_shared->generation[key]; // a write already under way must not take it for written
+    }
+    return false;
 }
 
 QStringList SettingsStore::keys(const QString &prefix) const

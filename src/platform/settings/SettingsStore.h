@@ -15,18 +15,20 @@ namespace sorvane {
 // The app's key-value store: an INI file in the XDG config folder, written on every change.
 // Values keep their type: a read of the wrong type gives nothing.
 //
-// Durability: every write replaces the INI file (and a large value's own file) whole and
-// atomically, checking every byte, so a crash or a full disk leaves the complete old or the
-// complete new value on disk. The changes one write brings to disk are one commit, whatever
-// keys they touch: a large value goes to a file of a new name first, and replacing the INI
-// file, which names it, is the commit; a crash before it leaves every key's old value. A write that fails keeps the new value in memory (reads see it),
-// logs one line and is tried again with the next change. Stores opened on the same file in one
+// Durability: every write replaces the INI file whole and atomically, checking every byte, so
+// a crash or a full disk leaves the complete old or the complete new value on disk. The
+// changes one write brings to disk are one commit, whatever keys they touch: a large value
+// goes to a new file of its own (never over the one the INI file names), and replacing the
+// INI file, which names it, is the commit; a crash before it leaves every key's old value. A
+// write that fails keeps the new value in memory (reads see it), logs one line and is tried
+// again with the next change. Stores opened on the same file in one
 // process share one in-memory copy, from any thread.
 //
 // Writing behind: a change made through shared() on the thread that installed a WriteBehind
 // takes effect in memory at once (every store on the file reads it) and the writer is handed
 // the file and a `write` to run off the thread (it writes every change not yet on disk, and
-// keeps them in memory until then); the setter never waits for the disk. Any other change (no
+// keeps the file's in-memory copy alive until then; any commit of a store on the file writes
+// them too); the setter never waits for the disk. Any other change (no
 // writer, another thread, any other store) is on disk when its setter returns.
 class SettingsStore {
 public:
@@ -39,8 +41,9 @@ public:
     // Replace the shared store (tests point it at a temporary file).
     static void setShared(std::unique_ptr<SettingsStore> store);
 
-    // Byte values above this size live in a file of their own (<ini name>.values/<key>), so
-    // that every other write, which rewrites the INI file whole, stays small and fast.
+    // Byte values above this size live in a file of their own (<ini name>.values/<key>@<n>, n
+    // growing with each write), so that every other write, which rewrites the INI file whole,
+    // stays small and fast.
     static constexpr qsizetype kSideFileThreshold = 8 * 1024;
 
     explicit SettingsStore(const QString &filePath);
@@ -84,10 +87,13 @@ public:
 
     // From holdChanges() on, this store's changes are kept in it (reads do not see them) until
     // commitHeld() brings them to disk together, in one commit: after a crash the next start
-    // finds all of them or none. commitHeld() tells whether they reached the disk (when not,
-    // they stay in memory and go with the next write, as any failed write does).
+    // finds all of them or none. commitHeld() tells whether they reached the disk. When not,
+    // `keep` leaves them in memory to go with the next write, as any failed write does; `drop`
+    // takes them back, so that a change only worth having on disk now (a step's record, which
+    // says the step was taken) never reaches it later.
+    enum class IfRefused { keep, drop };
     void holdChanges();
-    bool commitHeld();
+    bool commitHeld(IfRefused ifRefused = IfRefused::keep);
 
     struct Shared;
     struct Change;

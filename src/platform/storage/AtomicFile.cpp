@@ -157,6 +157,12 @@ bool remove(const QString &path, QString *error)
     return flushedOrLogged(path, QFileInfo(path).absolutePath());
 }
 
+void discard(const QString &path)
+{
+    if (injected(Step::Remove, path) == 0)
+        QFile::remove(path);
+}
+
 void removeLeftovers(const QString &path)
 {
     const QFileInfo info(path);

@@ -26,6 +26,10 @@ quint64 bytesWritten();
 // flush that fails after the removal is logged, as with write().
 bool remove(const QString &path, QString *error = nullptr);
 
+// Removes a file nothing names any more, without flushing the folder: one that outlives a
+// crash is swept at the next start. Test seam: the Remove step (a failure keeps the file).
+void discard(const QString &path);
+
 // Removes the temporary files write() left beside `path` when a process died mid-way.
 void removeLeftovers(const QString &path);
 
