@@ -116,10 +116,26 @@ bool AppState::isUsernameTaken(const QString &username) const
 
 AccountRef AppState::currentAccount() const { return m_loggedIn ? findAccountByEmail(m_user.email) : nullptr; }
 
+// An account made for a listener this device already knew (its account store was lost): the
+// profile it is made with (a placeholder, a provider's name) is no edit of theirs. What this
+// device last knew of their profile stands in, so a read fills it from the backend and writes
+// nothing of the made-up one over it.
+void AppState::takeKnownProfile(Account &account) const
+{
+    const std::optional<UserRow> known = m_cloud->record(account.email).users.values();
+    if (!known)
+        return;
+    UserProfile profile = account.profile();
+    for (const backend::columns::Text &column : backend::columns::profile)
+        profile.*column.profile = *known.*column.row;
+    account.setProfileFields(profile);
+}
+
 AccountRef AppState::createLocalAccount(const QString &email)
 {
     auto account = std::make_shared<Account>(email, kListener, QString(), QString(), QString(), QString(),
                                              std::nullopt, QStringLiteral("email"), Clock::now());
+    takeKnownProfile(*account);
     if (m_accounts) {
         m_accounts->insert(account);
         m_accounts->save(); // a failure is ignored: the account lives in memory until the next save
@@ -523,6 +539,7 @@ std::optional<AuthFailure> AppState::signInWithApple(const AppleIDCredential &cr
 
     auto account = std::make_shared<Account>(email, name, QString(), QString(), QString(), QString(), uid,
                                              QStringLiteral("apple"), Clock::now());
+    takeKnownProfile(*account);
     m_accounts->insert(account);
     if (const auto error = m_accounts->save())
         return AuthFailure::withMessage(AuthFailure::Source::Store, error->message);
@@ -594,6 +611,7 @@ void AppState::continueGoogleSignIn(const GoogleSignInResult &google, quint64 ge
         }
         auto account = std::make_shared<Account>(e, name.isEmpty() ? kListener : name, QString(), QString(), QString(),
                                                  QString(), std::nullopt, QStringLiteral("google"), Clock::now());
+        takeKnownProfile(*account);
         m_accounts->insert(account);
         if (const auto error = m_accounts->save()) {
             if (task)

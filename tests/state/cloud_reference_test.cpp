@@ -419,3 +419,27 @@ TEST_F(CloudReferenceTest, AnUpdateThatCannotTellWhoseValuesTheDeviceHoldsSendsT
                                               : QStringList{"Liked songs"});
     }
 }
+
+// The account store lost (damaged and moved aside): the next sign-in makes the listener's
+// account anew, and its placeholder name is no edit of theirs. What this device last knew of
+// their profile stands in, the backend's profile fills it, and nothing of it is overwritten.
+TEST_F(CloudReferenceTest, AnAccountMadeAnewAtSignInPutsNoPlaceholderOverTheProfile)
+{
+    backend.addConfirmedUser(kMika, kPassword);
+    backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"}, {"bio", "Hi"}});
+    putPlaylists({samplePlaylist("Liked songs", {"l1"}, true)});
+    restart();
+    logInThroughBackend(kMika, kPassword);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(state->user().name, "Mika");
+    state.reset();
+    dbPath = tempRoot() + "/db-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/accounts.sqlite";
+
+    AppState &s = restart();
+    EXPECT_FALSE(s.isLoggedIn());
+    logInThroughBackend(kMika, kPassword);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(s.user().name, "Mika");
+    EXPECT_EQ(backend.row("users", kMika)->value("name").toString(), "Mika");
+    EXPECT_EQ(backend.row("users", kMika)->value("bio").toString(), "Hi");
+}
