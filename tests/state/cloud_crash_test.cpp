@@ -202,7 +202,9 @@ TEST_F(CloudCrashTest, EveryStepOfTheMirrorReachesTheDiskWholeOrNotAtAll)
              t.renameElsewhere("Ana B");
              t.crash.stopWhen([](int) { return StoreCrash::openFromDisk()->contains(AppState::kCloudProfileStepKey); });
              t.signIn(kAna);
-             ASSERT_TRUE(t.crash.stopped());
+             // The sign-in ends once the step is on disk; the write that finds it there (the
+             // step's commit) comes from the lane after that.
+             ASSERT_TRUE(waitUntil([&t] { return t.crash.stopped(); }));
              t.die();
          },
          [](T &t) { t.restart(); },
