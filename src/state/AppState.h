@@ -345,7 +345,7 @@ private:
     bool journalProfileStep(const Account &account, const UserRow &merged, const UserRow &reference);
     void rollProfileStepForward();
     void takeFallbacksAsUnchanged();
-    void takeKnownProfile(Account &account) const;
+    void takeKnownProfile(Account &account);
     void refreshCloudUnread();
     // Sets the flags, telling nobody; true when they changed.
     bool assignCloudUnread();

@@ -120,15 +120,25 @@ AccountRef AppState::currentAccount() const { return m_loggedIn ? findAccountByE
 // profile it is made with (a placeholder, a provider's name) is no edit of theirs. What this
 // device last knew of their profile stands in, so a read fills it from the backend and writes
 // nothing of the made-up one over it.
-void AppState::takeKnownProfile(Account &account) const
+void AppState::takeKnownProfile(Account &account)
 {
-    const std::optional<UserRow> known = m_cloud->record(account.email).users.values();
-    if (!known)
+    ListenerRecord record = m_cloud->record(account.email);
+    if (const std::optional<UserRow> known = record.users.values()) {
+        UserProfile profile = account.profile();
+        for (const backend::columns::Text &column : backend::columns::profile)
+            profile.*column.profile = *known.*column.row;
+        account.setProfileFields(profile);
         return;
-    UserProfile profile = account.profile();
-    for (const backend::columns::Text &column : backend::columns::profile)
-        profile.*column.profile = *known.*column.row;
-    account.setProfileFields(profile);
+    }
+    // Nothing known of their profile, but the device's values are theirs (an earlier version's
+    // unsent changes): those still count as changes, the made-up profile does not.
+    if (sameAddress(account.email, m_cloudHolder) || record.aside) {
+        UserRow madeUp;
+        for (const backend::columns::Text &column : backend::columns::profile)
+            madeUp.*column.row = account.profile().*column.profile;
+        record.users = RowReference<UserRow>::assumed(madeUp);
+        m_cloud->setRecord(account.email, record);
+    }
 }
 
 AccountRef AppState::createLocalAccount(const QString &email)

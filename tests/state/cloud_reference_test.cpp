@@ -443,3 +443,26 @@ TEST_F(CloudReferenceTest, AnAccountMadeAnewAtSignInPutsNoPlaceholderOverTheProf
     EXPECT_EQ(backend.row("users", kMika)->value("name").toString(), "Mika");
     EXPECT_EQ(backend.row("users", kMika)->value("bio").toString(), "Hi");
 }
+
+// An earlier version marked the listener whose values the device holds, and their account is
+// gone from this device too: their unsent playlist still goes up, the placeholder name made for
+// the new account does not.
+TEST_F(CloudReferenceTest, AnEarlierVersionsMarkWithoutTheAccountSendsNoPlaceholderName)
+{
+    backend.addConfirmedUser(kMika, kPassword);
+    backend.putRow("users", QJsonObject{{"email", kMika}, {"name", "Mika"}, {"username", "mika"}, {"bio", "Hi"}});
+    putPlaylists({samplePlaylist("Liked songs", {"l1"}, true), samplePlaylist("Road Trip", {"r1"})});
+    AppState &before = restart();
+    before.createPlaylist("Made before the update");
+    before.flushPending();
+    SettingsStore::shared().setBytes(AppState::kUnsyncedKey, R"(["mika@example.com"])");
+
+    AppState &s = restart();
+    logInThroughBackend(kMika, kPassword);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(s.user().name, "Mika");
+    EXPECT_EQ(backend.row("users", kMika)->value("name").toString(), "Mika");
+    EXPECT_EQ(backend.row("users", kMika)->value("bio").toString(), "Hi");
+    EXPECT_EQ(names(s.playlists()), (QStringList{"Liked songs", "Road Trip", "Made before the update"}));
+    EXPECT_EQ(backendNames(), names(s.playlists()));
+}
