@@ -70,4 +70,9 @@ QString deadBase();
 bool writeDeadEndpoints(const QString &path);
 QProcessEnvironment appRunEnvironment(const QString &root, const QString &endpoints);
 
+// Runs the tests of this binary that `filter` names again in a process of its own with
+// QT_SCALE_FACTOR=2 (the scale is fixed when the application starts), failing the calling test
+// with that run's output when one of them fails. Skips when this run already has a scale.
+void expectPassesAtScaleTwo(const QString &filter);
+
 } // namespace sorvane::test

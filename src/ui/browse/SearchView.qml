@@ -17,6 +17,62 @@ Rectangle {
         if (!recents.visible && recents.activeFocus || !browseGrid.visible && browseGrid.activeFocus)
             focusField()
     }
+    // Ends the field's editing (Escape, a click away from it), as dismissing a phone's keyboard
+    // does: the keyboard goes to the title while it shows (a heading, as on arriving at a tab:
+    // Space still plays, Tab goes on to the field), else to the first control under the field.
+    function endEditing() {
+        const next = field.input.nextItemInFocusChain(true)
+        if (title.visible)
+            title.forceActiveFocus(Qt.OtherFocusReason)
+        else if (next && next !== field.input && next.visible && within(next))
+            next.forceActiveFocus(Qt.TabFocusReason)
+        else
+            root.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    readonly property bool editing: field.isFocused || recents.activeFocus
+    function within(item) {
+        for (let p = item ? item.parent : null; p; p = p.parent)
+            if (p === root)
+                return true
+        return false
+    }
+    // Whether a press at (x, y) belongs to the field or to a control under it; anywhere else
+    // (the title, a label, empty space) it is a click away from the field.
+    function pressTaken(x, y) {
+        return field.contains(field.mapFromItem(root, x, y)) || controlAt(layout, x, y)
+    }
+    // A Tab stop, or a pointer-only part of one (the scroll bar, a button's press area), under
+    // the point among the shown items inside `item`. A list's rows may lie outside its own
+    // bounds, so every shown child is looked into.
+    function controlAt(item, x, y) {
+        const children = item.children
+        for (let i = children.length - 1; i >= 0; --i) {
+            const child = children[i]
+            if (!child.visible)
+                continue
+            const p = child.mapFromItem(root, x, y)
+            const under = p.x >= 0 && p.y >= 0 && p.x < child.width && p.y < child.height
+            if (under && (child.activeFocusOnTab || child.pressAndHoldInterval !== undefined))
+                return true
+            if (controlAt(child, x, y))
+                return true
+        }
+        return false
+    }
+    // A tab left while the field or its list has the keyboard must not give it back to them on
+    // return, which would put the recent searches up again: the screen comes back as after
+    // Escape (the genres or the results, the keyboard on the title where it shows).
+    onVisibleChanged: {
+        if (visible || !(field.input.focus || recents.focus))
+            return
+        if (search.trimmedQuery.length === 0) {
+            title.focus = true
+        } else {
+            field.input.focus = false
+            recents.focus = false
+        }
+    }
+
     property QtObject appState: null
     property QtObject player: null
     property QtObject navigator: null
@@ -35,11 +91,14 @@ Rectangle {
     }
 
     ColumnLayout {
+        id: layout
         anchors.fill: parent
         anchors.topMargin: 8
         spacing: 24
 
         Text {
+            id: title
+            objectName: "searchTitle"
             visible: search.trimmedQuery.length === 0
             Layout.leftMargin: 20
             Layout.rightMargin: 20
@@ -64,6 +123,7 @@ Rectangle {
             // Tab from the field walks into them instead of hiding them on the way.
             onFocusChange: (focused) => search.isFieldFocused = focused || recents.activeFocus
             onSubmit: search.submitSearch()
+            Keys.onEscapePressed: root.endEditing()
         }
 
         Item {
@@ -286,6 +346,7 @@ Rectangle {
                 objectName: "recentSearches"
                 onActiveFocusChanged: search.isFieldFocused = field.isFocused || activeFocus
                 onVisibleChanged: if (!visible && activeFocus) Qt.callLater(root.keepKeyboardShown)
+                Keys.onEscapePressed: root.endEditing()
                 // Tab from its last control goes on to the genres, which show once it has
                 // gone: the focus chain, read while they are hidden, would skip them.
                 onLeftForward: {
@@ -308,6 +369,20 @@ Rectangle {
                 search: search
                 player: root.player
             }
+        }
+    }
+
+    // Sees every press first and lets it go on to what is under it; one away from the field and
+    // its controls ends the editing once the press has been handled (pointer-only: Escape does
+    // the same from the keyboard).
+    MouseArea {
+        anchors.fill: parent
+        z: 1
+        Accessible.ignored: true
+        onPressed: (mouse) => {
+            mouse.accepted = false
+            if (root.editing && !root.pressTaken(mouse.x, mouse.y))
+                Qt.callLater(() => { if (root.editing) root.endEditing() })
         }
     }
 }

@@ -38,101 +38,119 @@ LibrarySheet {
         onTriggered: sheet.close()
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-        anchors.bottomMargin: 16
-        spacing: 24
+    // The header stays put; below it the fields, messages and button scroll, clipped under it:
+    // at the small heights a half-height sheet has, they do not all fit.
+    RowLayout {
+        id: header
+        x: 20
+        y: 20
+        width: parent.width - 40
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.topMargin: 20
-
-            Text {
-                text: sheet.title
-                textFormat: Text.PlainText
-                font: Typography.title
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-                color: SorvanePalette.textPrimary
-            }
-            Item { Layout.fillWidth: true }
-            IconButton {
-                objectName: "closeButton"
-                systemName: "xmark"
-                size: 44
-                iconSize: 14
-                tint: SorvanePalette.textSecondary
-                background: SorvanePalette.surface
-                action: function() { sheet.close() }
-            }
+        Text {
+            text: sheet.title
+            textFormat: Text.PlainText
+            font: Typography.title
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+            color: SorvanePalette.textPrimary
         }
+        Item { Layout.fillWidth: true }
+        IconButton {
+            objectName: "closeButton"
+            systemName: "xmark"
+            size: 44
+            iconSize: 14
+            tint: SorvanePalette.textSecondary
+            background: SorvanePalette.surface
+            action: function() { sheet.close() }
+        }
+    }
+
+    Flickable {
+        id: page
+        objectName: "changePasswordPage"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentWidth: width
+        // The focus ring stands 5 out from a control: room for it above the first field.
+        contentHeight: body.implicitHeight + 24 + 16
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ScrollHandle { flickable: page }
 
         ColumnLayout {
-            visible: !change.done
-            Layout.fillWidth: true
+            id: body
+            x: 20
+            y: 24
+            width: page.width - 40
             spacing: 24
 
             ColumnLayout {
+                visible: !change.done
                 Layout.fillWidth: true
-                spacing: 14
+                spacing: 24
 
-                SorvaneField {
-                    id: passwordField
-                    objectName: "passwordField"
-                    placeholder: "New password (8+ characters)"
-                    isSecure: true
-                    text: change.password
-                    onTextChanged: change.password = text
-                }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: 14
+
                     SorvaneField {
-                        id: confirmField
-                        objectName: "confirmField"
-                        placeholder: "Confirm new password"
+                        id: passwordField
+                        objectName: "passwordField"
+                        placeholder: "New password (8+ characters)"
                         isSecure: true
-                        hasError: change.confirmMismatch
-                        description: mismatch.text
-                        text: change.confirm
-                        onTextChanged: change.confirm = text
+                        text: change.password
+                        onTextChanged: change.password = text
                     }
-                    // The outline alone reads like the focus ring: the words say it, and as an
-                    // alert a reader announces them when they appear. It never takes the
-                    // keyboard, which stays in the field being typed in.
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        SorvaneField {
+                            id: confirmField
+                            objectName: "confirmField"
+                            placeholder: "Confirm new password"
+                            isSecure: true
+                            hasError: change.confirmMismatch
+                            description: mismatch.text
+                            text: change.confirm
+                            onTextChanged: change.confirm = text
+                        }
+                        // The outline alone reads like the focus ring: the words say it, and as an
+                        // alert a reader announces them when they appear. It never takes the
+                        // keyboard, which stays in the field being typed in.
+                        FormMessage {
+                            id: mismatch
+                            objectName: "mismatchMessage"
+                            text: change.confirmMismatch ? "Passwords don't match" : ""
+                        }
+                    }
                     FormMessage {
-                        id: mismatch
-                        objectName: "mismatchMessage"
-                        text: change.confirmMismatch ? "Passwords don't match" : ""
+                        id: passwordError
+                        objectName: "passwordError"
+                        text: change.errorMessage
                     }
                 }
-                FormMessage {
-                    id: passwordError
-                    objectName: "passwordError"
-                    text: change.errorMessage
+                PrimaryButton {
+                    id: updateButton
+                    objectName: "updateButton"
+                    title: change.isWorking ? "Updating" : "Update password"
+                    isLoading: change.isWorking
+                    isEnabled: change.isValid
+                    action: function() { change.update() }
                 }
             }
-            PrimaryButton {
-                id: updateButton
-                objectName: "updateButton"
-                title: change.isWorking ? "Updating" : "Update password"
-                isLoading: change.isWorking
-                isEnabled: change.isValid
-                action: function() { change.update() }
+
+            FormMessage {
+                id: passwordDone
+                objectName: "passwordDone"
+                fades: true
+                text: change.done ? "Password updated." : ""
+                font: Typography.body
+                color: SorvanePalette.textSecondary
             }
         }
-
-        FormMessage {
-            id: passwordDone
-            objectName: "passwordDone"
-            fades: true
-            text: change.done ? "Password updated." : ""
-            font: Typography.body
-            color: SorvanePalette.textSecondary
-        }
-
-        Item { Layout.fillHeight: true }
     }
 }

@@ -122,6 +122,7 @@ LibrarySheet {
 
     Flickable {
         id: page
+        objectName: "editProfilePage"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -129,6 +130,8 @@ LibrarySheet {
         contentWidth: width
         contentHeight: form.implicitHeight + 16 + 24
         boundsBehavior: Flickable.StopAtBounds
+        // Scrolled, the form passes under the bar, never over it.
+        clip: true
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {

@@ -12,6 +12,11 @@ Item {
     property var genres: []
     property var advance: null
 
+    // Scrolls where the window is shorter than the chips and the button, so the button stays
+    // reachable; a focused chip or the button scrolls itself into sight.
+    ScrollingPage {
+        objectName: "genreScroll"
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 20
@@ -67,5 +72,6 @@ Item {
             title: root.selection ? root.selection.buttonTitle : "Skip this step"
             action: function() { if (root.advance) root.advance() }
         }
+    }
     }
 }

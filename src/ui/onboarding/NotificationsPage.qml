@@ -17,6 +17,7 @@ Item {
 
     // Scrolls at the smallest window, where the page is taller than the view.
     ScrollingPage {
+        id: scroll
         objectName: "pageScroll"
 
     ColumnLayout {
@@ -25,9 +26,19 @@ Item {
         anchors.rightMargin: 20
         spacing: 0
 
-        Item { Layout.fillHeight: true }
+        // The space above the message matches the space below it when the view has room (a
+        // layout shares free space by the spacers' sizes, so two flexible spacers of different
+        // minimums would not split it evenly); short of room, the space below keeps its
+        // minimum first, and then the page scrolls.
+        Item {
+            readonly property real free: scroll.height - message.implicitHeight - buttons.implicitHeight
+                                         - buttons.Layout.bottomMargin
+            Layout.preferredHeight: Math.max(0, Math.min(free / 2, free - below.Layout.minimumHeight))
+        }
 
         ColumnLayout {
+            id: message
+            objectName: "messageBlock"
             Layout.fillWidth: true
             spacing: 28
 
@@ -102,9 +113,11 @@ Item {
             }
         }
 
-        Item { Layout.fillHeight: true; Layout.minimumHeight: 24 }   // kept when squeezed
+        Item { id: below; Layout.fillHeight: true; Layout.minimumHeight: 24 }   // kept when squeezed
 
         ColumnLayout {
+            id: buttons
+            objectName: "buttons"
             Layout.fillWidth: true
             Layout.bottomMargin: 16
             spacing: 14

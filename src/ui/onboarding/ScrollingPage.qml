@@ -22,6 +22,32 @@ Flickable {
     clip: true
     ScrollHandle { flickable: root }
 
+    // A control of the page that takes the keyboard comes into sight whole with its focus ring,
+    // which is drawn a few points outside it, and a little room: a control that just fits at
+    // the edge would otherwise keep its ring cut off.
+    function revealFocus() {
+        const item = Window.activeFocusItem
+        if (!item || !KeyboardUse.active || !interactive)
+            return
+        let inside = false
+        for (let p = item.parent; p && !inside; p = p.parent)
+            inside = p === body
+        if (!inside)
+            return
+        const top = item.mapToItem(body, 0, 0).y - 8
+        const bottom = top + item.height + 16
+        if (top < contentY)
+            contentY = Math.max(0, top)
+        else if (bottom > contentY + height)
+            contentY = Math.max(0, Math.min(contentHeight - height, bottom - height))
+    }
+    readonly property Item focusedItem: Window.activeFocusItem
+    onFocusedItemChanged: revealFocus()
+    Connections {
+        target: KeyboardUse
+        function onActiveChanged() { root.revealFocus() }
+    }
+
     Item {
         id: body
         width: root.width

@@ -22,15 +22,26 @@ Item {
 
     // Scrolls at the smallest window, where the page is taller than the view.
     ScrollingPage {
+        id: scroll
         objectName: "pageScroll"
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        Item { Layout.fillHeight: true }
+        // The space above the features matches the space below them when the view has room
+        // (a layout shares free space by the spacers' sizes, so two flexible spacers of
+        // different minimums would not split it evenly); short of room, the space below keeps
+        // its minimum first, and then the page scrolls.
+        Item {
+            readonly property real free: scroll.height - features.implicitHeight - awesome.implicitHeight
+                                         - awesome.Layout.bottomMargin
+            Layout.preferredHeight: Math.max(0, Math.min(free / 2, free - below.Layout.minimumHeight))
+        }
 
         ColumnLayout {
+            id: features
+            objectName: "featureBlock"
             Layout.fillWidth: true
             spacing: 28
 
@@ -140,9 +151,10 @@ Item {
             }
         }
 
-        Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }   // kept when squeezed
+        Item { id: below; Layout.fillHeight: true; Layout.minimumHeight: 16 }   // kept when squeezed
 
         PrimaryButton {
+            id: awesome
             objectName: "awesomeButton"
             Layout.leftMargin: 20
             Layout.rightMargin: 20

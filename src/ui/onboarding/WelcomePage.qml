@@ -25,15 +25,23 @@ Item {
 
     readonly property var spring: Motion.spring(0.8, 0.7)
 
+    // Scrolls where the window is shorter than the page (the smallest, at scale 2), so both
+    // buttons stay reachable; a focused control scrolls itself into sight.
+    ScrollingPage {
+        objectName: "welcomeScroll"
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 20
         anchors.rightMargin: 20
         spacing: 0
 
-        Item { Layout.fillHeight: true }
+        // Equal on both sides, so the brand stays in the middle of the space above the
+        // buttons; kept when squeezed, so the tagline never touches "Get started".
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
 
         ColumnLayout {
+            objectName: "brand"
             Layout.alignment: Qt.AlignHCenter
             spacing: 36
 
@@ -114,9 +122,10 @@ Item {
             }
         }
 
-        Item { Layout.fillHeight: true }
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
 
         ColumnLayout {
+            objectName: "welcomeButtons"
             Layout.fillWidth: true
             Layout.bottomMargin: 16
             spacing: 20
@@ -135,5 +144,6 @@ Item {
                 action: function() { if (root.haveAccount) root.haveAccount() }
             }
         }
+    }
     }
 }

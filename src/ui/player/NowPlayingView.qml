@@ -109,6 +109,7 @@ Item {
         }
 
         ColumnLayout {
+            id: column
             // Under a settled full-height sheet the controls are out of sight: no Tab stop and
             // no screen-reader node until it closes.
             visible: !queueSheet.covering && !lyricsSheet.covering
@@ -156,11 +157,23 @@ Item {
             }
 
             // Artwork, square and as wide as the column, shrinking only when height runs out;
-            // with less room than a small cover needs it is left out rather than squeezed.
+            // with less room than a small cover needs it is left out rather than squeezed, and
+            // its slot with it, so no empty band stands above the title.
             Item {
                 id: artSlot
                 readonly property real smallest: 64
-                visible: root.hasSong
+                // The height the other rows leave it: what they take, and one gap each, read
+                // from their own sizes (never from the slot's, which follows from this).
+                readonly property real room: {
+                    let taken = 0
+                    for (let i = 0; i < column.children.length; ++i) {
+                        const row = column.children[i]
+                        if (row !== artSlot && row.visible)
+                            taken += row.implicitHeight + column.spacing
+                    }
+                    return column.height - taken
+                }
+                visible: root.hasSong && room >= smallest
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredHeight: width

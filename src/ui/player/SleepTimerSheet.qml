@@ -14,6 +14,7 @@ Item {
 
     // The ring stands 5 points clear of its option, 2 points wide.
     readonly property real ringRoom: 8
+    readonly property real gap: 20
 
     signal closeRequested()
 
@@ -31,9 +32,13 @@ Item {
         color: SorvanePalette.card
     }
 
+    // The grabber and the heading stay put; the choices scroll beneath them.
     ColumnLayout {
-        anchors.fill: parent
-        spacing: 20
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        spacing: root.gap
 
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
@@ -69,82 +74,111 @@ Item {
                 color: SorvanePalette.accent
             }
         }
+    }
 
+    // At the medium height a short window leaves room for only some of the choices: the rest,
+    // and "Cancel timer", are reached by scrolling (wheel, drag, or a control taking the
+    // keyboard, whose ring brings it into sight). Clipped under the heading, so nothing scrolls
+    // over it. Where everything fits it does not move.
+    Flickable {
+        id: list
+        objectName: "sleepTimerList"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        // A little clear of the heading, so a row scrolled under it is cut off apart from it.
+        anchors.top: bar.bottom
+        anchors.topMargin: root.ringRoom
+        anchors.bottom: parent.bottom
+        contentWidth: width
+        // The rest of the gap under the heading, and the whole gap under the last control:
+        // room for its ring when it is scrolled to the end.
+        contentHeight: Math.max(height, choices.y + choices.implicitHeight + root.gap)
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollHandle { flickable: list }
+
+        // Sized by bindings, not anchors, so its first layout already has the sheet's width.
         ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 0
+            id: choices
+            y: root.gap - root.ringRoom
+            width: list.width
+            spacing: root.gap
 
-            Repeater {
-                model: timer.options
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
 
-                PressableStyle {
-                    id: option
-                    required property var modelData
-                    objectName: "option" + modelData.minutes
-                    Layout.fillWidth: true
-                    // Room at the sheet's sides for the focus ring, which the sheet would cut.
-                    Layout.leftMargin: root.ringRoom
-                    Layout.rightMargin: root.ringRoom
-                    implicitHeight: 52
-                    pressedScale: 1
-                    action: function() { timer.choose(option.modelData.minutes) }
+                Repeater {
+                    model: timer.options
 
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.leftMargin: 20 - root.ringRoom
-                        anchors.rightMargin: 20 - root.ringRoom
+                    PressableStyle {
+                        id: option
+                        required property var modelData
+                        objectName: "option" + modelData.minutes
+                        Layout.fillWidth: true
+                        // Room at the sheet's sides for the focus ring, which the sheet would cut.
+                        Layout.leftMargin: root.ringRoom
+                        Layout.rightMargin: root.ringRoom
+                        implicitHeight: 52
+                        pressedScale: 1
+                        action: function() { timer.choose(option.modelData.minutes) }
 
-                        Text {
-                            text: option.modelData.label
-                            textFormat: Text.PlainText
-                            font: Typography.body
-                            color: SorvanePalette.textPrimary
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 20 - root.ringRoom
+                            anchors.rightMargin: 20 - root.ringRoom
+
+                            Text {
+                                text: option.modelData.label
+                                textFormat: Text.PlainText
+                                font: Typography.body
+                                color: SorvanePalette.textPrimary
+                            }
+                            Item { Layout.fillWidth: true }
+                            Symbol {
+                                name: "moon.zzz"
+                                size: 14
+                                color: SorvanePalette.textTertiary
+                            }
                         }
-                        Item { Layout.fillWidth: true }
-                        Symbol {
-                            name: "moon.zzz"
-                            size: 14
-                            color: SorvanePalette.textTertiary
-                        }
-                    }
 
-                    Hairline {
-                        objectName: "sleepSeparator"
-                        anchors.left: parent.left
-                        anchors.leftMargin: 20 - root.ringRoom
-                        anchors.right: parent.right
-                        anchors.rightMargin: -root.ringRoom
-                        anchors.bottom: parent.bottom
+                        Hairline {
+                            objectName: "sleepSeparator"
+                            anchors.left: parent.left
+                            anchors.leftMargin: 20 - root.ringRoom
+                            anchors.right: parent.right
+                            anchors.rightMargin: -root.ringRoom
+                            anchors.bottom: parent.bottom
+                        }
                     }
                 }
             }
-        }
 
-        PressableStyle {
-            objectName: "cancelTimer"
-            visible: timer.running
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            implicitHeight: 52
-            pressedScale: 1
-            action: function() { timer.cancel() }
+            PressableStyle {
+                objectName: "cancelTimer"
+                visible: timer.running
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                implicitHeight: 52
+                pressedScale: 1
+                action: function() { timer.cancel() }
 
-            SmoothRect {
-                anchors.fill: parent
-                radius: height / 2
-                borderWidth: 1
-                borderColor: SorvanePalette.accent
+                SmoothRect {
+                    anchors.fill: parent
+                    radius: height / 2
+                    borderWidth: 1
+                    borderColor: SorvanePalette.accent
+                }
+                Text {
+                    anchors.centerIn: parent
+                    text: "Cancel timer"
+                    textFormat: Text.PlainText
+                    font: Typography.bodyMedium
+                    color: SorvanePalette.accent
+                }
             }
-            Text {
-                anchors.centerIn: parent
-                text: "Cancel timer"
-                textFormat: Text.PlainText
-                font: Typography.bodyMedium
-                color: SorvanePalette.accent
-            }
         }
-
-        Item { Layout.fillHeight: true }
     }
 }
