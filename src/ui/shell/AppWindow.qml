@@ -19,4 +19,13 @@ Window {
         id: rootView
         anchors.fill: parent
     }
+
+    // The desktop's Quit key quits through the event loop, as the system controls' Quit does,
+    // so what is pending is written first; wherever the keyboard is, a field too. Named, not
+    // StandardKey.Quit: that is bound only under some desktops' themes, Ctrl+Q under all.
+    Shortcut {
+        sequences: ["Ctrl+Q"]
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
 }

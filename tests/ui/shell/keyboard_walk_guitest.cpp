@@ -6,6 +6,7 @@
 #include "QmlHarness.h"
 
 #include <QAccessible>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +110,41 @@ TEST_F(KeyboardWalk, NewPlaylistThenAddSongsHoldAndGiveBackTheKeyboard)
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !sheet->property("open").toBool(); }));
     EXPECT_TRUE(waitUntil([&] { return focused() == addSongs; })) << "Escape gives the keyboard back to \"Add songs\"";
+}
+
+// Ctrl+Q quits through the event loop (so pending writes are saved at its end) wherever the
+// keyboard is: a screen before sign-in, a text field, an open dialog.
+TEST_F(KeyboardWalk, CtrlQQuitsFromEveryPlace)
+{
+    // The engine would end this test's process: its quit is only counted here.
+    QObject::disconnect(rig.engine.get(), &QQmlEngine::quit, nullptr, nullptr);
+    QSignalSpy quits(rig.engine.get(), &QQmlEngine::quit);
+    const auto quitsFromHere = [&](const char *where) {
+        SCOPED_TRACE(where);
+        const qsizetype before = quits.size();
+        key(Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(waitUntil([&] { return quits.size() == before + 1; }));
+    };
+
+    ASSERT_TRUE(rig.settle());
+    quitsFromHere("the first screen");
+
+    rig.signInFully();
+    ASSERT_TRUE(rig.settle());
+    QQuickItem *main = rig.mainTabView();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(tabTo("tabSearch"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return main->property("tab").toInt() == 1; }));
+    ASSERT_TRUE(tabUntil([](QQuickItem *i) { return i->inherits("QQuickTextInput"); }));
+    quitsFromHere("the search field");
+
+    ASSERT_TRUE(tabTo("tabLibrary"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return main->property("tab").toInt() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.find("newPlaylistTile") != nullptr; }));
+    ASSERT_TRUE(tabTo("newPlaylistTile"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return focused() && dialogOf(focused()); }));
+    quitsFromHere("the new playlist dialog");
 }
