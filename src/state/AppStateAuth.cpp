@@ -264,9 +264,10 @@ void AppState::logInLocally(const QString &email, const QString &password, AuthT
             task->succeed();
         return;
     }
-    // Nobody refused these credentials: the backend was never asked and this device knows
-    // nothing of the address, so "wrong password" would be a guess.
-    const bool undecided = backendUnreachable && !account;
+    // Nobody refused these credentials: the backend was never asked and this device holds no
+    // password for the address (it knows nothing of it, or keeps only a copy of the backend's
+    // account), so "wrong password" would be a guess.
+    const bool undecided = backendUnreachable && (!account || account->passwordHash.isEmpty());
     if (task)
         task->fail(AuthFailure::of(undecided ? AuthError::serverUnreachable : AuthError::invalidCredentials));
 }

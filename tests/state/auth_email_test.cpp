@@ -123,7 +123,7 @@ TEST_F(AuthEmailTest, LogInFallsBackToTheLocalPasswordWheneverTheBackendSaysNo)
     }
 }
 
-TEST_F(AuthEmailTest, LogInWithoutALocalAccountTellsAnUnreachableBackendFromARefusal)
+TEST_F(AuthEmailTest, LogInWithoutALocalPasswordTellsAnUnreachableBackendFromARefusal)
 {
     AppState &s = start();
     backend.addConfirmedUser(kAnn, kPassword);
@@ -139,7 +139,11 @@ TEST_F(AuthEmailTest, LogInWithoutALocalAccountTellsAnUnreachableBackendFromARef
     const Case cases[] = {
         {"no answer", [&] { setBackendBase(unreachableBase()); }, kPassword, unreachable},
         {"not configured", [&] { setBackendBase(""); }, kPassword, unreachable},
-        {"refused", [] {}, "not the password", "Wrong email or password"},
+        // The backend's own refusal, as a route of its own: the routes of earlier cases stay.
+        {"refused", [&] {
+             tokenAnswer(FakeHttpServer::json(
+                 R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})", 400));
+         }, "not the password", "Wrong email or password"},
         {"unconfirmed address", [&] {
              tokenAnswer(FakeHttpServer::json(R"({"error_code":"email_not_confirmed","msg":"Email not confirmed"})", 400));
          }, kPassword, "Wrong email or password"},
@@ -181,16 +185,23 @@ TEST_F(AuthEmailTest, LogInWithoutALocalAccountTellsAnUnreachableBackendFromARef
              tokenAnswer(cut);
          }, kPassword, unreachable},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        setBackendBase(backend.baseUrl());
-        backend.install();
-        c.arrange();
-        logs.lines.clear();
-        AuthTask *task = finished(s.logIn(kAnn, c.password, &screen));
-        EXPECT_EQ(task->errorText(), c.text);
-        EXPECT_FALSE(s.isLoggedIn());
-        EXPECT_EQ(authFailureLines().size(), 1);
+    // The same again once the device keeps its copy of the backend's account: that copy holds
+    // no password, so it can no more judge one than an address the device does not know.
+    for (const bool copyHere : {false, true}) {
+        SCOPED_TRACE(copyHere ? "a copy of the account on this device" : "nothing on this device");
+        if (copyHere)
+            ASSERT_TRUE(s.createLocalAccount(kAnn));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            setBackendBase(backend.baseUrl());
+            backend.install();
+            c.arrange();
+            logs.lines.clear();
+            AuthTask *task = finished(s.logIn(kAnn, c.password, &screen));
+            EXPECT_EQ(task->errorText(), c.text);
+            EXPECT_FALSE(s.isLoggedIn());
+            EXPECT_EQ(authFailureLines().size(), 1);
+        }
     }
 
     // An account on this device decides offline: its own password is the refusal.
