@@ -65,9 +65,12 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
 
+                // Only a title that renames is a control: elsewhere it is left out altogether,
+                // so a reader finds no button that does nothing.
                 MouseArea {
                     width: titleText.contentWidth
                     height: parent.height
+                    visible: root.editable
                     enabled: root.editable
                     onClicked: root.editableTitleTap()
                     activeFocusOnTab: enabled

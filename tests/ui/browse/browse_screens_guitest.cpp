@@ -1,5 +1,6 @@
 // The browse screens as a listener uses them: typing a search, tapping a result, opening and
 // leaving detail screens, the action row and its menu, renaming a playlist, radio stations.
+#include "AccessibleTree.h"
 #include "BrowseQmlHarness.h"
 
 #include "DetailRoute.h"
@@ -365,6 +366,56 @@ TEST(BrowseScreens, MissingPlaylistShowsAPlaceholderOfItsIdWithItsActionsOff)
     EXPECT_FALSE(addRow->property("interactive").toBool());
     h.click(addRow);
     EXPECT_FALSE(screen->property("showAddSongs").toBool());
+}
+
+// Only a playlist the listener owns offers its title to rename: elsewhere the title is a
+// heading, neither a Tab stop nor a button a reader can press.
+TEST(BrowseScreens, OnlyAnOwnPlaylistsTitleIsARenameButton)
+{
+    BrowseFixture f;
+    f.state->createPlaylist("Drives");
+    AlbumItem album;
+    album.id = 4411;
+    album.title = "Harbour Lights";
+    album.artist = "Ferris & Vale";
+    const struct {
+        const char *what;
+        DetailRoute route;
+        bool renames;
+    } cases[] = {
+        {"own playlist", DetailRoute::forPlaylist(f.state->playlists().last().id), true},
+        {"liked songs", DetailRoute::forPlaylist(f.state->playlists().first().id), false},
+        {"missing playlist", DetailRoute::forPlaylist(QUuid::createUuid()), false},
+        {"album", DetailRoute::forAlbum(album), false},
+        {"mix", DetailRoute::forMix(Mix{"Late Night", "Slow songs", "night", "1"}), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowseQmlHarness h(f);
+        QQuickItem *view = loadDetail(h, c.route);
+        ASSERT_TRUE(view);
+        QQuickItem *title = visibleItem(view, "heroTitle");
+        ASSERT_TRUE(title);
+        const QString name = title->property("text").toString();
+        ASSERT_FALSE(name.isEmpty());
+        const auto tree = accessibleTree(h.window.get());
+        EXPECT_TRUE(findNode(tree, QAccessible::Heading, name)) << "the title is no heading";
+        const AccessibleNode *button = findNode(tree, QAccessible::Button, name);
+        EXPECT_EQ(button != nullptr, c.renames);
+        bool tabStop = false;
+        for (QQuickItem *child : title->childItems())
+            tabStop = tabStop || (child->isVisible() && child->activeFocusOnTab());
+        EXPECT_EQ(tabStop, c.renames);
+        // Pressed by a reader, it renames (and nothing else raises an error).
+        if (button) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(button->object);
+            ASSERT_TRUE(node && node->actionInterface());
+            node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QObject *dialog = view->property("screen").value<QQuickItem *>()->property("renameDialog").value<QObject *>();
+            EXPECT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+            QMetaObject::invokeMethod(dialog, "close");
+        }
+    }
 }
 
 TEST(BrowseScreens, MixShareLinkKeepsTheWholeTitleInOneSegment)
