@@ -1,5 +1,7 @@
 #include "PlayerMath.h"
 
+#include "playback/PlayerController.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,3 +79,12 @@ bool dragDismisses(double translation)
 }
 
 } // namespace sorvane::playermath
+
+namespace sorvane {
+
+QString PlayerMath::playbackTime(double seconds)
+{
+    return formatPlaybackTime(seconds);
+}
+
+} // namespace sorvane

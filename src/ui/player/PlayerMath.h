@@ -66,6 +66,8 @@ public:
     {
         return playermath::knobOffset(fraction, width, knob);
     }
+    // A position as the screen's time labels show it ("0:00" at the start).
+    Q_INVOKABLE static QString playbackTime(double seconds);
 };
 
 } // namespace sorvane

@@ -33,7 +33,9 @@ Item {
     Keys.onRightPressed: step(0.02)
     Accessible.role: Accessible.Slider
     Accessible.name: "Playback position"
-    Accessible.description: MusicRules.durationText(value) + " of " + MusicRules.durationText(maximumValue)
+    // The position as the time under the bar shows it, 0:00 too; a length not known yet reads
+    // as a dash.
+    Accessible.description: PlayerMath.playbackTime(value) + " of " + MusicRules.durationText(maximumValue)
     Accessible.focusable: true
     Accessible.onIncreaseAction: step(0.02)
     Accessible.onDecreaseAction: step(-0.02)

@@ -166,9 +166,20 @@ TEST_F(ScreenReader, QueueReadsItsSongsByTitleAndArtistAndItsCount)
 TEST_F(ScreenReader, SlidersReportTheirValueAndRange)
 {
     rig.playLoaded(testSong("1", "Harbour Lights", "Night Owls", 200));
-    rig.page->time(62, 200);
     rig.player().setVolume(70);
     openNowPlaying();
+
+    // The position reads as the time under the bar shows it, at the start too.
+    QQuickItem *elapsed = rig.find("elapsed");
+    QAccessibleInterface *scrubber = QAccessible::queryAccessibleInterface(rig.find("scrubber"));
+    ASSERT_TRUE(elapsed && scrubber);
+    for (const double at : {0.0, 62.0}) {
+        rig.page->time(at, 200);
+        EXPECT_TRUE(waitUntil([&] {
+            return scrubber->text(QAccessible::Description) == elapsed->property("text").toString() + " of 3:20";
+        })) << at << " s reads " << scrubber->text(QAccessible::Description).toStdString() << " where the screen shows "
+            << elapsed->property("text").toString().toStdString();
+    }
 
     struct Case {
         const char *objectName;
