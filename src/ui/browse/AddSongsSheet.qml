@@ -98,6 +98,10 @@ Item {
 
         ListView {
             id: list
+            // Its controls walk the arrows themselves; the view's own moves would take the
+            // keyboard off a control onto the row behind it when one passes a key on (Ctrl, Alt or
+            // Shift held).
+            keyNavigationEnabled: false
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

@@ -216,6 +216,10 @@ Item {
                 ListView {
                     id: albumRow
                     objectName: "artistAlbums"
+                    // Its controls walk the arrows themselves; the view's own moves would take the
+                    // keyboard off a control onto the row behind it when one passes a key on (Ctrl, Alt or
+                    // Shift held).
+                    keyNavigationEnabled: false
                     width: parent.width
                     height: contentItem.childrenRect.height
                     orientation: ListView.Horizontal

@@ -5,6 +5,10 @@ import Sorvane.Design
 // giving way to sections, results arriving) until the listener has scrolled it.
 ListView {
     id: list
+    // Its controls walk the arrows themselves; the view's own moves would take the
+    // keyboard off a control onto the row behind it when one passes a key on (Ctrl, Alt or
+    // Shift held).
+    keyNavigationEnabled: false
     property bool pinnedToTop: true
 
     function pinToTop() {

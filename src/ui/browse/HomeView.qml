@@ -98,6 +98,10 @@ Rectangle {
                 MicroLabel { x: 20; text: "01 — Jump back in" }
                 ListView {
                     objectName: "jumpBackInRow"
+                    // Its controls walk the arrows themselves; the view's own moves would take the
+                    // keyboard off a control onto the row behind it when one passes a key on (Ctrl, Alt or
+                    // Shift held).
+                    keyNavigationEnabled: false
                     width: parent.width
                     height: contentItem.childrenRect.height
                     orientation: ListView.Horizontal
@@ -131,6 +135,10 @@ Rectangle {
                 MicroLabel { x: 20; text: "02 — Made for you" }
                 ListView {
                     objectName: "mixesRow"
+                    // Its controls walk the arrows themselves; the view's own moves would take the
+                    // keyboard off a control onto the row behind it when one passes a key on (Ctrl, Alt or
+                    // Shift held).
+                    keyNavigationEnabled: false
                     width: parent.width
                     height: contentItem.childrenRect.height
                     orientation: ListView.Horizontal
@@ -168,6 +176,10 @@ Rectangle {
                 MicroLabel { x: 20; text: "03 — New releases" }
                 ListView {
                     objectName: "newReleasesRow"
+                    // Its controls walk the arrows themselves; the view's own moves would take the
+                    // keyboard off a control onto the row behind it when one passes a key on (Ctrl, Alt or
+                    // Shift held).
+                    keyNavigationEnabled: false
                     width: parent.width
                     height: contentItem.childrenRect.height
                     orientation: ListView.Horizontal

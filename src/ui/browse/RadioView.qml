@@ -23,6 +23,10 @@ Rectangle {
     GridView {
         id: grid
         objectName: "stationGrid"
+        // Its controls walk the arrows themselves; the view's own moves would take the
+        // keyboard off a control onto the row behind it when one passes a key on (Ctrl, Alt or
+        // Shift held).
+        keyNavigationEnabled: false
         readonly property real columnWidth: (width - 40 - 12) / 2
         anchors.fill: parent
         cellWidth: width / 2

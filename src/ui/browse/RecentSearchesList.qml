@@ -7,6 +7,10 @@ import Sorvane.Browse
 // "Clear all" removes them all.
 ListView {
     id: list
+    // Its controls walk the arrows themselves; the view's own moves would take the
+    // keyboard off a control onto the row behind it when one passes a key on (Ctrl, Alt or
+    // Shift held).
+    keyNavigationEnabled: false
     property QtObject search: null
     property QtObject appState: null
     property QtObject player: null

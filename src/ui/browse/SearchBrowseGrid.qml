@@ -5,6 +5,10 @@ import Sorvane.Browse
 // "Browse all": eight fixed genre tiles in two columns; a tap searches for the genre.
 GridView {
     id: grid
+    // Its controls walk the arrows themselves; the view's own moves would take the
+    // keyboard off a control onto the row behind it when one passes a key on (Ctrl, Alt or
+    // Shift held).
+    keyNavigationEnabled: false
     property QtObject search: null
     property QtObject player: null
     readonly property real columnWidth: (width - 40 - 12) / 2

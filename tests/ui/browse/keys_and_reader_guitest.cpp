@@ -25,6 +25,7 @@ struct KeyCase {
     QList<Qt::Key> keys;      // pressed in turn
     const char *lands;        // where it is after them; "field" for the search field
     const char *query = "";   // searched for first
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;   // held for every key
 };
 
 void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
@@ -60,6 +61,19 @@ const KeyCase kKeyCases[] = {
     {"StationUp", kRadioTab, {}, "station-Classical", {Qt::Key_Up}, "station-Electronic"},
     {"StationUpAtTheTop", kRadioTab, {}, "station-Jazz", {Qt::Key_Up}, "station-Jazz"},
     {"StationsWalkedAndBack", kRadioTab, {}, "station-Jazz", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up}, "station-Classical"},
+    // An arrow with Ctrl, Alt or Shift held is no move: the keyboard stays where it was.
+    {"GenreCtrlArrows", kSearchTab, {}, "genreTile-Electronic", {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down},
+     "genreTile-Electronic", "", Qt::ControlModifier},
+    {"GenreAltArrows", kSearchTab, {}, "genreTile-Classical", {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down},
+     "genreTile-Classical", "", Qt::AltModifier},
+    {"GenreShiftArrows", kSearchTab, {}, "genreTile-Jazz", {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down},
+     "genreTile-Jazz", "", Qt::ShiftModifier},
+    {"StationCtrlArrows", kRadioTab, {}, "station-Electronic", {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down},
+     "station-Electronic", "", Qt::ControlModifier},
+    {"StationAltArrows", kRadioTab, {}, "station-Classical", {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down},
+     "station-Classical", "", Qt::AltModifier},
+    {"FilterChipShiftArrows", kSearchTab, {}, "chip-Songs", {Qt::Key_Left, Qt::Key_Right}, "chip-Songs", "harbour",
+     Qt::ShiftModifier},
 };
 
 } // namespace
@@ -89,7 +103,7 @@ TEST_P(BrowseKeys, KeyboardStaysOnAShownControl)
 
     const auto focused = [&] { return h.window->activeFocusItem(); };
     for (const Qt::Key key : c.keys)
-        QTest::keyClick(h.window.get(), key);
+        QTest::keyClick(h.window.get(), key, c.modifiers);
     QQuickItem *expected = QByteArray(c.lands) == "field" ? field : nullptr;
     ASSERT_TRUE(waitUntil([&] {
         if (!expected)
