@@ -2,13 +2,15 @@
 # scripts/run-offline.sh with a stand-in for the app that needs no display: the app gets the
 # endpoints of a stand-in that answers, its own arguments, and its exit status passes through; a
 # wrong stand-in option stops the try before the app runs; no stand-in is left running after;
-# with SORVANE_SKIP_BUILD=1 the default app command (scripts/run.sh) installs and builds nothing.
+# with SORVANE_SKIP_BUILD=1 the default app command (scripts/run.sh) installs and builds nothing;
+# --help answers without building or starting anything; without a runtime folder, nothing is left
+# under TMPDIR once the stand-in stops, also after Ctrl+C.
 # Usage: run_offline_test.sh <source dir> <stand-in binary>
 set -euo pipefail
 src=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work SORVANE_SKIP_BUILD=1 SORVANE_STANDIN=$2
+export work XDG_RUNTIME_DIR=$work SORVANE_SKIP_BUILD=1 SORVANE_STANDIN=$2
 endpoints=$work/sorvane-endpoints.json
 
 fail() {
@@ -16,30 +18,30 @@ fail() {
   exit 1
 }
 
-# The command lines of the stand-ins serving this test's endpoints file, one a line.
+# The command lines of the stand-ins serving an endpoints file of this test's, one a line.
 standins() {
   local p cmdline
   for p in /proc/[0-9]*; do
     cmdline=$({ tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null) || continue # it may have just ended
-    case $cmdline in *"--endpoints-out $endpoints "*) echo "$cmdline" ;; esac
+    case $cmdline in *"--endpoints-out $work/"*) echo "$cmdline" ;; esac
   done
 }
 
 # The app: notes what it was given, finds the stand-in and asks the server it was pointed at.
-cat >"$work/app.sh" <<'EOF'
+cat >"$work/fake-app.sh" <<'EOF'
 set -eu
-cp "$SORVANE_ENDPOINTS" "$XDG_RUNTIME_DIR/app.endpoints"
-printf '%s\n' "$@" >"$XDG_RUNTIME_DIR/app.args"
-standins >"$XDG_RUNTIME_DIR/app.standins"
+cp "$SORVANE_ENDPOINTS" "$work/app.endpoints"
+printf '%s\n' "$SORVANE_ENDPOINTS" >>"$work/app.paths"
+printf '%s\n' "$@" >"$work/app.args"
+standins >"$work/app.standins"
 server=$(sed -n 's|.*"server": "http://127\.0\.0\.1:\([0-9]*\)".*|\1|p' "$SORVANE_ENDPOINTS")
 exec 3<>"/dev/tcp/127.0.0.1/$server"
 printf 'GET /api/config HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
-head -n 1 <&3 >"$XDG_RUNTIME_DIR/app.answer"
+head -n 1 <&3 >"$work/app.answer"
 exit 7
 EOF
 export -f standins
-export endpoints
-export SORVANE_OFFLINE_APP="bash '$work/app.sh'"
+export SORVANE_OFFLINE_APP="bash '$work/fake-app.sh'"
 
 rc=0
 bash "$src/scripts/run-offline.sh" --seed-listener -- sorvane://song/1 --two >/dev/null || rc=$?
@@ -79,4 +81,66 @@ for step in install-deps build; do
   [ ! -e "$work/$step.ran" ] || fail "SORVANE_SKIP_BUILD=1, yet $step.sh ran"
 done
 [ -z "$(standins)" ] || fail "a stand-in is left: $(standins)"
+
+# --help and -h, also after a stand-in option: the script answers itself, with the stand-in's own
+# options, and neither installs, builds nor starts a service (the stand-in is only asked for its
+# help, through a wrapper that notes how it was called).
+rm -f "$endpoints"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/standin.calls"\nexec "%s" "$@"\n' "$work" "$SORVANE_STANDIN" \
+  >"$work/standin"
+chmod +x "$work/standin"
+for args in "--help" "-h" "--seed-listener --help"; do
+  rc=0
+  # shellcheck disable=SC2086 # the words of $args are the arguments
+  env -u SORVANE_SKIP_BUILD SORVANE_STANDIN="$work/standin" bash "$tree/scripts/run-offline.sh" $args -- --app \
+    >"$work/help" 2>&1 || rc=$?
+  [ "$rc" -eq 0 ] || fail "$args ended with $rc: $(cat "$work/help")"
+  for step in install-deps build; do
+    [ ! -e "$work/$step.ran" ] || fail "$args ran $step.sh"
+  done
+  [ "$(sort -u "$work/standin.calls")" = "--help" ] || fail "$args called the stand-in with: $(cat "$work/standin.calls")"
+  if [ -n "$(standins)" ] || [ -e "$endpoints" ]; then fail "$args started the stand-in"; fi
+  for says in 'after "--" go to the app' '--seed-listener-foreign' '--fault <SERVICE=KIND>' \
+    "$endpoints" '/standin/faults?catalogue=down'; do
+    grep -qF -- "$says" "$work/help" || fail "$args does not say $says: $(cat "$work/help")"
+  done
+done
+
+# No runtime folder: the runs keep their endpoints file in one place under TMPDIR and leave
+# nothing there once the stand-in stops, after the app quits or after Ctrl+C.
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
+rm -f "$work"/app.*
+for run in 1 2; do
+  rc=0
+  env -u XDG_RUNTIME_DIR bash "$src/scripts/run-offline.sh" >/dev/null || rc=$?
+  [ "$rc" -eq 7 ] || fail "run $run without a runtime folder ended with $rc"
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "run $run left in TMPDIR: $(ls -AR "$TMPDIR")"
+done
+[ "$(sort -u "$work/app.paths" | wc -l)" -eq 1 ] || fail "the runs used different files: $(cat "$work/app.paths")"
+case $(head -n 1 "$work/app.paths") in
+  "$TMPDIR"/*) ;;
+  *) fail "the endpoints file is not under TMPDIR: $(cat "$work/app.paths")" ;;
+esac
+[ -z "$(standins)" ] || fail "a stand-in is left: $(standins)"
+
+# Ctrl+C while the app runs: the terminal interrupts the script's whole process group (job
+# control gives the background script a group of its own, with interrupts not ignored).
+printf 'touch "%s/app.running"\nexec sleep 600\n' "$work" >"$work/fake-app-waits.sh"
+set -m
+env -u XDG_RUNTIME_DIR SORVANE_OFFLINE_APP="bash '$work/fake-app-waits.sh'" bash "$src/scripts/run-offline.sh" \
+  >/dev/null &
+script=$!
+set +m
+for _ in $(seq 300); do
+  [ ! -e "$work/app.running" ] || break
+  sleep 0.1
+done
+[ -e "$work/app.running" ] || fail "the app did not start"
+kill -INT -- "-$script"
+rc=0
+wait "$script" || rc=$?
+[ "$rc" -ne 0 ] || fail "the interrupted script reported success"
+[ -z "$(standins)" ] || fail "a stand-in is left after Ctrl+C: $(standins)"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "Ctrl+C left in TMPDIR: $(ls -AR "$TMPDIR")"
 echo "ok"

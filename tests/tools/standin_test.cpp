@@ -1,3 +1,5 @@
+#include "BrowseRules.h"
+#include "OnboardingRules.h"
 #include "StandinRequests.h"
 #include "StandinServices.h"
 
@@ -107,6 +109,39 @@ TEST_F(StandinTest, SearchFindsByTitleArtistAndAlbumPerEntity)
         const QJsonObject body = object(r);
         EXPECT_EQ(strings(body.value("results").toArray(), c.key), c.expected) << c.term.toStdString() << " / " << c.entity.toStdString();
         EXPECT_EQ(body.value("resultCount").toInt(), c.expected.size());
+    }
+}
+
+TEST_F(StandinTest, SearchFindsTheSongsOfAGenreByItsName)
+{
+    const auto songs = [this](const QString &term) {
+        return object(get("/search", {{"term", term}, {"media", "music"}, {"entity", "song"}, {"limit", "50"}}))
+            .value("results")
+            .toArray();
+    };
+    const struct {
+        QString term;
+        QStringList expected;
+    } cases[] = {
+        {"JAZZ", {"Blue Hour Ledger", "Copper Kettle Waltz"}},
+        {"r&b", {"Velvet Switchboard", "Slow Dial Tone"}},
+        {"slow glass", {"Slow Glass"}},
+        {"jazz waltz", {"Copper Kettle Waltz"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(strings(songs(c.term), "trackName"), c.expected) << c.term.toStdString();
+
+    // Genre tiles and radio stations search with the genre's name as the app writes it; offline,
+    // each finds songs, all of that genre.
+    QStringList offered = onboarding::onboardingGenres() + BrowseRules::radioDefaultGenres();
+    for (const BrowseRules::BrowseGenre &genre : BrowseRules::browseGenres())
+        offered.append(genre.name);
+    offered.removeDuplicates();
+    for (const QString &genre : offered) {
+        const QJsonArray found = songs(genre);
+        EXPECT_FALSE(found.isEmpty()) << genre.toStdString();
+        for (const QString &name : strings(found, "primaryGenreName"))
+            EXPECT_TRUE(name.contains(genre, Qt::CaseInsensitive)) << genre.toStdString() << " found " << name.toStdString();
     }
 }
 

@@ -84,6 +84,18 @@ StandinCatalogue::StandinCatalogue()
         {9100002, QStringLiteral("The Kettle Moths"), QStringLiteral("Alternative"), true},
         {9100003, QStringLiteral("Juno Marrowfield"), QStringLiteral("Electronic"), false},
         {9100004, QStringLiteral("Saffron Dray Quartet"), QStringLiteral("Jazz"), true},
+        // One for each other genre the app offers (its tiles, stations and first-run picks), named
+        // as the catalogue names it, so a search for a genre's name finds songs.
+        {9100005, QStringLiteral("Harbour Kites"), QStringLiteral("Indie Rock"), true},
+        {9100006, QStringLiteral("Pell Quarry"), QStringLiteral("Hip-Hop/Rap"), false},
+        {9100007, QStringLiteral("Wrenfield Chamber Players"), QStringLiteral("Classical"), true},
+        {9100008, QStringLiteral("Delphine Arbour"), QStringLiteral("R&B/Soul"), false},
+        {9100009, QStringLiteral("Bramble Road Singers"), QStringLiteral("Folk"), true},
+        {9100010, QStringLiteral("Kessel Grid"), QStringLiteral("Techno"), false},
+        {9100011, QStringLiteral("Stillwater Atlas"), QStringLiteral("Ambient"), false},
+        {9100012, QStringLiteral("Grave Orchard"), QStringLiteral("Metal"), true},
+        {9100013, QStringLiteral("Sol de Aldaya"), QStringLiteral("Latin"), true},
+        {9100014, QStringLiteral("Dusty Merriwether"), QStringLiteral("Country"), false},
     };
     m_albums = {
         {9200001, 9100001, QStringLiteral("Glasshouse Weather"), QStringLiteral("2021-03-05T08:00:00Z"),
@@ -98,6 +110,26 @@ StandinCatalogue::StandinCatalogue()
          QStringLiteral("Night Bus Cartography"), QStringLiteral("Album"), QColor(0x41295a), QColor(0x2f0743)},
         {9200006, 9100004, QStringLiteral("Blue Hour Ledger"), QStringLiteral("2016-02-12T08:00:00Z"),
          QStringLiteral("Blue Hour Ledger"), QStringLiteral("Album"), QColor(0x0f2027), QColor(0x2c5364)},
+        {9200007, 9100005, QStringLiteral("Low Tide Receivers"), QStringLiteral("2020-08-14T07:00:00Z"),
+         QStringLiteral("Low Tide Receivers"), QStringLiteral("Album"), QColor(0x1d4350), QColor(0xa43931)},
+        {9200008, 9100006, QStringLiteral("Concrete Almanac"), QStringLiteral("2021-05-21T07:00:00Z"),
+         QStringLiteral("Concrete Almanac"), QStringLiteral("Album"), QColor(0x3e5151), QColor(0xdecba4)},
+        {9200009, 9100007, QStringLiteral("Three Winter Nocturnes"), QStringLiteral("2017-11-03T08:00:00Z"),
+         QStringLiteral("Three Winter Nocturnes"), QStringLiteral("Album"), QColor(0x2c3e50), QColor(0xbdc3c7)},
+        {9200010, 9100008, QStringLiteral("Velvet Switchboard"), QStringLiteral("2023-02-10T08:00:00Z"),
+         QStringLiteral("Velvet Switchboard"), QStringLiteral("Album"), QColor(0x603813), QColor(0xb29f94)},
+        {9200011, 9100009, QStringLiteral("Lantern Hill Hymnal"), QStringLiteral("2015-09-25T07:00:00Z"),
+         QStringLiteral("Lantern Hill Hymnal"), QStringLiteral("Album"), QColor(0x5a3f37), QColor(0x2c7744)},
+        {9200012, 9100010, QStringLiteral("Warehouse Arithmetic"), QStringLiteral("2019-03-15T08:00:00Z"),
+         QStringLiteral("Warehouse Arithmetic"), QStringLiteral("Album"), QColor(0x0b0b0b), QColor(0x0f9b0f)},
+        {9200013, 9100011, QStringLiteral("Fog Over Quiet Water"), QStringLiteral("2020-01-17T08:00:00Z"),
+         QStringLiteral("Fog Over Quiet Water"), QStringLiteral("Album"), QColor(0x757f9a), QColor(0xd7dde8)},
+        {9200014, 9100012, QStringLiteral("Rust Cathedral"), QStringLiteral("2018-10-26T07:00:00Z"),
+         QStringLiteral("Rust Cathedral"), QStringLiteral("Album"), QColor(0x200122), QColor(0x6f0000)},
+        {9200015, 9100013, QStringLiteral("Mareas de Cobre"), QStringLiteral("2022-07-08T07:00:00Z"),
+         QStringLiteral("Mareas de Cobre"), QStringLiteral("Album"), QColor(0xf12711), QColor(0xf5af19)},
+        {9200016, 9100014, QStringLiteral("Dust Bowl Postcards"), QStringLiteral("2021-09-10T07:00:00Z"),
+         QStringLiteral("Dust Bowl Postcards"), QStringLiteral("Album"), QColor(0x8e6e53), QColor(0xe2c290)},
     };
     m_tracks = {
         {9300001, 9200001, 1, QStringLiteral("Glasshouse Weather"), 203412},
@@ -114,6 +146,26 @@ StandinCatalogue::StandinCatalogue()
         {9300011, 9200005, 3, QStringLiteral("Last Stop Lullaby"), 289104},
         {9300012, 9200006, 1, QStringLiteral("Blue Hour Ledger"), 318560},
         {9300013, 9200006, 2, QStringLiteral("Copper Kettle Waltz"), 276240},
+        {9300015, 9200007, 1, QStringLiteral("Signal Flares"), 224310},
+        {9300016, 9200007, 2, QStringLiteral("Coastguard Choir"), 201877},
+        {9300017, 9200008, 1, QStringLiteral("Concrete Almanac"), 196420},
+        {9300018, 9200008, 2, QStringLiteral("Fire Escape Sonnets"), 183050},
+        {9300019, 9200009, 1, QStringLiteral("First Frost Nocturne"), 412600},
+        {9300020, 9200009, 2, QStringLiteral("Late Trains Nocturne"), 365240},
+        {9300021, 9200010, 1, QStringLiteral("Velvet Switchboard"), 214880},
+        {9300022, 9200010, 2, QStringLiteral("Slow Dial Tone"), 238410},
+        {9300023, 9200011, 1, QStringLiteral("Lantern Hill"), 192330},
+        {9300024, 9200011, 2, QStringLiteral("Hawthorn Round"), 171560},
+        {9300025, 9200012, 1, QStringLiteral("Warehouse Arithmetic"), 371250},
+        {9300026, 9200012, 2, QStringLiteral("Strobe Theorem"), 402800},
+        {9300027, 9200013, 1, QStringLiteral("Fog Over Quiet Water"), 498000},
+        {9300028, 9200013, 2, QStringLiteral("Slow Glass"), 455120},
+        {9300029, 9200014, 1, QStringLiteral("Rust Cathedral"), 287640},
+        {9300030, 9200014, 2, QStringLiteral("Iron Hymn for Crows"), 301920},
+        {9300031, 9200015, 1, QStringLiteral("Mareas de Cobre"), 226900},
+        {9300032, 9200015, 2, QStringLiteral("Baile en la Azotea"), 208350},
+        {9300033, 9200016, 1, QStringLiteral("Dust Bowl Postcards"), 201440},
+        {9300034, 9200016, 2, QStringLiteral("Two-Lane Evensong"), 233760},
     };
     m_lyrics = {
         {9300001, QStringLiteral("[ar:Orla Vennick]\n[ti:Glasshouse Weather]\n"
@@ -339,9 +391,11 @@ QJsonObject StandinCatalogue::search(const QString &base, const QList<QPair<QStr
 
     if (music && (entity.isEmpty() || entity == QLatin1String("song") || entity == QLatin1String("musicTrack"))) {
         QList<const Track *> found;
+        // The genre too: a search for "jazz" lists jazz songs, as genre tiles and stations expect.
         for (const Track &t : m_tracks) {
             const Album &al = *album(t.albumId);
-            if (containsAll(words, t.title + u' ' + artist(al.artistId)->name + u' ' + al.title))
+            const Artist &ar = *artist(al.artistId);
+            if (containsAll(words, t.title + u' ' + ar.name + u' ' + al.title + u' ' + ar.genre))
                 found.append(&t);
         }
         rankByName(found, words, [](const Track *t) { return t->title; });
@@ -406,12 +460,16 @@ std::optional<QJsonObject> StandinCatalogue::lookup(const QString &base, const Q
     return QJsonObject{{"resultCount", results.size()}, {"results", results}};
 }
 
-QJsonObject StandinCatalogue::chart(const QString &base, const QString &country, int count) const
+QList<qint64> StandinCatalogue::chartAlbumIds()
 {
     // A fixed play ranking, so the shelf has a stable order.
-    static const qint64 ranking[] = {9200005, 9200001, 9200004, 9200003, 9200006, 9200002};
+    return {9200005, 9200001, 9200004, 9200003, 9200006, 9200002};
+}
+
+QJsonObject StandinCatalogue::chart(const QString &base, const QString &country, int count) const
+{
     QJsonArray results;
-    for (qint64 id : ranking) {
+    for (qint64 id : chartAlbumIds()) {
         if (results.size() >= count)
             break;
         const Album &al = *album(id);

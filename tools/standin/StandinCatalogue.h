@@ -72,6 +72,8 @@ public:
 
     // Chart feed of the most-played albums, at most `count` entries.
     QJsonObject chart(const QString &base, const QString &country, int count) const;
+    // The albums of that feed, most played first.
+    static QList<qint64> chartAlbumIds();
 
     // Artist-metadata service: artist search and the release groups of one artist.
     QJsonObject metadataArtistSearch(const QString &query) const;

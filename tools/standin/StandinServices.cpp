@@ -49,10 +49,11 @@ StandinServices::StandinServices(QObject *parent)
 {
     m_backend.setGoogleTokenCheck([this](const QString &idToken) { return m_google.emailOf(idToken); });
     buildPlayerScript();
-    // The covers every screen asks for first: the catalogue's size and the enlarged one.
-    for (const auto &album : m_catalogue.albums())
+    // The covers the first screen (the chart) asks for, at the catalogue's size and enlarged. The
+    // others are drawn when first asked for: each costs some 30 ms, and most runs never show them.
+    for (qint64 albumId : StandinCatalogue::chartAlbumIds())
         for (int size : {100, 600})
-            artworkFor(album.id, size);
+            artworkFor(albumId, size);
     installRoutes();
 }
 
