@@ -24,6 +24,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -239,6 +240,14 @@ void PlayerController::setDuration(double seconds)
     updateDerived();
 }
 
+QString PlayerController::failureText() const
+{
+    if (!m_resolveFailed)
+        return {};
+    return m_sourceUnreachable ? QStringLiteral("Couldn't reach the video service")
+                               : QStringLiteral("Couldn't find a playable source for this song");
+}
+
 void PlayerController::setResolveFailed(bool failed)
 {
     if (m_resolveFailed == failed)
@@ -420,6 +429,7 @@ void PlayerController::resolveCurrent(bool pausePage)
     m_pageLosses = 0;
     m_resuming = false;
     m_pageGone = false;
+    m_stoppedAtEnd = false;
     setPlaying(true);
     setBuffering(true);
     setResolveFailed(false);
@@ -495,9 +505,9 @@ void PlayerController::leaveForLostPage()
     m_resuming = false;
     m_pageGone = true;
     m_bridge->dropPending();
-    setBuffering(false);
-    setPlaying(false);
-    updateNowPlaying();
+    // The listener is told as for a page that would not come up: the video site's player
+    // failed, not the song.
+    enterFailedState(true);
 }
 
 void PlayerController::watchPage()
@@ -551,6 +561,7 @@ void PlayerController::handleState(int state)
         handleEnded();
         break;
     case 1:
+        m_stoppedAtEnd = false;
         setPlaying(true);
         setBuffering(false);
         updateNowPlaying();
@@ -584,7 +595,7 @@ void PlayerController::handleEnded()
 
 void PlayerController::handleTime(double current, double duration)
 {
-    if (m_pageHoldsOldVideo || m_resuming || m_pageGone || m_isScrubbing || !std::isfinite(current))
+    if (m_pageHoldsOldVideo || m_resuming || m_pageGone || m_stoppedAtEnd || m_isScrubbing || !std::isfinite(current))
         return;
     if (m_pageLosses > 0 && current >= m_lostAt + kSteadyPlaySeconds)
         m_pageLosses = 0;
@@ -638,6 +649,9 @@ void PlayerController::next(bool automatic)
         start(song, std::nullopt, true, false);
         return;
     }
+    // The page stays on the video's end and goes on reporting that time: the song rests at 0
+    // until it plays again.
+    m_stoppedAtEnd = true;
     setPlaying(false);
     setCurrentTime(0);
     updateNowPlaying();
@@ -670,23 +684,30 @@ void PlayerController::togglePlayPause()
     if (!m_current)
         return;
     haptic(Haptic::medium);
-    if (!m_isPlaying && m_resolveFailed) {
-        retryFailed();
-        return;
-    }
+    // Before the failed state: a page given up on is shown as failed too, yet the ids are
+    // good and the song goes on where it stopped.
     if (!m_isPlaying && m_pageGone) {
         // The page was lost: bring it back and go on from where the song stopped.
         m_pageGone = false;
         m_pageLosses = 0;
+        m_stoppedAtEnd = false;
+        setResolveFailed(false);
         setPlaying(true);
         resumeOnFreshPage();
         updateNowPlaying();
         return;
     }
-    if (m_isPlaying)
+    if (!m_isPlaying && m_resolveFailed) {
+        retryFailed();
+        return;
+    }
+    if (m_isPlaying) {
         evaluate(QStringLiteral("pauseVid()"));
-    else if (!m_pageHoldsOldVideo) // playing now would resume the previous song's video
+    } else if (!m_pageHoldsOldVideo) { // playing now would resume the previous song's video
+        if (std::exchange(m_stoppedAtEnd, false))
+            seekPage(m_currentTime); // the page still stands at the end
         evaluate(QStringLiteral("playVid()"));
+    }
     setPlaying(!m_isPlaying);
     // An id still waiting for the page starts, or is only cued, as the listener now wants.
     if (m_bridge->pendingVideoID)

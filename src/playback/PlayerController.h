@@ -60,6 +60,9 @@ class PlayerController final : public QObject {
     // With resolveFailed: the video site could not be reached or read, which says nothing
     // about the song.
     Q_PROPERTY(bool sourceUnreachable READ sourceUnreachable NOTIFY resolveFailedChanged)
+    // What the screens say of a failed song (now playing, the mini player); empty while it can
+    // play.
+    Q_PROPERTY(QString failureText READ failureText NOTIFY resolveFailedChanged)
     Q_PROPERTY(double chromeHeight READ chromeHeight WRITE setChromeHeight NOTIFY chromeHeightChanged)
     Q_PROPERTY(QVariant sleepTimerRemaining READ sleepTimerRemainingValue NOTIFY sleepTimerRemainingChanged)
     Q_PROPERTY(bool isScrubbing READ isScrubbing WRITE setIsScrubbing NOTIFY isScrubbingChanged)
@@ -99,6 +102,7 @@ public:
     void setVolume(double volume);
     bool resolveFailed() const { return m_resolveFailed; }
     bool sourceUnreachable() const { return m_resolveFailed && m_sourceUnreachable; }
+    QString failureText() const;
     double chromeHeight() const { return m_chromeHeight; }
     void setChromeHeight(double height);
     std::optional<double> sleepTimerRemaining() const { return m_sleepTimerRemaining; }
@@ -259,6 +263,9 @@ private:
     bool m_resuming = false;
     // The page was given up for the current song: play loads it again and resumes.
     bool m_pageGone = false;
+    // The queue ran out with this song: the page still stands at the video's end, and its
+    // reports of that time are not where the song rests until it plays again.
+    bool m_stoppedAtEnd = false;
     double m_progress = 0;
     qint64 m_remainingWhole = 0;
     // The artwork saved for the song now current, kept so a refresh does not fetch it again.

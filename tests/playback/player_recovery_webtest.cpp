@@ -1,5 +1,6 @@
 // The app's player page in the web engine, against the stand-in's player, losing its page
-// while a song plays: a killed renderer, a page that hangs, a player that throws.
+// while a song plays: a killed renderer, a page that hangs, a player that throws; and the
+// player at the end of its queue, where the page stays at the video's end.
 #include "StandinServices.h"
 
 #include "playback/Mpris.h"
@@ -182,7 +183,9 @@ TEST_F(PlayerRecoveryTest, APlayerThatKeepsBreakingLeavesThePlayerPausedUntilPla
     const double stoppedAt = player->currentTime();
     shown.clear();
     EXPECT_FALSE(player->isBuffering());
-    EXPECT_FALSE(player->resolveFailed());
+    // The listener is told the video service failed, as the screens say for a page that does not come up.
+    EXPECT_TRUE(player->resolveFailed());
+    EXPECT_TRUE(player->sourceUnreachable());
     EXPECT_EQ(player->mpris()->playbackStatus(), "Paused");
     // And stays so: no endless reloads, and the idle page that replaced the broken one moves
     // nothing.
@@ -194,11 +197,39 @@ TEST_F(PlayerRecoveryTest, APlayerThatKeepsBreakingLeavesThePlayerPausedUntilPla
     // Play brings the song back where it stopped.
     player->togglePlayPause();
     EXPECT_TRUE(player->isPlaying());
+    EXPECT_FALSE(player->resolveFailed());
     ASSERT_TRUE(waitUntil([&] { return playingPast(stoppedAt + 1.0); }, kWait))
         << player->isPlaying() << player->isBuffering() << player->currentTime();
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_GE(*std::min_element(shown.begin(), shown.end()), stoppedAt - kSeekGrain);
     EXPECT_EQ(player->mpris()->playbackStatus(), "Playing");
+}
+
+TEST_F(PlayerRecoveryTest, TheQueuesEndRestsAtZeroWhileThePageStaysAtItsEnd)
+{
+    makePlayer();
+    int reports = 0;
+    YouTubeBridge *bridge = player->bridge();
+    bridge->onTime = [&reports, onTime = bridge->onTime](double c, double d) {
+        ++reports;
+        onTime(c, d);
+    };
+    playSong();
+    ASSERT_TRUE(waitUntil([&] { return playingPast(0.2); }, kWait));
+    player->seek(201.5);
+    ASSERT_TRUE(waitUntil([&] { return !player->isPlaying(); }, kWait));
+
+    // The page goes on reporting the end; the song stays at its start.
+    const int ended = reports;
+    ASSERT_TRUE(waitUntil([&] { return reports >= ended + 2; }, kWait));
+    EXPECT_EQ(player->currentTime(), 0);
+    EXPECT_EQ(player->remainingLabel(), QString::fromUtf8("\u22123:23"));
+
+    // Play starts it over.
+    player->togglePlayPause();
+    ASSERT_TRUE(waitUntil([&] { return playingPast(0.5); }, kWait))
+        << player->isPlaying() << player->isBuffering() << player->currentTime();
+    EXPECT_LT(player->currentTime(), 15);
 }
 
 } // namespace

@@ -198,6 +198,41 @@ TEST_F(PlayerTest, SkipOnAnEmptyQueueLeavesAPausedSongPaused)
     EXPECT_EQ(player().currentTime(), 0);
 }
 
+// The page stands at the video's end after it and still reports that time every half second.
+TEST_F(PlayerTest, TheQueuesEndRestsAtZeroWhateverThePageStillReports)
+{
+    for (const RepeatMode mode : {RepeatMode::off, RepeatMode::all}) {
+        SCOPED_TRACE(PlayerController::rawValue(mode).toStdString());
+        PlayerRig r;
+        r.page->ready();
+        PlayerController &p = *r.player;
+        while (p.repeatMode() != mode)
+            p.cycleRepeat();
+        r.playLoaded(testSong("a", 22));
+        r.page->time(21.8, 22);
+        r.takeScripts();
+
+        r.page->state(0);
+        r.page->time(22, 22);
+        r.page->time(22, 22);
+        EXPECT_EQ(p.currentTime(), 0);
+        EXPECT_EQ(p.remainingLabel(), QString::fromUtf8("\u22120:22"));
+        EXPECT_EQ(p.isPlaying(), mode == RepeatMode::all);
+
+        if (mode == RepeatMode::off) {
+            // Play starts the song over from where it rests, and the page's time counts again.
+            p.togglePlayPause();
+            EXPECT_EQ(r.takeScripts(), kLoop);
+            EXPECT_TRUE(p.isPlaying());
+        } else {
+            r.resolver.answerLast({"v-a"});
+        }
+        r.page->state(1);
+        r.page->time(0.5, 22);
+        EXPECT_EQ(p.currentTime(), 0.5);
+    }
+}
+
 // ---- previous --------------------------------------------------------------------------------------
 
 namespace {
@@ -565,8 +600,9 @@ TEST_P(LostPageTest, TheSongGoesOnWhereItStoppedOnAFreshPage)
 
 enum class CannotResume { reloadsFail, diesOnEveryReload, lostWhilePaused };
 
-// Whatever keeps the song from coming back, the player stops claiming to play; play then
-// brings the page back and the song goes on from where the listener left it.
+// Whatever keeps the song from coming back, the player stops claiming to play and, unless the
+// listener had paused, says the video service failed; play then brings the page back, the
+// message goes, and the song goes on from where the listener left it.
 TEST_F(PlayerTest, ASongWhosePageCannotBeBroughtBackIsPausedAndPlayResumesIt)
 {
     for (const CannotResume why : {CannotResume::reloadsFail, CannotResume::diesOnEveryReload, CannotResume::lostWhilePaused}) {
@@ -597,9 +633,11 @@ TEST_F(PlayerTest, ASongWhosePageCannotBeBroughtBackIsPausedAndPlayResumesIt)
             emit r.page->loadFinished(false);
             break;
         }
+        const bool told = why != CannotResume::lostWhilePaused;
         EXPECT_FALSE(p.isPlaying());
         EXPECT_FALSE(p.isBuffering());
-        EXPECT_FALSE(p.resolveFailed());
+        EXPECT_EQ(p.resolveFailed(), told);
+        EXPECT_EQ(p.sourceUnreachable(), told);
         EXPECT_EQ(p.mpris()->playbackStatus(), "Paused");
         const int reloads = r.page->reloads;
         EXPECT_LE(reloads, 4);
@@ -615,8 +653,10 @@ TEST_F(PlayerTest, ASongWhosePageCannotBeBroughtBackIsPausedAndPlayResumesIt)
         p.togglePlayPause();
         EXPECT_TRUE(p.isPlaying());
         EXPECT_TRUE(p.isBuffering());
+        EXPECT_FALSE(p.resolveFailed());
         EXPECT_EQ(p.mpris()->playbackStatus(), "Playing");
         EXPECT_EQ(r.page->reloads, reloads + 1);
+        EXPECT_TRUE(r.resolver.requests.isEmpty()); // the ids it had are good
         r.page->ready();
         EXPECT_EQ(r.takeScripts(), QStringList{R"(loadVid("v-a",50.000))"});
         r.page->state(1);

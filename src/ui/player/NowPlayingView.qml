@@ -401,8 +401,7 @@ Item {
                 visible: root.hasSong && root.player.resolveFailed
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: root.hasSong && root.player.sourceUnreachable ? "Couldn't reach the video service"
-                                                                      : "Couldn't find a playable source for this song"
+                text: root.hasSong ? root.player.failureText : ""
                 textFormat: Text.PlainText
                 font: Typography.caption
                 Accessible.role: Accessible.StaticText

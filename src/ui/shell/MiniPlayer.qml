@@ -10,6 +10,8 @@ import Sorvane.Shell
 Item {
     id: root
     property var song: PlayerController.current
+    // Why the song is not sounding, in the now-playing screen's words; empty while it can play.
+    readonly property string failure: PlayerController.failureText
     // What the material blurs, and the row's top-left corner in its coordinates.
     property Item backdrop: null
     property point backdropOrigin: Qt.point(0, 0)
@@ -27,7 +29,7 @@ Item {
     Keys.onEnterPressed: expand()
     Accessible.role: Accessible.Button
     Accessible.name: song.title
-    Accessible.description: song.artist
+    Accessible.description: failure || song.artist
     Accessible.focusable: true
     Accessible.onPressAction: expand()
 
@@ -94,14 +96,16 @@ Item {
                 font: Typography.sized(15, Font.Medium)
                 color: SorvanePalette.textPrimary
             }
+            // The artist, or in its place why the song does not play.
             Text {
+                objectName: "miniSubtitle"
                 Layout.fillWidth: true
-                text: root.song.artist
+                text: root.failure || root.song.artist
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: Typography.sized(12, Font.Normal)
-                color: SorvanePalette.textSecondary
+                color: root.failure ? SorvanePalette.accent : SorvanePalette.textSecondary
             }
         }
 

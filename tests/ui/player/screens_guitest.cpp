@@ -2,6 +2,7 @@
 // checks what they show and how they answer touches, and writes each picture to
 // build/artifacts/ for a look.
 
+#include "AppObjects.h"
 #include "FakeHttpServer.h"
 #include "FocusPicture.h"
 #include "PlayerTestPage.h"
@@ -11,6 +12,7 @@
 #include "Palette.h"
 #include "Theme.h"
 #include "playback/PlayerController.h"
+#include "playback/YouTubeBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +264,79 @@ TEST_F(ScreensTest, ASongWithoutASourceShowsTheNoticeAndKeepsItsControls)
     rig.resolver.answerLast({});
     settle();
     EXPECT_EQ(find("failureNotice")->property("text").toString(), "Couldn't find a playable source for this song");
+}
+
+// A page that dies while a song plays and fails every reload: the player pauses, and both the
+// now-playing screen and the mini player say why in the words of the other failures, until
+// Play brings the song back.
+TEST_F(ScreensTest, APlayerPageThatCannotBeBroughtBackSaysSoUntilPlay)
+{
+    playSomething();
+    AppObjects::install(nullptr, rig.player.get());
+    ASSERT_TRUE(show("NowPlayingView"));
+    QQmlComponent component(&qml.engine);
+    component.setData("import Sorvane.Shell\nMiniPlayer { x: 16; width: 358 }", QUrl("qrc:/miniplayer_guitest.qml"));
+    std::unique_ptr<QQuickItem> mini(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(mini) << component.errorString().toStdString();
+    mini->setParentItem(qml.window->contentItem());
+    mini->setY(qml.window->height() - 140);
+    mini->setVisible(false); // it would cover the screen's bottom row
+    QQuickItem *subtitle = findAll("miniSubtitle", mini.get()).value(0);
+    ASSERT_TRUE(subtitle);
+    EXPECT_FALSE(find("failureNotice")->isVisible());
+    EXPECT_EQ(subtitle->property("text").toString(), "Night Owls");
+
+    emit rig.page->loadFinished(false);
+    for (int i = 0; i < YouTubeBridge::kMaxReloads; ++i)
+        emit rig.page->loadFinished(false);
+    settle();
+    ASSERT_FALSE(rig.player->isPlaying());
+    const QString said = "Couldn't reach the video service";
+    EXPECT_TRUE(find("failureNotice")->isVisible());
+    EXPECT_EQ(find("failureNotice")->property("text").toString(), said);
+    EXPECT_EQ(find("playGlyph")->property("name").toString(), "play.fill");
+    snapshot("nowplaying_page_given_up");
+
+    view->setVisible(false);
+    mini->setVisible(true);
+    settle();
+    EXPECT_EQ(subtitle->property("text").toString(), said);
+    const QList<ReaderNode> heard = readerNodes(qml.window.get(), mini.get());
+    const ReaderNode *row = readerNode(heard, QAccessible::Button, "Harbour Lights");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->description, said);
+    // The words are drawn in the accent, not the artist's grey, in every theme.
+    for (const auto theme : {SorvaneTheme::Dark, SorvaneTheme::Oled, SorvaneTheme::Light}) {
+        SCOPED_TRACE(SorvaneTheme::rawValue(theme).toStdString());
+        ThemeManager::shared().setCurrent(theme);
+        settle(100);
+        const QImage picture = qml.grab();
+        picture.save(QmlHarness::artifactPath(QStringLiteral("miniplayer_page_given_up-%1.png").arg(SorvaneTheme::rawValue(theme))));
+        const QRectF area = subtitle->mapRectToScene({0, 0, subtitle->width(), subtitle->height()});
+        const qreal dpr = qreal(picture.width()) / qml.window->width();
+        const QColor accent = Palette::accent();
+        int accented = 0;
+        for (int y = int(area.top() * dpr); y < int(area.bottom() * dpr); ++y)
+            for (int x = int(area.left() * dpr); x < int(area.right() * dpr); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                accented += std::abs(c.red() - accent.red()) < 30 && std::abs(c.green() - accent.green()) < 30
+                            && std::abs(c.blue() - accent.blue()) < 30;
+            }
+        EXPECT_GE(accented, 20);
+    }
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+
+    // Play brings the page back where the song stopped; the message goes at once.
+    rig.takeScripts();
+    qml.click(mini->property("playButton").value<QQuickItem *>());
+    EXPECT_TRUE(rig.player->isPlaying());
+    EXPECT_EQ(subtitle->property("text").toString(), "Night Owls");
+    mini->setVisible(false);
+    view->setVisible(true);
+    settle();
+    EXPECT_FALSE(find("failureNotice")->isVisible());
+    rig.page->ready();
+    EXPECT_EQ(rig.takeScripts().filter("loadVid"), QStringList{R"(loadVid("v-1",62.000))"});
 }
 
 TEST_F(ScreensTest, ScrubbingOnTheBarSeeksWhereTheFingerLifts)
