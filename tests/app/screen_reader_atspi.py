@@ -188,10 +188,11 @@ def main():
         mini = wait_for("the mini player", lambda n: n.name == "Cardboard Moon" and n != row
                         and n.getRole() == pyatspi.ROLE_PUSH_BUTTON and enabled(n))
 
-        # The catalogue down: the failure is read as text, its button as a button.
+        # The catalogue down: the failure is read as an alert, its button as a button.
         standin_faults(endpoints, "catalogue=down")
         type_into(wait_for("the search field", named("Artists, songs, albums", pyatspi.ROLE_TEXT)), "s")
-        wait_for("the outage message as text", static_text("Couldn't reach the catalogue"))
+        wait_for("the outage message as an alert", lambda n: n.getRole() == pyatspi.ROLE_ALERT and showing(n)
+                 and n.name == "Couldn't reach the catalogue")
         wait_for('"Try again"', named("Try again", pyatspi.ROLE_PUSH_BUTTON))
         standin_faults(endpoints, "all=none")
 

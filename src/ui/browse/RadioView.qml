@@ -65,17 +65,19 @@ Rectangle {
                 }
             }
 
-            // A tap whose search could not reach the catalogue: nothing plays, and it is said.
-            Text {
+            // A tap whose search could not reach the catalogue: nothing plays, and it is said, as
+            // an alert that takes the keyboard from a station chosen by keyboard (the form's way).
+            FormMessage {
+                id: stationFailed
                 objectName: "stationFailed"
-                visible: radio.failedStation.length > 0
                 x: 20
                 width: parent.width - 40
-                text: radio.failedText
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Typography.caption
-                color: SorvanePalette.accent
+                text: radio.failedStation.length > 0 ? radio.failedText : ""
+            }
+            SorvaneForm {
+                scope: root
+                focusOnOpen: false
+                messages: [stationFailed]
             }
 
             MicroLabel { x: 20; text: "Your stations" }

@@ -606,6 +606,78 @@ TEST(BrowseScreens, RadioSaysAStationCouldNotStart)
     EXPECT_FALSE(visibleItem(view, "stationFailed"));
 }
 
+// A failure that answers a listener's action by keyboard is an alert that takes the keyboard,
+// so a reader says it, every time it comes; a retry that succeeds hands the keyboard to what
+// came in the notice's place. The keyboard is never on nothing on the way.
+TEST(BrowseScreens, FailuresAfterAnActionTakeTheKeyboardAndARetryHandsItOn)
+{
+    const auto focusedIn = [](BrowseQmlHarness &h, QQuickItem *scope) {
+        QQuickItem *now = h.window->activeFocusItem();
+        return now && now->isVisible() && scope->isAncestorOf(now) ? now : nullptr;
+    };
+    const auto isAlert = [](BrowseQmlHarness &h, QQuickItem *item) {
+        const auto node = nodeNow(h.window.get(), QAccessible::AlertMessage, item->property("text").toString());
+        return node && node->object == item;
+    };
+
+    {
+        SCOPED_TRACE("a station");
+        BrowseFixture f;
+        f.catalogueDown = true;
+        BrowseQmlHarness h(f);
+        ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nRadioTab { appState: testState; player: testPlayer }"));
+        ASSERT_TRUE(activateWindow(h.window.get()));
+        QQuickItem *view = h.find<QQuickItem>("radioView");
+        for (const char *station : {"station-Folk", "station-Jazz"}) {
+            SCOPED_TRACE(station);
+            QQuickItem *card = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (card = visibleItem(view, station)) != nullptr; }));
+            card->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(h.window.get(), Qt::Key_Return);
+            QQuickItem *failed = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                failed = visibleItem(view, "stationFailed");
+                return failed && focusedIn(h, view) == failed;
+            })) << "the failure does not take the keyboard";
+            EXPECT_TRUE(isAlert(h, failed));
+        }
+    }
+    {
+        SCOPED_TRACE("Home");
+        BrowseFixture f;
+        f.catalogueDown = true;
+        BrowseQmlHarness h(f);
+        ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Browse\nHomeTab { appState: testState; player: testPlayer }"));
+        ASSERT_TRUE(activateWindow(h.window.get()));
+        QQuickItem *view = h.find<QQuickItem>("homeView");
+        QQuickItem *notice = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (notice = visibleItem(view, "homeFailed")) != nullptr; }));
+        QQuickItem *sentence = visibleItem(notice, "outageText");
+        ASSERT_TRUE(sentence);
+        EXPECT_TRUE(isAlert(h, sentence));
+
+        // Still down: the sentence takes the keyboard again, and Tab goes on to the button.
+        visibleItem(notice, "homeRetry")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(h.window.get(), Qt::Key_Return);
+        EXPECT_TRUE(focusedIn(h, view)) << "the keyboard is on nothing while the retry runs";
+        ASSERT_TRUE(waitUntil([&] { return !notice->property("busy").toBool() && focusedIn(h, view) == sentence; }))
+            << "a second failure is not said";
+        QTest::keyClick(h.window.get(), Qt::Key_Tab);
+        ASSERT_EQ(focusedIn(h, view), visibleItem(notice, "homeRetry"))
+            << "focused: " << (h.window->activeFocusItem() ? h.window->activeFocusItem()->objectName().toStdString() : "nothing");
+
+        // Back: the keyboard goes to the first of what loaded in the notice's place.
+        f.catalogueDown = false;
+        QTest::keyClick(h.window.get(), Qt::Key_Return);
+        EXPECT_TRUE(focusedIn(h, view)) << "the keyboard is on nothing while the retry runs";
+        QQuickItem *releases = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            releases = visibleItem(view, "newReleasesRow");
+            return !visibleItem(view, "homeFailed") && releases && focusedIn(h, releases);
+        })) << "focused: " << (h.window->activeFocusItem() ? h.window->activeFocusItem()->objectName().toStdString() : "nothing");
+    }
+}
+
 // Names under tiles break between words only, and take the two lines they are given: a name
 // of two words wraps onto a second line, a single word too wide for the tile is shortened on
 // one line rather than split, and a mix title that fits in two lines is not cut to one.
