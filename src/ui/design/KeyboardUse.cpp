@@ -72,6 +72,23 @@ void KeyboardUse::putViewsInReadingOrder(QQuickItem *item)
         putViewsInReadingOrder(child);
 }
 
+namespace {
+
+QQuickItem *arrowRegionOf(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem())
+        if (p->property("arrowRegion").toBool())
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+bool KeyboardUse::sameArrowRegion(QQuickItem *from, QQuickItem *to)
+{
+    return from && to && arrowRegionOf(from) == arrowRegionOf(to);
+}
+
 void KeyboardUse::setActive(bool active)
 {
     if (m_active == active)

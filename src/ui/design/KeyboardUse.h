@@ -23,6 +23,11 @@ public:
 
     bool active() const { return m_active; }
 
+    // Whether an arrow may move the keyboard from `from` to `to`: both lie in one part of the
+    // window that arrows keep to. Such a part is the nearest item round a control that says it
+    // is one (`arrowRegion: true`: the tab bar, the mini player), else the screen's content.
+    Q_INVOKABLE static bool sameArrowRegion(QQuickItem *from, QQuickItem *to);
+
 signals:
     void activeChanged();
 

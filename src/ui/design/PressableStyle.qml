@@ -52,7 +52,8 @@ Item {
     // The arrows go to a neighbour as the eye sees it: Left and Right to the control beside it
     // on its line (a chip, a tile), Up and Down to the line above or below, the control
     // straight over or under it first (a grid's next row). With no such neighbour the focus
-    // stays; it never drops into the view round it.
+    // stays; it never drops into the view round it, nor leaves the screen's content for the
+    // tab bar or the mini player (or they for it).
     function stepFocus(forward, sideways) {
         const box = (item) => item.mapToItem(null, 0, 0, item.width, item.height)
         const here = box(root)
@@ -62,6 +63,11 @@ Item {
             next = next.nextItemInFocusChain(forward)
             if (!next || next === root)
                 break
+            if (!KeyboardUse.sameArrowRegion(root, next)) {
+                if (sideways)
+                    break
+                continue
+            }
             const there = box(next)
             if (sideways) {
                 const sameLine = there.y < here.y + here.height && here.y < there.y + there.height

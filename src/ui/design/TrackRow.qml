@@ -57,21 +57,38 @@ TrackRowBase {
     Keys.onReturnPressed: trigger()
     Keys.onEnterPressed: trigger()
     Keys.onMenuPressed: openMenu(width / 2, height / 2)
-    Keys.onUpPressed: stepFocus(false)
-    Keys.onDownPressed: stepFocus(true)
+    // Shift+F10 opens the menu too, as on keyboards without a Menu key.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+            openMenu(width / 2, height / 2)
+            event.accepted = true
+        }
+    }
+    Keys.onUpPressed: (event) => arrow(event, false)
+    Keys.onDownPressed: (event) => arrow(event, true)
     Accessible.role: Accessible.Button
     // Title and artist, so that two rows of one title are told apart, and which one plays;
     // the number and the length as the row shows them.
     Accessible.name: (spokenKind ? spokenKind + ", " : "") + MusicRules.spokenSong(title, artist, isActive, isPlaying)
-    Accessible.description: [hasNumber ? "Track " + numberText : "", showsDuration ? durationText : ""]
+    Accessible.description: [hasNumber ? "Track " + numberText : "", showsDuration ? durationText : "",
+                             "Shift+F10 for its menu"]
         .filter(part => part !== "").join(", ")
     Accessible.focusable: true
     Accessible.selected: isActive
     Accessible.onPressAction: trigger()
 
+    // Up and Down go to the control before or after the row, within the screen's content; an
+    // arrow with Ctrl, Alt or Shift held is passed on and leaves the keyboard here.
+    function arrow(event, forward) {
+        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+            event.accepted = false
+            return
+        }
+        stepFocus(forward)
+    }
     function stepFocus(forward) {
         const next = nextItemInFocusChain(forward)
-        if (next)
+        if (next && KeyboardUse.sameArrowRegion(root, next))
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 

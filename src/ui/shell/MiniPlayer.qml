@@ -9,6 +9,8 @@ import Sorvane.Shell
 // seek. A tap anywhere on the row but the button opens the now-playing screen.
 Item {
     id: root
+    // Arrows keep to it: they neither leave it for the screen nor come into it from there.
+    readonly property bool arrowRegion: true
     property var song: PlayerController.current
     // Why the song is not sounding, in the now-playing screen's words; empty while it can play.
     readonly property string failure: PlayerController.failureText

@@ -6,6 +6,18 @@ import Sorvane.Shell
 // behind a capsule "bubble" that springs from item to item.
 Item {
     id: root
+    // Arrows keep to it: they neither leave it for the screen nor come into it from there.
+    readonly property bool arrowRegion: true
+
+    function stepTab(event, tab, forward) {
+        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+            event.accepted = false
+            return
+        }
+        const next = tab.nextItemInFocusChain(forward)
+        if (next && KeyboardUse.sameArrowRegion(tab, next))
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
     property int selection: AppTab.Home
     // What the bar's material blurs, and the bar's top-left corner in its coordinates.
     property Item backdrop: null
@@ -98,8 +110,12 @@ Item {
                     activeFocusOnTab: true
                     Keys.onSpacePressed: root.tap(modelData, true)
                     Keys.onReturnPressed: root.tap(modelData, true)
-                    Keys.onLeftPressed: { const p = nextItemInFocusChain(false); if (p) p.forceActiveFocus(Qt.BacktabFocusReason) }
-                    Keys.onRightPressed: { const n = nextItemInFocusChain(true); if (n) n.forceActiveFocus(Qt.TabFocusReason) }
+                    // Left and Right walk the tabs and stop at the bar's ends; Up and Down lead
+                    // nowhere from it. With Ctrl, Alt or Shift held an arrow is passed on.
+                    Keys.onLeftPressed: (event) => root.stepTab(event, item, false)
+                    Keys.onRightPressed: (event) => root.stepTab(event, item, true)
+                    Keys.onUpPressed: (event) => { event.accepted = true }
+                    Keys.onDownPressed: (event) => { event.accepted = true }
                     Accessible.role: Accessible.PageTab
                     Accessible.name: ShellRules.tabTitle(modelData)
                     Accessible.focusable: true

@@ -47,12 +47,12 @@ TEST(ScreenReaderRows, ARowIsNamedByTitleAndArtistAndSaysWhetherItPlays)
         const char *name, *description;
     };
     const Case cases[] = {
-        {"Salt & Vinegar", "Marlow & Finch", {}, false, false, "Salt & Vinegar, Marlow & Finch", "3:20"},
-        {"Salt & Vinegar", "Ada Vale", {}, false, false, "Salt & Vinegar, Ada Vale", "3:20"},
-        {"Paper Boats", "Ada Vale", {}, true, true, "Paper Boats, Ada Vale, now playing", ""},
-        {"Paper Boats", "Ada Vale", {}, true, false, "Paper Boats, Ada Vale, paused", "3:20"},
-        {"Paper Boats", "Ada Vale", 4, false, false, "Paper Boats, Ada Vale", "Track 4, 3:20"},
-        {"Untitled", "", {}, false, false, "Untitled", "3:20"},
+        {"Salt & Vinegar", "Marlow & Finch", {}, false, false, "Salt & Vinegar, Marlow & Finch", "3:20, Shift+F10 for its menu"},
+        {"Salt & Vinegar", "Ada Vale", {}, false, false, "Salt & Vinegar, Ada Vale", "3:20, Shift+F10 for its menu"},
+        {"Paper Boats", "Ada Vale", {}, true, true, "Paper Boats, Ada Vale, now playing", "Shift+F10 for its menu"},
+        {"Paper Boats", "Ada Vale", {}, true, false, "Paper Boats, Ada Vale, paused", "3:20, Shift+F10 for its menu"},
+        {"Paper Boats", "Ada Vale", 4, false, false, "Paper Boats, Ada Vale", "Track 4, 3:20, Shift+F10 for its menu"},
+        {"Untitled", "", {}, false, false, "Untitled", "3:20, Shift+F10 for its menu"},
     };
     QQuickItem *row = h.root;
     for (const Case &c : cases) {
@@ -66,6 +66,27 @@ TEST(ScreenReaderRows, ARowIsNamedByTitleAndArtistAndSaysWhetherItPlays)
         EXPECT_EQ(node->role(), QAccessible::Button);
         EXPECT_EQ(node->text(QAccessible::Name), c.name);
         EXPECT_EQ(node->text(QAccessible::Description), c.description);
+    }
+}
+
+// A row's menu opens from the keyboard by the Menu key or by Shift+F10, as its description says.
+TEST(ScreenReaderRows, TheMenuKeyAndShiftF10OpenARowsMenu)
+{
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto &[key, modifiers] : keys) {
+        SCOPED_TRACE(key);
+        BrowseFixture f;
+        BrowseQmlHarness h(f);
+        ASSERT_TRUE(h.load("import QtQuick\nimport Sorvane.Design\nTrackRow { width: 390 }"));
+        QQuickItem *row = h.root;
+        row->setProperty("song", QVariantMap{{"id", "1"}, {"title", "Paper Boats"}, {"artist", "Ada Vale"}, {"duration", 200}});
+        ASSERT_TRUE(activateWindow(h.window.get()));
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(h.window.get(), key, modifiers);
+        EXPECT_TRUE(waitUntil([&] {
+            QObject *menu = row->property("menu").value<QObject *>();
+            return menu && menu->property("opened").toBool();
+        }));
     }
 }
 
