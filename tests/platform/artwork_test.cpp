@@ -69,6 +69,26 @@ FakeResponse sizedCover(const RecordedRequest &request)
     return FakeResponse{200, pngOf({n, n}, QColor::fromHsv(m.captured(1).toInt() % 360, 200, 200)), {{"Content-Type", "image/png"}}};
 }
 
+// Stands in for an item: shown or hidden, and saying so as an item does.
+class ShownOwner : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
+public:
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool visible)
+    {
+        if (visible == m_visible)
+            return;
+        m_visible = visible;
+        emit visibleChanged();
+    }
+signals:
+    void visibleChanged();
+
+private:
+    bool m_visible = true;
+};
+
 class ArtworkLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -308,3 +328,88 @@ TEST_F(ArtworkLoaderTest, FallsBackToTheAddressAsGivenWhenNoSizedCopyIsServed)
     EXPECT_EQ(server.requests().at(0).path, "/plain/64x64bb.png");
     EXPECT_EQ(server.requests().at(1).path, "/plain/600x600bb.png");
 }
+
+// A cover that failed while the server could not answer (503, no answer) is not left blank for
+// good: its waiter gets it once it is fetched again, after another cover from the server has
+// loaded, when it is asked for again, or when its item is shown again. A dead server is asked
+// once per cover and per showing; a missing cover stays missing.
+TEST_F(ArtworkLoaderTest, ACoverAnOutageKeptBackComesOnceTheServerAnswers)
+{
+    bool down = true;
+    server.routePrefix("GET", "/out/", [&](const RecordedRequest &request) {
+        const QString kind = request.path.section(u'/', 2, 2);
+        if (!down)
+            return FakeResponse{200, pngOf({64, 64}), {{"Content-Type", "image/png"}}};
+        if (kind.startsWith(u"missing"))
+            return FakeResponse{404, "no", {{"Content-Type", "text/plain"}}};
+        if (kind.startsWith(u"unanswered"))
+            return FakeResponse{200, "", {}, 0, false, true};
+        return FakeResponse{503, "busy", {{"Content-Type", "text/plain"}}};
+    });
+    enum class Then { AnotherCoverLoads, AskedAgain, ShownAgain };
+    const struct {
+        const char *name;
+        Then then;
+        bool comes;
+    } cases[] = {
+        {"unavailable-1", Then::AnotherCoverLoads, true},
+        {"unanswered-1", Then::AnotherCoverLoads, true},
+        {"missing-1", Then::AnotherCoverLoads, false},
+        {"unavailable-2", Then::AskedAgain, true},
+        {"unanswered-2", Then::ShownAgain, true},
+        {"unavailable-3", Then::ShownAgain, true},
+    };
+    qint64 other = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        down = true;
+        const QUrl url(server.baseUrl() + QStringLiteral("/out/%1/600x600bb.png").arg(c.name));
+        const auto asked = [&] { return server.requestsTo(QStringLiteral("/out/%1/64x64bb.png").arg(c.name)).size(); };
+        ShownOwner owner;
+        int failures = 0;
+        QImage image;
+        artwork::load(url, 64, &owner, [&](const QImage &got) { got.isNull() ? void(++failures) : void(image = got); });
+        ASSERT_TRUE(test::waitUntil([&] { return failures == 1; }));
+        // The requests of one try: Qt's network layer itself sends once more over a connection
+        // closed unanswered; a 503 is not asked again at the address as given.
+        const qsizetype perTry = asked();
+        if (QString::fromLatin1(c.name).startsWith(u"unavailable"))
+            EXPECT_EQ(perTry, 1) << "a server that cannot answer is asked once";
+
+        if (c.then == Then::ShownAgain) {
+            // Still down: hidden asks nothing, each showing asks once.
+            owner.setVisible(false);
+            owner.setVisible(true);
+            ASSERT_TRUE(test::waitUntil([&] { return failures == 2; }));
+            EXPECT_GT(asked(), perTry);
+            EXPECT_LE(asked(), 2 * perTry);
+        }
+        const qsizetype before = asked();
+        down = false;
+        QImage again;
+        switch (c.then) {
+        case Then::AnotherCoverLoads:
+            ASSERT_FALSE(loadNow(cover(++other), 64).isNull());
+            break;
+        case Then::AskedAgain:
+            artwork::load(url, 64, &owner, [&](const QImage &got) { again = got; });
+            ASSERT_TRUE(test::waitUntil([&] { return !again.isNull(); }));
+            break;
+        case Then::ShownAgain:
+            owner.setVisible(false);
+            owner.setVisible(true);
+            break;
+        }
+        if (c.comes) {
+            EXPECT_TRUE(test::waitUntil([&] { return !image.isNull(); })) << "the first waiter never got the cover";
+            EXPECT_EQ(image.size(), QSize(64, 64));
+            EXPECT_EQ(asked(), before + 1);
+        } else {
+            ASSERT_FALSE(loadNow(cover(++other), 64).isNull());
+            EXPECT_TRUE(image.isNull());
+            EXPECT_EQ(asked(), before) << "a missing cover is not asked for again by itself";
+        }
+    }
+}
+
+#include "artwork_test.moc"

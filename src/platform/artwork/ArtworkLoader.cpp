@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QImageReader>
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -141,8 +142,37 @@ QHash<QString, Fetch *> &inFlight()
     return fetches;
 }
 
+// Fetches an outage stopped, kept while someone still waits for them. Few at a time (the covers
+// on screen during an outage), so they are looked through in order.
+QList<Fetch *> &parked()
+{
+    static QList<Fetch *> fetches;
+    return fetches;
+}
+
+// No answer, a timeout, or the server saying it cannot answer now: the cover itself may well be
+// there once the outage ends. A missing cover (404) or a body that is no picture stays failed.
+bool failedForAnOutage(const http::Response &response)
+{
+    using Outcome = http::Response::Outcome;
+    if (!response.answered())
+        return response.outcome == Outcome::TransportFailed || response.outcome == Outcome::TimedOut;
+    return response.status >= 500 || response.status == 408 || response.status == 429;
+}
+
+QString serverOf(const QUrl &url)
+{
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + u':' + QString::number(url.port());
+}
+
 // One transfer and decode, shared by everyone waiting for the same address and side. It owns
 // the transfer, so deleting it aborts the transfer.
+//
+// A fetch an outage stopped tells its waiters (a null image) and is parked rather than dropped:
+// its waiters stay, and it is sent once more, handing them the image, when the server has shown
+// it answers again (a later cover from it loaded), when one of them asks for the same cover
+// again, or when one that is an item is shown again. Nothing retries on a timer, so a dead
+// server sees at most one request per shown cover per showing.
 class Fetch : public QObject {
     Q_OBJECT
 public:
@@ -153,6 +183,10 @@ public:
     }
     ~Fetch() override { forget(); }
 
+    const QString &key() const { return m_key; }
+    bool isParked() const { return m_parked; }
+    bool sameServer(const Fetch *other) const { return serverOf(m_url) == serverOf(other->m_url); }
+
     void addWaiter(const QObject *owner, Done done)
     {
         ++m_waiters;
@@ -161,12 +195,43 @@ public:
             if (--m_waiters == 0)
                 abandon();
         });
+        // An item (anything with a `visible` property that says when it changes) asks again
+        // each time it is shown while its cover is held back by an outage.
+        const QMetaObject *meta = owner->metaObject();
+        const int shown = meta->indexOfSignal("visibleChanged()");
+        if (shown >= 0 && meta->indexOfProperty("visible") >= 0)
+            connect(owner, meta->method(shown), this, metaObject()->method(metaObject()->indexOfSlot("ownerShown()")));
     }
 
     void start() { send(sizedAddress(m_url, m_side)); }
 
+    // Sends a parked fetch once more; a copy cached meanwhile (the same cover loaded for someone
+    // else) is handed over without one.
+    void retry()
+    {
+        if (!m_parked)
+            return;
+        m_parked = false;
+        parked().removeOne(this);
+        if (const QImage *image = imageCache().use(m_key)) {
+            finish(*image);
+            return;
+        }
+        if (!inFlight().contains(m_key))
+            inFlight().insert(m_key, this);
+        start();
+    }
+
 signals:
     void finished(const QImage &image);
+
+private slots:
+    void ownerShown()
+    {
+        const QObject *owner = sender();
+        if (m_parked && owner && owner->property("visible").toBool())
+            retry();
+    }
 
 private:
     void forget()
@@ -174,13 +239,25 @@ private:
         auto found = inFlight().find(m_key);
         if (found != inFlight().end() && *found == this)
             inFlight().erase(found);
+        parked().removeOne(this);
     }
 
     void abandon()
     {
         forget();
+        m_parked = false;
         m_abandoned = true;
         deleteLater();
+    }
+
+    void park()
+    {
+        forget();
+        if (m_abandoned)
+            return;
+        m_parked = true;
+        parked().append(this);
+        emit finished({});
     }
 
     void finish(const QImage &image)
@@ -194,6 +271,16 @@ private:
         deleteLater();
     }
 
+    // A cover came from the server: it answers again, so what an outage held back from it is
+    // asked for now.
+    void serverAnswers()
+    {
+        for (Fetch *other : std::as_const(parked())) {
+            if (other->sameServer(this))
+                QTimer::singleShot(0, other, &Fetch::retry);
+        }
+    }
+
     void send(const QUrl &address)
     {
         http::Request request;
@@ -202,6 +289,10 @@ private:
         request.maxBodyBytes = kMaxBodyBytes;
         http::Client::send(request, this, [this, address](const http::Response &response) {
             if (!response.ok()) {
+                if (failedForAnOutage(response)) {
+                    park();
+                    return;
+                }
                 // A server that does not make sized copies may still have the address as given.
                 if (response.answered() && address != m_url) {
                     send(m_url);
@@ -211,7 +302,12 @@ private:
                 return;
             }
             auto *watcher = new QFutureWatcher<QImage>(this);
-            connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] { finish(watcher->result()); });
+            connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
+                const QImage image = watcher->result();
+                if (!image.isNull())
+                    serverAnswers();
+                finish(image);
+            });
             watcher->setFuture(QtConcurrent::run(&decode, response.body, m_side));
         });
     }
@@ -221,6 +317,7 @@ private:
     int m_side;
     int m_waiters = 0;
     bool m_abandoned = false;
+    bool m_parked = false;
 };
 
 void later(const QObject *owner, Done done, QImage image)
@@ -312,13 +409,21 @@ void load(const QUrl &url, int side, const QObject *owner, Done done)
         later(owner, std::move(done), *image);
         return;
     }
-    Fetch *fetch = inFlight().value(key);
-    const bool fresh = !fetch;
-    if (fresh)
-        fetch = new Fetch(key, url, side);
+    if (Fetch *fetch = inFlight().value(key)) {
+        fetch->addWaiter(owner, std::move(done));
+        return;
+    }
+    // Asked again after an outage stopped it: the parked fetch goes again, for all its waiters.
+    for (Fetch *fetch : std::as_const(parked())) {
+        if (fetch->key() == key) {
+            fetch->addWaiter(owner, std::move(done));
+            fetch->retry();
+            return;
+        }
+    }
+    auto *fetch = new Fetch(key, url, side);
     fetch->addWaiter(owner, std::move(done));
-    if (fresh)
-        fetch->start();
+    fetch->start();
 }
 
 qint64 cacheLimit() { return imageCache().limit(); }

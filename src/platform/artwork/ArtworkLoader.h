@@ -43,6 +43,11 @@ QImage cached(const QUrl &url, int side);
 // or with a null image when the address is refused or the load or decode fails. Dropped when
 // `owner` is destroyed first; a transfer nobody waits for any more is aborted. Loads of the
 // same address and side share one transfer and one decode (off the main thread).
+// A load that failed for an outage (no answer, a timeout, a 5xx, 408 or 429) is not remembered
+// as failed: `done` may run again, with the image, once the cover is fetched again. That
+// happens when another cover from the same server loads, when the cover is asked for again, or
+// when an owner that is an item (a `visible` property with `visibleChanged()`) is shown again;
+// once per such event, never on a timer.
 void load(const QUrl &url, int side, const QObject *owner, Done done);
 
 // The cache's bound and content, in bytes of decoded pixels.

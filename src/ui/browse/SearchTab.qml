@@ -13,6 +13,16 @@ BrowseStack {
             currentItem.focusField()
     }
 
+    // Left for another tab: the screen comes back as first shown, with no query, no results
+    // and the genres to browse.
+    function returnToRoot() {
+        const search = initialItem ? initialItem.model : null
+        if (!search)
+            return
+        search.query = ""
+        search.selectFilter(search.filters[0])
+    }
+
     initialItem: SearchView {
         appState: tab.appState
         player: tab.player

@@ -23,7 +23,41 @@ Item {
     // Over now playing, short notices sit at this height from the top rather than at the bottom.
     readonly property real noticeTop: showNowPlaying && nowPlayingCover.content ? nowPlayingCover.content.noticeTop : 0
 
-    function selectTab(tab) { root.tab = tab }
+    // Choosing another tab leaves the current one at its root screen, as if new: its pushed
+    // screens are gone, its lists at their start, its own state (a query, a filter) cleared.
+    // The root itself is kept and reset, so a switch only shows what is already made. Choosing
+    // the selected tab changes nothing.
+    function selectTab(tab) {
+        if (tab !== root.tab)
+            returnToRoot(tabRoot)
+        root.tab = tab
+    }
+    function returnToRoot(stack) {
+        if (!stack)
+            return
+        while (stack.depth > 1)
+            stack.pop(true)
+        if (typeof stack.returnToRoot === "function")
+            stack.returnToRoot()
+        rewind(stack.currentItem)
+    }
+    // Every scrolling view under `item` back at its start, with no flick left running.
+    function rewind(item) {
+        if (!item)
+            return
+        if (typeof item.cancelFlick === "function") {
+            item.cancelFlick()
+            if (typeof item.positionViewAtBeginning === "function") {
+                item.positionViewAtBeginning()
+            } else {
+                item.contentX = item.originX
+                item.contentY = item.originY
+            }
+        }
+        const children = item.children
+        for (let i = 0; i < children.length; ++i)
+            rewind(children[i])
+    }
     function focusTabScreen() {
         if (tabRoot && typeof tabRoot.focusCurrent === "function")
             tabRoot.focusCurrent()
@@ -72,8 +106,8 @@ Item {
     Component.onCompleted: PlayerController.chromeHeight = chromeHeight
 
     // 1. The tab roots. Each is made from its file the first time its tab is selected and
-    //    then kept (only the selected one shown), so every tab keeps its navigation stack and
-    //    scroll position while the app runs, and start-up compiles only the tab it draws.
+    //    then kept (only the selected one shown) and reset when left (selectTab), so start-up
+    //    compiles only the tab it draws and coming back shows what is already made.
     Item {
         id: tabArea
         anchors.fill: parent

@@ -2,10 +2,12 @@
 #include "ShellTestRig.h"
 
 #include "AccountCalls.h"
+#include "DetailRoute.h"
 #include "PlayerHostItem.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -172,69 +174,127 @@ TEST_F(ShellTest, UnrelatedStateChangesKeepTheScreenAndTab)
     EXPECT_EQ(tabRoot(main), search.data());
 }
 
-TEST_F(ShellTest, EveryTabKeepsItsStackAndPlaceAcrossSwitches)
+// Leaving a tab and coming back starts it at its root screen, as new: whatever was opened on
+// its stack is gone and its own state (a query, a filter, a scroll) is back where it starts,
+// with the keyboard on something of the screen shown. Tapping the selected tab changes nothing.
+TEST_F(ShellTest, ComingBackToATabStartsAtItsRootScreen)
 {
     QQuickItem *main = enterMain();
     ASSERT_TRUE(main);
-    EXPECT_EQ(tab(main), 0);
-    EXPECT_EQ(tabRoot(main)->objectName(), "homeTab");
-
-    selectTab("Search");
-    QPointer<QQuickItem> search = tabRoot(main);
-    ASSERT_TRUE(search);
-    QQuickItem *field = ShellTestRig::findIn(search, "searchField");
-    ASSERT_TRUE(field);
-    field->setProperty("text", "moths");
-    auto *input = field->property("input").value<QQuickItem *>();
-    ASSERT_TRUE(input);
-    input->forceActiveFocus();
-
-    // Tapping the selected tab changes nothing.
-    selectTab("Search");
-    EXPECT_EQ(tabRoot(main), search.data());
-
-    // The library tab with a playlist pushed on its stack.
-    selectTab("Library");
-    QPointer<QQuickItem> library = tabRoot(main);
-    ASSERT_TRUE(library);
-    EXPECT_EQ(library->objectName(), "libraryTab");
-    const QString liked = rig.state().playlists().first().idText();
-    const QVariant route = QVariantMap{{"kind", "playlist"}, {"playlistId", liked}};
-    QMetaObject::invokeMethod(library, "openRoute", Q_ARG(QVariant, route));
-    ASSERT_TRUE(waitUntil([&] { return library->property("depth").toInt() == 2 && !library->property("busy").toBool(); }));
-
-    // A hidden tab's field keeps no keyboard focus: typing elsewhere never lands in it.
-    EXPECT_FALSE(input->hasActiveFocus());
-
-    // The profile tab, scrolled down: a short window and a public playlist give it room to scroll.
-    rig.window()->resize(390, 560);
+    // A short window and a playlist give the screens room to scroll.
+    rig.window()->resize(360, 464);
+    ASSERT_TRUE(waitUntil([&] { return main->height() == 464; }));
     rig.state().createPlaylist("Road trip");
-    selectTab("Profile");
-    QPointer<QQuickItem> profile = tabRoot(main);
-    ASSERT_TRUE(profile);
-    auto *profileFlick = ShellTestRig::findIn(profile, "profileScroll");
-    ASSERT_TRUE(profileFlick);
-    // Each growth of the page while it lays out re-clamps the scroll; scroll once there is room.
-    ASSERT_TRUE(waitUntil([&] {
-        return profileFlick->property("contentHeight").toReal() >= profileFlick->height() + 120;
-    }));
-    profileFlick->setProperty("contentY", 120);
+    const QVariant playlist = QVariant::fromValue(DetailRoute::forPlaylist(rig.state().playlists().first().id));
+    const auto openPlaylist = [&](QQuickItem *stack) {
+        QMetaObject::invokeMethod(stack, "openRoute", Q_ARG(QVariant, playlist));
+        return waitUntil([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); });
+    };
+    // Scrolls the named view down once it has the room to.
+    const auto scrollDown = [&](QQuickItem *stack, const char *name) {
+        QQuickItem *flick = ShellTestRig::findIn(stack, name);
+        if (!flick)
+            return false;
+        const bool roomy = waitUntil([&] {
+            return flick->property("contentHeight").toReal() >= flick->height() + 80;
+        });
+        EXPECT_TRUE(roomy) << name << " is " << flick->height() << " high for " << flick->property("contentHeight").toReal();
+        flick->setProperty("contentY", flick->property("originY").toReal() + 80);
+        return roomy;
+    };
+    const auto atTop = [](QQuickItem *stack, const char *name) {
+        QQuickItem *flick = ShellTestRig::findIn(stack, name);
+        return flick && flick->property("contentY").toReal() == flick->property("originY").toReal();
+    };
 
-    selectTab("Home");
-    selectTab("Search");
-    EXPECT_EQ(tabRoot(main), search.data());
-    EXPECT_EQ(ShellTestRig::findIn(search, "searchField")->property("text").toString(), "moths");
-    selectTab("Library");
-    EXPECT_EQ(tabRoot(main), library.data());
-    EXPECT_EQ(library->property("depth").toInt(), 2);
-    selectTab("Profile");
-    EXPECT_EQ(tabRoot(main), profile.data());
-    EXPECT_EQ(profileFlick->property("contentY").toReal(), 120);
+    struct Case {
+        const char *tab;
+        const char *rootScreen;
+        std::function<void(QQuickItem *)> wander;   // leaves the tab somewhere else than at its root
+        std::function<void(QQuickItem *)> fresh;    // checks the root screen is as new
+    };
+    const Case cases[] = {
+        {"Home", "homeView",
+         [&](QQuickItem *stack) { ASSERT_TRUE(openPlaylist(stack)); },
+         [&](QQuickItem *) {}},
+        {"Search", "searchView",
+         [&](QQuickItem *stack) {
+             auto *input = ShellTestRig::findIn(stack, "searchField")->property("input").value<QQuickItem *>();
+             rig.tapCenter(input);
+             for (const char letter : std::string("moths"))
+                 QTest::keyClick(rig.window(), letter);
+             QObject *search = ShellTestRig::findIn(stack, "searchView")->property("model").value<QObject *>();
+             ASSERT_EQ(search->property("query").toString(), "moths");
+             QMetaObject::invokeMethod(search, "selectFilter", Q_ARG(QString, "Albums"));
+             // Tapping the selected tab keeps it all.
+             selectTab("Search");
+             ASSERT_EQ(search->property("query").toString(), "moths");
+             ASSERT_TRUE(openPlaylist(stack));
+         },
+         [&](QQuickItem *stack) {
+             QQuickItem *view = ShellTestRig::findIn(stack, "searchView");
+             QObject *search = view->property("model").value<QObject *>();
+             EXPECT_EQ(search->property("query").toString().toStdString(), "");
+             EXPECT_EQ(search->property("filter").toString().toStdString(), "All");
+             EXPECT_EQ(ShellTestRig::findIn(view, "searchField")->property("text").toString().toStdString(), "");
+             EXPECT_TRUE(ShellTestRig::findIn(view, "browseGrid")->isVisible()) << "the genres show";
+             EXPECT_FALSE(ShellTestRig::findIn(view, "searchResults")->isVisible()) << "no results show";
+             EXPECT_EQ(search->property("songs").value<QAbstractItemModel *>()->rowCount(), 0);
+         }},
+        {"Library", "libraryView",
+         [&](QQuickItem *stack) {
+             QObject *vm = ShellTestRig::findIn(stack, "libraryView")->property("viewModel").value<QObject *>();
+             vm->setProperty("filter", "Artists");
+             vm->setProperty("sort", "Alphabetical");
+             ASSERT_TRUE(openPlaylist(stack));
+         },
+         [&](QQuickItem *stack) {
+             QObject *vm = ShellTestRig::findIn(stack, "libraryView")->property("viewModel").value<QObject *>();
+             EXPECT_EQ(vm->property("filter").toString().toStdString(), "Playlists");
+             EXPECT_EQ(vm->property("sort").toString().toStdString(), "Recently added");
+         }},
+        {"Radio", "radioView",
+         [&](QQuickItem *stack) { ASSERT_TRUE(scrollDown(stack, "stationGrid")); },
+         [&](QQuickItem *stack) { EXPECT_TRUE(atTop(stack, "stationGrid")); }},
+        {"Profile", "profileView",
+         [&](QQuickItem *stack) {
+             ASSERT_TRUE(scrollDown(stack, "profileScroll"));
+             QMetaObject::invokeMethod(ShellTestRig::findIn(stack, "profileView"), "openSettings");
+             ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }));
+         },
+         [&](QQuickItem *stack) { EXPECT_TRUE(atTop(stack, "profileScroll")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab);
+        selectTab(c.tab);
+        QPointer<QQuickItem> stack = tabRoot(main);
+        ASSERT_TRUE(stack);
+        ASSERT_TRUE(stack->isVisible());
+        c.wander(stack);
+        if (::testing::Test::HasFatalFailure())
+            return;
 
-    // Only the selected tab is shown.
-    EXPECT_TRUE(profile->isVisible());
-    EXPECT_FALSE(search->isVisible());
-    EXPECT_FALSE(library->isVisible());
+        selectTab(strcmp(c.tab, "Home") == 0 ? "Search" : "Home");
+        EXPECT_FALSE(stack->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return rig.window()->activeFocusItem() && rig.window()->activeFocusItem()->isVisible(); }))
+            << "the keyboard is left on something hidden or on nothing";
+        selectTab(c.tab);
+
+        // The root kept, and showing its root screen.
+        EXPECT_EQ(tabRoot(main), stack.data());
+        EXPECT_EQ(stack->property("depth").toInt(), 1);
+        auto *current = stack->property("currentItem").value<QQuickItem *>();
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->objectName().toStdString(), c.rootScreen);
+        EXPECT_TRUE(current->isVisible());
+        EXPECT_EQ(current->x(), 0);
+        c.fresh(stack);
+        QQuickItem *focused = rig.window()->activeFocusItem();
+        EXPECT_TRUE(waitUntil([&] {
+            focused = rig.window()->activeFocusItem();
+            return focused && focused != rig.window()->contentItem() && focused->isVisible();
+        })) << "the keyboard is on " << (focused ? focused->objectName().toStdString() : "nothing");
+    }
 }
 
 TEST_F(ShellTest, LoggingOutAndBackInLandsOnHomeWithTheCoverClosed)
