@@ -71,6 +71,8 @@ Menu {
             }
             background: Rectangle {
                 color: entry.highlighted ? SorvanePalette.surface : "transparent"
+                // The lighter fill alone barely differs from the menu's own.
+                FocusRing { target: entry; inside: true; radius: 8 }
             }
             contentItem: RowLayout {
                 spacing: 12

@@ -78,6 +78,10 @@ Item {
                           : root.kind === "artists" ? 78 : 70
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 400
+        // The chips, tiles and rows walk themselves with the arrows. The grid's own walk would
+        // take the keys they pass on (an arrow with Ctrl, Alt or Shift) and hand the keyboard
+        // to a bare cell, which no reader can say.
+        keyNavigationEnabled: false
 
         // The header grows and shrinks (the notice of an unread library comes and goes, also
         // while the screen is being built): a view at its top stays there instead of showing

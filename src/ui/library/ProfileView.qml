@@ -46,9 +46,11 @@ Item {
         color: SorvanePalette.background
     }
 
-    // The top bar: the gear that opens the settings.
+    // The top bar: the gear that opens the settings, clear of the window's top edge by the
+    // room the gear's focus ring takes.
     Item {
         id: bar
+        y: 8
         width: parent.width
         height: 44
         z: 1
@@ -84,7 +86,10 @@ Item {
         contentHeight: content.implicitHeight + 8 + 20 + chromePadding.padding
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            Accessible.role: Accessible.ScrollBar
+            Accessible.name: "Scroll bar"
+        }
 
         SorvaneChromePaddingModifier { id: chromePadding; player: root.player; visible: false }
 

@@ -14,6 +14,17 @@ Item {
     Layout.fillWidth: true
     implicitHeight: 52
 
+    // The next or previous control in reading order; an arrow with a modifier is passed on.
+    function step(event, forward) {
+        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+            event.accepted = false
+            return
+        }
+        const next = toggle.nextItemInFocusChain(forward)
+        if (next && next !== toggle)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 16
@@ -36,6 +47,9 @@ Item {
             checked: root.checked
             onToggled: (on) => root.toggled(on)
             Accessible.name: root.title
+            // Up and Down go on to the row above or below, as from the other rows.
+            Keys.onUpPressed: (event) => root.step(event, false)
+            Keys.onDownPressed: (event) => root.step(event, true)
         }
     }
 }

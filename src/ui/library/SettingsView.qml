@@ -40,6 +40,19 @@ Item {
 
     SettingsViewModel { id: settings }
 
+    // Takes Down from an audio-quality chip to the switch of the row under the chips; leaves
+    // every other key to the chip.
+    Item {
+        id: qualityDown
+        Keys.onDownPressed: (event) => {
+            if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+                event.accepted = false
+                return
+            }
+            wifiOnlyRow.toggle.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: SorvanePalette.background
@@ -167,12 +180,17 @@ Item {
                                     label: modelData
                                     isSelected: settings.audioQuality === modelData
                                     action: function() { settings.audioQuality = modelData }
+                                    // Down goes on to the next row's switch first: none lies
+                                    // straight under the chips, and the chips' own Down would go
+                                    // past every switch to the first row that does.
+                                    Keys.forwardTo: [qualityDown]
                                 }
                             }
                         }
                     }
                     SettingsDivider {}
                     SettingsToggleRow {
+                        id: wifiOnlyRow
                         title: "Download over Wi-Fi only"
                         checked: settings.wifiOnly
                         onToggled: (on) => settings.wifiOnly = on

@@ -14,13 +14,28 @@ LibrarySheet {
     detents: ["medium", "large"]
     pageColor: SorvanePalette.card
 
+    // While the sheet has the keyboard, the arrows and Page Up and Down scroll its notes, on
+    // Close too, whose own arrows would jump to the links at their foot.
+    function scrollBy(dy) {
+        const end = Math.max(0, page.contentHeight - page.height)
+        page.contentY = Math.max(0, Math.min(end, page.contentY + dy))
+    }
+    readonly property real lineStep: 40
+    Shortcut { sequence: "Down"; enabled: sheet.opened; onActivated: sheet.scrollBy(sheet.lineStep) }
+    Shortcut { sequence: "Up"; enabled: sheet.opened; onActivated: sheet.scrollBy(-sheet.lineStep) }
+    Shortcut { sequence: StandardKey.MoveToNextPage; enabled: sheet.opened; onActivated: sheet.scrollBy(page.height - sheet.lineStep) }
+    Shortcut { sequence: StandardKey.MoveToPreviousPage; enabled: sheet.opened; onActivated: sheet.scrollBy(sheet.lineStep - page.height) }
+
     Flickable {
         id: page
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 20 + 40
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            Accessible.role: Accessible.ScrollBar
+            Accessible.name: "Scroll bar"
+        }
 
         ColumnLayout {
             id: column

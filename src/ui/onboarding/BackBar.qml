@@ -2,17 +2,18 @@ import QtQuick
 import Sorvane.Design
 import Sorvane.Onboarding
 
-// The toolbar of a pushed sign-in screen: the chevron back button at its leading edge.
+// The toolbar of a pushed sign-in screen: the chevron back button at its leading edge, clear
+// of the window's top edge by the room the button's focus ring takes.
 Item {
     id: root
     property var action: null
 
-    implicitHeight: 44
+    implicitHeight: 8 + 44
 
     IconButton {
         objectName: "backButton"
         x: 8
-        anchors.verticalCenter: parent.verticalCenter
+        y: 8
         systemName: "chevron.left"
         size: 44
         iconSize: 18

@@ -50,6 +50,8 @@ Rectangle {
             }
         }
     }
+    // The first page, on show from the start, takes it too.
+    Component.onCompleted: Qt.callLater(function() { root.focusPage(pager.currentItem) })
     Connections {
         target: pager
         function onCurrentIndexChanged() { Qt.callLater(root.focusPage, pager.currentItem) }

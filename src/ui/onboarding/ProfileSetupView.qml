@@ -129,6 +129,8 @@ Rectangle {
                     hasError: form.errorMessage.length > 0
                     text: form.username
                     onTextChanged: form.username = text
+                    // The rule under it, or the answer that takes its place, said with the field.
+                    description: usernameLine.text
                 }
                 // The hint, or in its place the answer to "Continue".
                 FormMessage {

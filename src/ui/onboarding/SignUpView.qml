@@ -52,7 +52,11 @@ Rectangle {
         contentHeight: content.implicitHeight + 12
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+            Accessible.role: Accessible.ScrollBar
+            Accessible.name: "Scroll bar"
+        }
 
         ColumnLayout {
             id: content

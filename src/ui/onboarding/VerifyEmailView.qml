@@ -41,6 +41,8 @@ Rectangle {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: "Verify your email"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             textFormat: Text.PlainText
             font: Typography.title
             color: SorvanePalette.textPrimary
@@ -51,6 +53,8 @@ Rectangle {
             Layout.maximumWidth: 300
             Layout.fillWidth: true
             text: verification.explanationFor(root.appState ? root.appState.pendingVerification : null)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter

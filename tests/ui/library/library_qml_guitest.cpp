@@ -19,6 +19,7 @@
 #include "state/CloudMirror.h"
 
 #include <QQmlContext>
+#include <QKeySequence>
 #include <QSignalSpy>
 
 using namespace sorvane;
@@ -637,6 +638,69 @@ TEST_P(LibraryKeys, KeyboardStaysOnAShownControl)
 INSTANTIATE_TEST_SUITE_P(ChipsAndTiles, LibraryKeys, ::testing::ValuesIn(kLibraryKeyCases),
                          [](const ::testing::TestParamInfo<LibraryKeyCase> &info) { return std::string(info.param.name); });
 
+// An arrow with Ctrl, Alt or Shift on a chip is no move of the keyboard: it stays on the chip,
+// for every chip, whatever list the chip shows.
+class LibraryModifiedArrows : public LibraryScreenTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(LibraryModifiedArrows, LeaveTheKeyboardOnTheChip)
+{
+    AppState &s = start();
+    // Every list with rows to move through.
+    for (int i = 1; i <= 5; ++i) {
+        s.toggleFollow(libraryArtist(i, QStringLiteral("Artist %1").arg(i)));
+        s.toggleSaveAlbum(libraryAlbum(10 + i, QStringLiteral("Album %1").arg(i)));
+        s.addDownload(librarySong(QStringLiteral("d%1").arg(i)));
+        s.createPlaylist(QStringLiteral("List %1").arg(i));
+    }
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    QQuickItem *chip = qml.named(GetParam());
+    ASSERT_TRUE(chip);
+    chip->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);   // its list shows under it
+    for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::AltModifier, Qt::ShiftModifier}) {
+        for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+            const std::string what = QKeySequence(int(modifier) | int(key)).toString().toStdString();
+            chip->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(qml.window.get(), key, modifier);
+            QCoreApplication::processEvents();
+            QQuickItem *now = qml.window->activeFocusItem();
+            EXPECT_EQ(now, chip) << what << " left the keyboard on "
+                                 << (now ? now->metaObject()->className() : "nothing") << " "
+                                 << (now ? now->objectName().toStdString() : std::string());
+            EXPECT_TRUE(focusRingOf(chip)->isVisible()) << what;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, LibraryModifiedArrows,
+                         ::testing::Values("chip-Playlists", "chip-Artists", "chip-Albums", "chip-Downloaded"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param).substr(5); });
+
+// Each entry of the sort menu, reached by the keyboard, shows a ring that stands out 3:1 from
+// the menu in every theme, as the song menu's entries do.
+TEST_F(LibraryScreenTest, SortMenuEntriesShowTheirRings)
+{
+    start();
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(show(qml));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    LibraryViewModel *vm = viewModel(qml);
+    QQuickItem *entry = openSortMenuOn(qml, vm->sort());
+    ASSERT_TRUE(entry);
+    QQuickItem *ring = focusRingOf(entry);
+    ASSERT_TRUE(ring) << "the entry draws no ring";
+    EXPECT_TRUE(waitUntil([&] { return ring->isVisible(); }));
+    expectRingShowsInEveryTheme(ring, "library-sort-entry-focus");
+    QTest::keyClick(qml.window.get(), Qt::Key_Down);
+    QQuickItem *next = qml.window->activeFocusItem();
+    ASSERT_TRUE(next && next != entry);
+    EXPECT_FALSE(ring->isVisible());
+    ASSERT_TRUE(focusRingOf(next));
+    EXPECT_TRUE(focusRingOf(next)->isVisible());
+}
+
 // A playlist tile reached by an arrow shows its ring whole, in every theme.
 TEST_F(LibraryScreenTest, ATileReachedByAnArrowShowsItsRing)
 {
@@ -726,11 +790,12 @@ TEST_F(LibraryScreenTest, SortMenuShowsTheCurrentOrderMarkedInEveryTheme)
         ASSERT_GT(contrast(colours.surface, colours.card), 1.05) << "the highlight would not be told from the menu";
         QImage picture;
         QColor markedGround, firstGround;
-        // Near an entry's leading edge, clear of its words.
+        // Near an entry's leading edge, halfway down: inside the ring of the entry that has the
+        // keyboard, clear of its words.
         const auto ground = [&](QQuickItem *entry) {
             const qreal dpr = qreal(picture.width()) / qml.window->width();
             const QRectF box = sceneRect(entry);
-            return picture.pixelColor(QPoint(int((box.left() + 6) * dpr), int((box.top() + 6) * dpr)));
+            return picture.pixelColor(QPoint(int((box.left() + 10) * dpr), int(box.center().y() * dpr)));
         };
         const auto drawn = [&] {
             picture = qml.grab();

@@ -11,6 +11,7 @@
 #include "Theme.h"
 
 #include <QAccessible>
+#include <QKeySequence>
 #include <QQmlContext>
 
 #include <functional>
@@ -23,6 +24,13 @@ namespace {
 
 const QString kMismatch = QStringLiteral("Passwords don't match");
 
+// The name a reader hears for the item; none when it is not in the reader's tree.
+QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+    return node ? node->text(QAccessible::Name) : QString();
+}
+
 class SettingsReaderTest : public LibraryFixture {
 protected:
     void TearDown() override
@@ -31,8 +39,8 @@ protected:
         LibraryFixture::TearDown();
     }
 
-    // The settings screen, at rest, in a window that takes keys.
-    QQuickItem *openSettings(LibraryQmlHarness &qml)
+    // The profile screen, at rest, in a window that takes keys: its gear.
+    QQuickItem *openProfile(LibraryQmlHarness &qml)
     {
         startSignedIn();
         qml.engine.rootContext()->setContextProperty("theState", state.get());
@@ -40,7 +48,15 @@ protected:
         if (!qml.load(kProfileTabQml) || !activateWindow(qml.window.get()))
             return nullptr;
         QQuickItem *gear = nullptr;
-        if (!waitUntil([&] { return (gear = qml.named("settingsButton")) && !inStackTransition(gear); }))
+        waitUntil([&] { return (gear = qml.named("settingsButton")) && !inStackTransition(gear); });
+        return gear;
+    }
+
+    // The settings screen, at rest, in a window that takes keys.
+    QQuickItem *openSettings(LibraryQmlHarness &qml)
+    {
+        QQuickItem *gear = openProfile(qml);
+        if (!gear)
             return nullptr;
         qml.click(gear);
         QQuickItem *settings = nullptr;
@@ -381,4 +397,165 @@ TEST_F(SettingsReaderTest, ThePasswordMismatchIsDrawnInWordsInEveryTheme)
                                                   .arg(name, qEnvironmentVariable("QT_SCALE_FACTOR", "1"))));
         EXPECT_EQ(message->property("text").toString(), kMismatch);
     }
+}
+
+// The gear at the top of the profile screen shows its whole ring inside the window, in every
+// theme.
+TEST_F(SettingsReaderTest, ProfileGearShowsItsWholeRingInsideTheWindow)
+{
+    LibraryQmlHarness qml;
+    QQuickItem *gear = openProfile(qml);
+    ASSERT_TRUE(gear);
+    gear->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(qml.window->activeFocusItem(), gear);
+    QQuickItem *ring = focusRingOf(gear);
+    ASSERT_TRUE(ring && ring->isVisible());
+    const QRectF window(0, 0, qml.window->width(), qml.window->height());
+    EXPECT_TRUE(window.contains(sceneRect(ring))) << "the ring reaches past the window's edge";
+    expectRingShowsInEveryTheme(ring, "profile-gear-focus");
+}
+
+namespace {
+
+// Up and Down on the settings screen walk its rows in order: the quality chips, each switch,
+// then the About rows.
+struct SettingsArrow {
+    const char *name;
+    const char *start;
+    Qt::Key key;
+    const char *lands;
+};
+
+void PrintTo(const SettingsArrow &c, std::ostream *os) { *os << c.name; }
+
+const SettingsArrow kSettingsArrows[] = {
+    {"LowDown", "quality-Low", Qt::Key_Down, "switch-Download over Wi-Fi only"},
+    {"HighDown", "quality-High", Qt::Key_Down, "switch-Download over Wi-Fi only"},
+    {"WifiDown", "switch-Download over Wi-Fi only", Qt::Key_Down, "switch-Gapless playback"},
+    {"GaplessDown", "switch-Gapless playback", Qt::Key_Down, "switch-New releases"},
+    {"ReleasesDown", "switch-New releases", Qt::Key_Down, "switch-Playlist updates"},
+    {"PlaylistsDown", "switch-Playlist updates", Qt::Key_Down, "switch-Friend activity"},
+    {"FriendsDown", "switch-Friend activity", Qt::Key_Down, "versionRow"},
+    {"VersionUp", "versionRow", Qt::Key_Up, "switch-Friend activity"},
+    {"ReleasesUp", "switch-New releases", Qt::Key_Up, "switch-Gapless playback"},
+    {"WifiUp", "switch-Download over Wi-Fi only", Qt::Key_Up, "quality-High"},
+};
+
+class SettingsArrows : public SettingsReaderTest, public ::testing::WithParamInterface<SettingsArrow> {};
+
+} // namespace
+
+TEST_P(SettingsArrows, WalkTheRowsInOrder)
+{
+    const SettingsArrow &c = GetParam();
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(openSettings(qml));
+    QQuickItem *start = qml.named(c.start);
+    ASSERT_TRUE(start);
+    qml.reveal(start);
+    start->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), c.key);
+    QQuickItem *lands = qml.named(c.lands);
+    ASSERT_TRUE(lands);
+    const auto focused = [&] { return qml.window->activeFocusItem(); };
+    EXPECT_TRUE(waitUntil([&] { return focused() == lands && showsInWindow(lands); }))
+        << "the keyboard is on " << (focused() ? focused()->objectName().toStdString() : "nothing");
+    QQuickItem *ring = focusRingOf(lands);
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsArrows, ::testing::ValuesIn(kSettingsArrows),
+                         [](const ::testing::TestParamInfo<SettingsArrow> &info) { return std::string(info.param.name); });
+
+// While the version sheet has the keyboard (on Close, as it opens), the arrows and Page Up and
+// Down scroll it, and the keyboard stays where it is.
+TEST_F(SettingsReaderTest, TheVersionSheetScrollsByKeys)
+{
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(openSettings(qml));
+    QObject *sheet = openSheet(qml, "versionRow", "versionTitle");
+    ASSERT_TRUE(sheet);
+    QQuickItem *page = qml.named("versionTitle");
+    while (page && !page->inherits("QQuickFlickable"))
+        page = page->parentItem();
+    ASSERT_TRUE(page);
+    QQuickItem *holder = qml.window->activeFocusItem();
+    ASSERT_TRUE(holder && dialogOf(holder) == dialogOf(page)) << "the sheet opened with the keyboard on it";
+    const auto y = [&] { return page->property("contentY").toReal(); };
+    ASSERT_GT(page->property("contentHeight").toReal(), page->height() * 1.5) << "nothing to scroll";
+
+    const struct {
+        Qt::Key key;
+        int way;          // +1 down the page, -1 up
+        qreal atLeast;    // how far, in parts of the sheet's height
+    } steps[] = {
+        {Qt::Key_Down, +1, 0.05},
+        {Qt::Key_PageDown, +1, 0.5},
+        {Qt::Key_Up, -1, 0.05},
+        {Qt::Key_PageUp, -1, 0.5},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        const qreal before = y();
+        QTest::keyClick(qml.window.get(), step.key);
+        EXPECT_TRUE(waitUntil([&] { return (y() - before) * step.way >= step.atLeast * page->height(); }, 3000))
+            << "from " << before << " to " << y();
+        EXPECT_EQ(qml.window->activeFocusItem(), holder) << "the keyboard moved";
+    }
+}
+
+// Every scroll bar on the profile screen and its sheets is named, as the app's others are.
+TEST_F(SettingsReaderTest, ScrollBarsAreNamed)
+{
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(openProfile(qml));
+    const auto barsUnder = [&](QQuickItem *under) {
+        return qml.items([&](QQuickItem *item) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+            return under->isAncestorOf(item)
+                   && (item->inherits("QQuickScrollBar") || (node && node->role() == QAccessible::ScrollBar));
+        });
+    };
+    const auto expectNamed = [&](QQuickItem *under, const char *what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(under);
+        const QList<QQuickItem *> bars = barsUnder(under);
+        EXPECT_FALSE(bars.isEmpty()) << "no scroll bar";
+        for (QQuickItem *bar : bars)
+            EXPECT_EQ(accessibleName(bar), "Scroll bar");
+    };
+    expectNamed(qml.named("profileView"), "Profile");
+    QObject *edit = openSheet(qml, "editProfileButton", "nameField");
+    ASSERT_TRUE(edit);
+    expectNamed(panelOf(edit), "Edit profile");
+    QTest::keyClick(qml.window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !qml.named("nameField"); }));
+    qml.click(qml.named("settingsButton"));
+    ASSERT_TRUE(waitUntil([&] { QQuickItem *s = qml.named("settingsView"); return s && !inStackTransition(s); }));
+    QObject *version = openSheet(qml, "versionRow", "versionTitle");
+    ASSERT_TRUE(version);
+    expectNamed(panelOf(version), "Version");
+}
+
+// Edit profile's username field is described by what is said under it, so a reader hears why
+// it was refused.
+TEST_F(SettingsReaderTest, TheUsernameIsDescribedByWhatIsSaidUnderIt)
+{
+    LibraryQmlHarness qml;
+    ASSERT_TRUE(openProfile(qml));
+    ASSERT_TRUE(openSheet(qml, "editProfileButton", "nameField"));
+    QQuickItem *field = qml.named("usernameField");
+    ASSERT_TRUE(field);
+    auto *input = field->property("input").value<QQuickItem *>();
+    field->setProperty("text", "No Spaces Allowed");
+    QQuickItem *save = qml.named("saveButton");
+    save->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    QQuickItem *error = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (error = qml.named("editError")) && !error->property("text").toString().isEmpty(); }));
+    EXPECT_TRUE(field->property("hasError").toBool());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(input)->text(QAccessible::Description), error->property("text").toString());
 }

@@ -32,6 +32,14 @@ QString uniquePath(const QString &name)
 
 using Node = HeardNode;
 
+// The name a reader hears for the item; none when it is not in the reader's tree.
+QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+    return node ? node->text(QAccessible::Name) : QString();
+}
+
+
 struct ReaderCase {
     const char *what;
     const char *type;   // the Sorvane.Onboarding screen shown
@@ -69,6 +77,7 @@ protected:
         freshSettings();
         ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
         account.setUser({{"name", "Tulip Green"}, {"email", "tulip@example.com"}});
+        account.setPendingVerification(QVariantMap{{"email", "tulip@example.com"}});
     }
     AppState state{uniquePath("accounts.sqlite")};
     FakeAccountState account;
@@ -118,11 +127,15 @@ QList<Node> featureNodes()
     return out;
 }
 
+const QString kUsernameRule = QStringLiteral("3\u201324 characters: lowercase letters, numbers, dots, underscores.");
+
 const ReaderCase kReaderCases[] = {
     {"Welcome", "OnboardingFlow", nullptr, "welcomePage",
-     {{QAccessible::Heading, "Sorvane", {}}, {QAccessible::StaticText, "Music, taken personally.", {}}}, {}},
+     {{QAccessible::Heading, "Sorvane", {}}, {QAccessible::StaticText, "Music, taken personally.", {}},
+      {QAccessible::StaticText, "Page 1 of 4", {}}},
+     {}},
     {"Values", "OnboardingFlow", [](OnboardingHarness &qml) { toPage(qml, 1, "valuePropPage"); }, "valuePropPage",
-     featureNodes(), {}},
+     featureNodes() << Node{QAccessible::StaticText, "Page 2 of 4", {}}, {{QAccessible::StaticText, "Page 1 of 4", {}}}},
     {"Genres", "OnboardingFlow", [](OnboardingHarness &qml) { toPage(qml, 2, "genrePickerPage"); }, "genrePickerPage",
      {{QAccessible::Heading, "What do you listen to?", {}},
       {QAccessible::StaticText, "Pick your favorite genres to tune your feed.", {}}},
@@ -155,7 +168,13 @@ const ReaderCase kReaderCases[] = {
       {QAccessible::StaticText, "How you'll appear on Sorvane.", {}},
       {QAccessible::StaticText, "Tulip Green", {}},
       {QAccessible::StaticText, "tulip@example.com", {}},
+      {QAccessible::EditableText, "Username", kUsernameRule},
       {QAccessible::EditableText, "Bio", {}}},
+     {}},
+    {"VerifyEmail", "VerifyEmailView", nullptr, nullptr,
+     {{QAccessible::Heading, "Verify your email", {}},
+      {QAccessible::StaticText, "We sent a confirmation link to tulip@example.com. Tap it, then come back to continue.", {}},
+      {QAccessible::Button, "Resend email", {}}},
      {}},
 };
 
@@ -348,5 +367,66 @@ INSTANTIATE_TEST_SUITE_P(, RingRoom, ::testing::ValuesIn(kRingCases),
                          [](const ::testing::TestParamInfo<RingCase> &info) {
                              return QString::fromLatin1(info.param.what).replace('-', '_').toStdString();
                          });
+
+// The keyboard on a first-run screen as it opens: the first page, like every later one, puts
+// it on its first control, so a reader says where it is and Tab goes on from there.
+TEST(FirstRun, OpensWithTheKeyboardOnTheFirstPagesFirstControl)
+{
+    freshSettings();
+    AppState state(uniquePath("accounts.sqlite"));
+    OnboardingHarness qml;
+    ASSERT_TRUE(qml.show("OnboardingFlow", &state));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    QQuickItem *first = qml.find("getStartedButton");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(waitUntil([&] { return qml.window->activeFocusItem() == first; }))
+        << "the keyboard is on " << (qml.window->activeFocusItem() ? qml.window->activeFocusItem()->metaObject()->className() : "nothing");
+}
+
+// Back at the top of a pushed sign-in screen shows its whole ring inside the window, standing
+// out in every theme.
+class BackRing : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(BackRing, IsWholeInsideTheWindow)
+{
+    freshSettings();
+    ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+    FakeAccountState account;
+    OnboardingHarness qml;
+    ASSERT_TRUE(qml.show(GetParam(), &account));
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    QQuickItem *back = qml.find("backButton");
+    ASSERT_TRUE(back);
+    // Tab on and Shift+Tab back: a key run, so the ring shows.
+    back->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(qml.window->activeFocusItem(), back);
+    QQuickItem *ring = focusRingOf(back);
+    ASSERT_TRUE(ring && ring->isVisible());
+    const QRectF window(0, 0, qml.window->width(), qml.window->height());
+    EXPECT_TRUE(window.contains(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()))))
+        << "the ring reaches past the window's edge";
+    expectRingShowsInEveryTheme(ring, QStringLiteral("back-focus-%1").arg(QLatin1String(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(, BackRing, ::testing::Values("SignUpView", "LoginView"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+// Every scroll bar a reader finds on a scrolling form is named, as the app's others are.
+TEST(ScrollBars, AreNamed)
+{
+    freshSettings();
+    FakeAccountState account;
+    OnboardingHarness qml(390, 520);
+    ASSERT_TRUE(qml.show("SignUpView", &account));
+    const QList<QQuickItem *> bars = qml.items([](QQuickItem *item) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+        return item->inherits("QQuickScrollBar") || (node && node->role() == QAccessible::ScrollBar);
+    });
+    ASSERT_FALSE(bars.isEmpty());
+    for (QQuickItem *bar : bars)
+        EXPECT_EQ(accessibleName(bar), "Scroll bar");
+}
 
 } // namespace

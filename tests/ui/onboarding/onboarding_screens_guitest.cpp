@@ -122,20 +122,23 @@ TEST_F(Screens, OnboardingWalkedByItsButtonsStoresThePickedGenres)
     EXPECT_EQ(center->authorizationStatus(), AuthorizationStatus::NotDetermined);
 }
 
-// The very first key of a run already counts as keyboard use: the first Tab lands on "Skip"
-// and its ring shows at once, whole and standing out from the page, in every theme.
+// The very first key of a run already counts as keyboard use: the run starts on "Get
+// started", the first Tab lands on "I already have an account" and its ring shows at once,
+// whole and standing out from the page, in every theme.
 TEST_F(Screens, TheFirstTabOfARunShowsItsRing)
 {
     AppState state(uniquePath("accounts.sqlite"));
     ASSERT_TRUE(qml.show("OnboardingFlow", &state));
     ASSERT_TRUE(test::activateWindow(qml.window.get()));
+    QQuickItem *start = qml.find("getStartedButton");
+    ASSERT_TRUE(waitUntil([&] { return start->hasActiveFocus(); }));
     QTest::keyClick(qml.window.get(), Qt::Key_Tab);
-    QQuickItem *skip = qml.find("skipButton");
-    ASSERT_TRUE(skip && skip->hasActiveFocus());
-    QQuickItem *ring = test::focusRingOf(skip);
+    QQuickItem *next = qml.find("haveAccountButton");
+    ASSERT_TRUE(next && next->hasActiveFocus());
+    QQuickItem *ring = test::focusRingOf(next);
     ASSERT_TRUE(ring);
     EXPECT_TRUE(ring->isVisible());
-    test::expectRingShowsInEveryTheme(ring, "landing-skip-focus");
+    test::expectRingShowsInEveryTheme(ring, "welcome-first-tab-focus");
 }
 
 TEST_F(Screens, SwipesMoveThePagesAndKeepTheSelectionUntilSkip)
