@@ -50,12 +50,19 @@ Item {
         }
 
         PressableStyle {
+            objectName: "doneButton"
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             pressedScale: 1
             implicitWidth: doneText.implicitWidth
             implicitHeight: 44
+            // The ring hugs the word inside the bar's height (the sheet's top edge would cut one
+            // round the whole bar), its round ends clear of the letters.
+            focusRing.anchors.topMargin: 6
+            focusRing.anchors.bottomMargin: 6
+            focusRing.anchors.leftMargin: -12
+            focusRing.anchors.rightMargin: -12
             action: function() { root.closeRequested() }
 
             Text {

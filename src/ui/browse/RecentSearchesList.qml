@@ -17,6 +17,14 @@ ListView {
     // Tab pressed on the last control of the list.
     signal leftForward()
 
+    // The keyboard to the term now at `index` (the rows are made anew when the list changes).
+    function focusTerm(index) {
+        forceLayout()
+        const row = itemAtIndex(Math.min(index, count - 1))
+        if (row)
+            row.term.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     model: appState ? appState.recentSearches : []
     boundsBehavior: Flickable.DragOverBounds
     ScrollHandle { flickable: list }
@@ -39,6 +47,9 @@ ListView {
             implicitHeight: clearText.implicitHeight
             baselineOffset: clearText.baselineOffset
             pressedScale: 1
+            // Round ends clear of the first and last letters.
+            focusRing.anchors.leftMargin: -12
+            focusRing.anchors.rightMargin: -12
             action: function() { list.search.clearRecentSearches() }
             Text {
                 id: clearText
@@ -56,17 +67,21 @@ ListView {
         id: row
         required property var modelData
         required property int index
+        readonly property alias term: termButton
         x: 20
         width: list.width - 40
         height: Math.max(termText.implicitHeight, 32) + 16
 
         PressableStyle {
+            id: termButton
             objectName: "recent-" + row.modelData
             anchors.left: parent.left
             anchors.right: removeButton.left
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             pressedScale: 1
+            // The round end clear of the term's first letters, inside the list's margin.
+            focusRing.anchors.leftMargin: -12
             action: function() { list.search.useRecentSearch(row.modelData) }
             Text {
                 id: termText
@@ -89,7 +104,17 @@ ListView {
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 32
             implicitHeight: 32
-            action: function() { list.search.removeRecentSearch(row.modelData) }
+            // Removed from the keyboard while others remain, the keyboard goes to the next term
+            // (the previous one at the end); the last one gone, the field takes it.
+            // The row is gone once the term is: what it needs after is read before.
+            action: function() {
+                const view = list
+                const hadKeyboard = removeButton.activeFocus
+                const index = row.index
+                view.search.removeRecentSearch(row.modelData)
+                if (hadKeyboard && view.count > 0)
+                    Qt.callLater(view.focusTerm, index)
+            }
             Keys.onTabPressed: (event) => {
                 if (row.index === list.count - 1)
                     list.leftForward()

@@ -17,7 +17,11 @@ Text {
     Accessible.focusable: true
     Accessible.onPressAction: if (typeof action === "function") action()
 
-    FocusRing {}
+    // Round ends clear of the first and last letters.
+    FocusRing {
+        anchors.leftMargin: -12
+        anchors.rightMargin: -12
+    }
 
     MouseArea {
         anchors.fill: parent

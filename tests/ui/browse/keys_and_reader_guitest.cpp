@@ -38,6 +38,11 @@ const KeyCase kKeyCases[] = {
     {"TabAfterARecentSearchStaysInTheScreen", kSearchTab, {"harbour"}, "recent-harbour", {Qt::Key_Return, Qt::Key_Tab}, "chip-All"},
     {"ClearAllEmptiesTheList", kSearchTab, {"harbour"}, "clearRecents", {Qt::Key_Return}, "field"},
     {"LastRecentRemoved", kSearchTab, {"harbour"}, "removeRecent-harbour", {Qt::Key_Return}, "field"},
+    // A recent search removed while others remain: the next term, or the previous at the end.
+    {"RecentRemovedGoesToTheNext", kSearchTab, {"harbour", "jazz", "soul"}, "removeRecent-harbour", {Qt::Key_Return},
+     "recent-jazz"},
+    {"RecentRemovedAtTheEndGoesToThePrevious", kSearchTab, {"harbour", "jazz"}, "removeRecent-jazz", {Qt::Key_Return},
+     "recent-harbour"},
     // Past the last recent search, Tab goes on to the genres.
     {"TabPastTheRecentsReachesTheGenres", kSearchTab, {"harbour"}, "removeRecent-harbour", {Qt::Key_Tab}, "genreTile-Jazz"},
     {"TabBetweenRecentsStaysInTheList", kSearchTab, {"harbour", "jazz"}, "removeRecent-harbour", {Qt::Key_Tab}, "recent-jazz"},
@@ -136,6 +141,60 @@ TEST(BrowseKeysPicture, AStationReachedByArrowsShowsItsRing)
     QQuickItem *classical = h.named("station-Classical");
     ASSERT_EQ(h.window->activeFocusItem(), classical);
     expectRingShowsInEveryTheme(focusRingOf(classical), "radio-station-arrows");
+}
+
+// Controls that are words give their ring room: its round ends stand clear of the first and
+// last letters (at the letters' top and bottom too), and it lies whole in the window.
+TEST(BrowseKeysPicture, WordsKeepClearOfTheirRing)
+{
+    const struct {
+        const char *name;
+        QByteArray screen;
+        const char *control;
+        const char *text;   // the words' item, under the control; empty: the control itself
+    } cases[] = {
+        {"Clear all", kSearchTab, "clearRecents", ""},
+        {"a recent search", kSearchTab, "recent-harbour", ""},
+        {"Done", "import QtQuick\nimport Sorvane.Browse\nAddSongsSheet { width: 390; height: 700 }", "doneButton", ""},
+        {"a text link", "import QtQuick\nimport Sorvane.Library\nItem { TextLink { objectName: \"link\"; x: 40; y: 40; "
+                        "text: \"Terms of Service\" } }", "link", "link"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowseFixture f;
+        f.state->addRecentSearch("harbour");
+        BrowseQmlHarness h(f);
+        ASSERT_TRUE(h.load(c.screen));
+        ASSERT_TRUE(activateWindow(h.window.get()));
+        if (QQuickItem *search = h.find<QQuickItem>("searchView"))
+            h.click(search->property("field").value<QQuickItem *>()->property("input").value<QQuickItem *>());
+        QQuickItem *control = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (control = h.named(c.control)) != nullptr; }));
+        // The words: the control itself, or the text inside it.
+        QQuickItem *words = control;
+        if (!control->property("contentWidth").isValid())
+            for (QQuickItem *child : control->findChildren<QQuickItem *>())
+                if (child->property("contentWidth").isValid() && !child->property("text").toString().isEmpty())
+                    words = child;
+        QTest::keyClick(h.window.get(), Qt::Key_Shift);   // the keyboard in use: rings show
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem *ring = focusRingOf(control);
+        ASSERT_TRUE(ring && waitUntil([&] { return ring->isVisible(); }));
+
+        const QRectF r = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        EXPECT_TRUE(QRectF(QPointF(0, 0), h.window->size()).contains(r)) << "the ring is cut by the window's edge";
+        const qreal stroke = ring->property("border").value<QObject *>()->property("width").toReal();
+        const qreal radius = std::min(ring->property("radius").toReal(), r.height() / 2) - stroke;
+        const QRectF t = words->mapRectToScene(
+            QRectF(0, (words->height() - words->property("contentHeight").toReal()) / 2,
+                   words->property("contentWidth").toReal(), words->property("contentHeight").toReal()));
+        // The inner edge of the ring's round end at the height of the words' top and bottom.
+        const qreal dy = std::max(std::abs(t.top() - r.center().y()), std::abs(t.bottom() - r.center().y()));
+        const qreal bulge = dy < radius ? radius - std::sqrt(radius * radius - dy * dy) : radius;
+        EXPECT_GE(t.left() - (r.left() + stroke + bulge), 4) << "the ring's left end crowds the first letter";
+        EXPECT_GE((r.right() - stroke - bulge) - t.right(), 4) << "the ring's right end crowds the last letter";
+        EXPECT_TRUE(r.top() + stroke <= t.top() && t.bottom() <= r.bottom() - stroke) << "the ring crosses the words";
+    }
 }
 
 namespace {
