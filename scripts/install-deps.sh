@@ -5,7 +5,7 @@ PKGS=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libq
   qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtquick-shapes
-  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qt5compat-graphicaleffects qt6-webengine-dev
+  qml6-module-qt-labs-folderlistmodel qml6-module-qt5compat-graphicaleffects qt6-webengine-dev
   qml6-module-qtwebengine qt6-webchannel-dev qml6-module-qtwebchannel libgtest-dev googletest
   libbenchmark-dev ccache xvfb xauth dbus dbus-x11 playerctl libgl1-mesa-dri fonts-inter
   fonts-material-design-icons-iconfont fonts-quicksand imagemagick

@@ -88,7 +88,7 @@ TEST(QmlImports, EveryOutsideModuleAndTypeTheScreensUseLoads)
     QSet<QString> modules;
     QMap<QString, Usage> usages;
     scan(modules, usages);
-    ASSERT_TRUE(modules.contains("QtQuick.Dialogs")) << "the scan found the app's documents";
+    ASSERT_TRUE(modules.contains("Qt.labs.folderlistmodel")) << "the scan found the app's documents";
 
     for (const QString &module : modules) {
         QmlHarness qml;
@@ -138,5 +138,5 @@ TEST(QmlImports, EveryOutsideModuleAndTypeTheScreensUseLoads)
         made.append(use.type);
         delete object;
     }
-    EXPECT_TRUE(made.contains("FileDialog")) << made.join(", ").toStdString();
+    EXPECT_TRUE(made.contains("FolderListModel")) << made.join(", ").toStdString();
 }

@@ -41,15 +41,16 @@ LibrarySheet {
     // The fields take the profile's values each time the content comes on screen.
     onAboutToShow: editor.prefill()
 
-    // The desktop's own chooser comes first; this dialog stands in where there is none, made
-    // the first time it is needed.
+    // The desktop's own chooser comes first; our own chooser, a sheet over this one, stands in
+    // where there is none, made the first time it is needed (inside this sheet's content, where
+    // it finds the window to open in).
     property QtObject fallbackPicker: null
     Connections {
         target: editor
         function onFallbackChooserNeeded() {
             if (!sheet.fallbackPicker) {
                 const made = Qt.createComponent("FallbackPhotoPicker.qml")
-                sheet.fallbackPicker = made.status === Component.Ready ? made.createObject(sheet) : null
+                sheet.fallbackPicker = made.status === Component.Ready ? made.createObject(sheet.contentItem) : null
                 if (!sheet.fallbackPicker) {
                     console.warn("[EditProfile] no photo chooser:", made.errorString())
                     return
@@ -58,6 +59,10 @@ LibrarySheet {
                 sheet.fallbackPicker.accepted.connect(function() {
                     editor.pickPhoto(sheet.fallbackPicker.selectedFile)
                 })
+                // Qt 6.4 lets no wheel event through to a popup over another modal one: while
+                // the chooser (modal itself) covers this sheet, this one is not.
+                sheet.fallbackPicker.aboutToShow.connect(function() { sheet.modal = false })
+                sheet.fallbackPicker.closed.connect(function() { if (sheet) sheet.modal = true })
             }
             sheet.fallbackPicker.open()
         }
@@ -132,7 +137,10 @@ LibrarySheet {
         boundsBehavior: Flickable.StopAtBounds
         // Scrolled, the form passes under the bar, never over it.
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            Accessible.role: Accessible.ScrollBar
+            Accessible.name: "Scroll bar"
+        }
 
         ColumnLayout {
             id: form
@@ -195,6 +203,8 @@ LibrarySheet {
                     onTextChanged: editor.username = text
                     // Not for a profile that has not loaded: the username is not what is wrong.
                     hasError: editor.hasError && !(sheet.appState && sheet.appState.isProfileUnread)
+                    // What is said under it when it is refused (the rule it broke, a name taken).
+                    description: hasError ? editError.text : ""
                     autocapitalization: Qt.ImhNoAutoUppercase
                 }
                 FormMessage {

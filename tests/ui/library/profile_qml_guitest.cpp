@@ -100,7 +100,7 @@ protected:
         tap(qml, "photoPicker");
     }
 
-    // The sheet's own dialog (the sheet is a popup: found from an item on it).
+    // The sheet's own chooser (the sheet is a popup: found from an item on it).
     static QObject *fallbackDialog(LibraryQmlHarness &qml)
     {
         for (QObject *o = qml.named("nameField"); o; o = o->parent())
@@ -519,12 +519,12 @@ TEST_F(PhotoPickerTest, DesktopChooserAsksForImagesAndItsAnswerIsUsed)
     EXPECT_EQ(asked.filters.first().rules.first().kind, 1u);
     EXPECT_EQ(asked.filters.first().rules.first().pattern, "image/*");
 
-    // Cancelled: nothing happens, and the built-in dialog does not open instead.
+    // Cancelled: nothing happens, and the built-in chooser does not open instead.
     portal.respond(1);
     qml.settle(200);
     EXPECT_FALSE(qml.named("editError"));
     EXPECT_FALSE(qml.named("uploadSpinner"));
-    EXPECT_FALSE(fallbackDialog(qml)) << "the stand-in dialog is made only where the desktop has no chooser";
+    EXPECT_FALSE(fallbackDialog(qml)) << "the built-in chooser is made only where the desktop has none";
 
     // Chosen: the file goes to the upload (this one is not a picture).
     QFile junk(tempRoot() + "/not-a-photo.png");
@@ -539,29 +539,26 @@ TEST_F(PhotoPickerTest, DesktopChooserAsksForImagesAndItsAnswerIsUsed)
     EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
 }
 
-TEST_F(PhotoPickerTest, WithoutADesktopChooserTheBuiltInDialogOpensAndCancels)
+// The chooser itself is tried in photo_chooser_guitest.cpp.
+TEST_F(PhotoPickerTest, WithoutADesktopChooserTheBuiltInChooserOpensAndCancels)
 {
     FileChooserPortal::setServiceName("org.sorvane.test.NoPortalHere");
     startSignedIn();
     LibraryQmlHarness qml;
     openSheetAndPick(qml);
     ASSERT_TRUE(fallbackDialog(qml));
-    ASSERT_TRUE(waitUntil([&] { return fallbackDialog(qml)->property("visible").toBool(); }));
-    qml.settle(300);
-    EXPECT_EQ(fallbackDialog(qml)->property("nameFilters").toStringList().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return fallbackDialog(qml)->property("opened").toBool(); }));
     // No Pictures folder in this test's home: it starts at home.
     EXPECT_EQ(fallbackDialog(qml)->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
 
-    const auto cancel = qml.items([](QQuickItem *i) {
-        return i->isVisible() && i->inherits("QQuickAbstractButton") && i->property("text").toString() == "Cancel";
-    });
-    ASSERT_EQ(cancel.size(), 1) << "the dialog's own Cancel button";
-    qml.click(cancel.first());
+    tap(qml, "pickerCancelButton");
     ASSERT_TRUE(waitUntil([&] { return !fallbackDialog(qml)->property("visible").toBool(); }));
     qml.settle(200);
+    EXPECT_TRUE(fallbackDialog(qml)->property("selectedFile").toUrl().isEmpty());
     EXPECT_FALSE(qml.named("editError"));
     EXPECT_FALSE(qml.named("uploadSpinner"));
     EXPECT_TRUE(qml.named("nameField")) << "the sheet stays open";
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.join("\n").toStdString();
 }
 
 // The listener here has no backend session (as after a restart): only a sign-in can read, and
