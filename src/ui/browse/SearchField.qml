@@ -88,16 +88,30 @@ Item {
             }
         }
 
-        // Tested on the raw text: a single blank already shows it.
+        // Tested on the raw text: a single blank already shows it. A Tab stop after the text;
+        // pressed from the keyboard it hands the keyboard back to the emptied field.
         Item {
             id: clearButton
             objectName: "clearButton"
             visible: input.text.length > 0
             implicitWidth: 20
             implicitHeight: 20
+            activeFocusOnTab: true
+            function press() {
+                const hadKeyboard = activeFocus
+                root.clearText()
+                if (hadKeyboard)
+                    input.forceActiveFocus(Qt.OtherFocusReason)
+            }
+            Keys.onSpacePressed: press()
+            Keys.onReturnPressed: press()
+            Keys.onEnterPressed: press()
             Accessible.role: Accessible.Button
             Accessible.name: "Clear"
-            Accessible.onPressAction: root.clearText()
+            Accessible.focusable: true
+            Accessible.onPressAction: press()
+
+            FocusRing {}
 
             Rectangle {
                 anchors.fill: parent

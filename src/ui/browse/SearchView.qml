@@ -21,7 +21,11 @@ Rectangle {
     // does: the keyboard goes to the title while it shows (a heading, as on arriving at a tab:
     // Space still plays, Tab goes on to the field), else to the first control under the field.
     function endEditing() {
-        const next = field.input.nextItemInFocusChain(true)
+        // Past the field's own controls (its clear button).
+        let next = field.input.nextItemInFocusChain(true)
+        const inField = (item) => { for (let p = item; p; p = p.parent) if (p === field) return true; return false }
+        while (next && next !== field.input && inField(next))
+            next = next.nextItemInFocusChain(true)
         if (title.visible)
             title.forceActiveFocus(Qt.OtherFocusReason)
         else if (next && next !== field.input && next.visible && within(next))

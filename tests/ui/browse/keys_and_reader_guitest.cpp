@@ -33,9 +33,13 @@ void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
 const KeyCase kKeyCases[] = {
     // The control under the keyboard goes: the keyboard goes to the field, and on from there.
     {"GenreTileSearches", kSearchTab, {}, "genreTile-Jazz", {Qt::Key_Return}, "field"},
-    {"TabAfterAGenreStaysInTheScreen", kSearchTab, {}, "genreTile-Jazz", {Qt::Key_Return, Qt::Key_Tab}, "chip-All"},
+    // Tab from the field with text in it: its clear button, then the results.
+    {"TabAfterAGenreReachesTheClearButton", kSearchTab, {}, "genreTile-Jazz", {Qt::Key_Return, Qt::Key_Tab}, "clearButton"},
+    {"TabAfterAGenreStaysInTheScreen", kSearchTab, {}, "genreTile-Jazz", {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Tab},
+     "chip-All"},
     {"RecentSearchRunsAgain", kSearchTab, {"harbour"}, "recent-harbour", {Qt::Key_Return}, "field"},
-    {"TabAfterARecentSearchStaysInTheScreen", kSearchTab, {"harbour"}, "recent-harbour", {Qt::Key_Return, Qt::Key_Tab}, "chip-All"},
+    {"TabAfterARecentSearchStaysInTheScreen", kSearchTab, {"harbour"}, "recent-harbour",
+     {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Tab}, "chip-All"},
     {"ClearAllEmptiesTheList", kSearchTab, {"harbour"}, "clearRecents", {Qt::Key_Return}, "field"},
     {"LastRecentRemoved", kSearchTab, {"harbour"}, "removeRecent-harbour", {Qt::Key_Return}, "field"},
     // A recent search removed while others remain: the next term, or the previous at the end.

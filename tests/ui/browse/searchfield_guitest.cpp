@@ -5,6 +5,8 @@
 
 #include "QmlHarness.h"
 
+#include <QAccessible>
+
 #include <string>
 
 namespace {
@@ -85,6 +87,18 @@ TEST_F(SearchFieldTest, ClearButtonFollowsTheRawTextAndEmptiesTheOwnersQuery)
     // The owner's query drives the field too.
     root->setProperty("query", "abc");
     EXPECT_EQ(field->property("text").toString(), "abc");
+
+    // By keyboard: Tab from the text reaches the button, a reader can press it, and Return
+    // empties the field and gives it the keyboard back.
+    tap(field);
+    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+    ASSERT_EQ(qml.window->activeFocusItem(), clearButton()) << "the clear button is no Tab stop";
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(clearButton());
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->state().focusable);
+    QTest::keyClick(qml.window.get(), Qt::Key_Return);
+    EXPECT_EQ(root->property("query").toString(), "");
+    EXPECT_TRUE(field->property("isFocused").toBool()) << "the emptied field does not take the keyboard back";
 }
 
 TEST_F(SearchFieldTest, FocusChangesAndSubmitReachTheOwnerOnlyWhenItListens)
