@@ -28,6 +28,12 @@ public:
     // is one (`arrowRegion: true`: the tab bar, the mini player), else the screen's content.
     Q_INVOKABLE static bool sameArrowRegion(QQuickItem *from, QQuickItem *to);
 
+    // Puts the rows of every list and grid shown under `item` in the order they are seen, top
+    // to bottom, then leading to trailing: a list adds a row it makes again (scrolling back)
+    // or moves after all the others, and Tab follows the order of the children, so it would
+    // jump past that row.
+    Q_INVOKABLE static void putViewsInReadingOrder(QQuickItem *item);
+
 signals:
     void activeChanged();
 
@@ -36,9 +42,6 @@ protected:
 
 private:
     void setActive(bool active);
-    // A list or grid adds a row it makes again (scrolling back) after all the others, and Tab
-    // follows the order of the children, so it would jump past that row.
-    static void putViewsInReadingOrder(QQuickItem *item);
     bool m_active = false;
 };
 

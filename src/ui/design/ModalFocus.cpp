@@ -1,5 +1,7 @@
 #include "ModalFocus.h"
 
+#include "KeyboardUse.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQmlContext>
@@ -59,6 +61,8 @@ protected:
         ModalFocus *top = ModalFocus::topmost(window);
         if (!top)
             return false;
+        // This filter, installed when a sheet opens, runs before the one that would do it.
+        KeyboardUse::putViewsInReadingOrder(window->contentItem());
         top->step(!back);
         return true;
     }

@@ -23,18 +23,32 @@ QVariant LyricsModel::data(const QModelIndex &index, int role) const
     case TimeRole: return line.time;
     case Qt::DisplayRole:
     case TextRole: return displayText(line.text);
+    case SpokenRole: return spokenText(line.text);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> LyricsModel::roleNames() const
 {
-    return {{LineIdRole, "lineId"}, {TimeRole, "time"}, {TextRole, "text"}};
+    return {{LineIdRole, "lineId"}, {TimeRole, "time"}, {TextRole, "text"}, {SpokenRole, "spoken"}};
 }
 
 QString LyricsModel::displayText(const QString &lineText)
 {
     return lineText.isEmpty() ? QStringLiteral("\u00B7 \u00B7 \u00B7") : lineText;
+}
+
+QString LyricsModel::spokenText(const QString &lineText)
+{
+    // Notes (U+2669..U+266F), the musical symbols block and the music emoji, between spaces.
+    const auto musical = [](uint c) {
+        return (c >= 0x2669 && c <= 0x266F) || (c >= 0x1D100 && c <= 0x1D1FF) || c == 0x1F3B5 || c == 0x1F3B6
+               || c == 0x1F3BC || c == 0xFE0F || QChar::isSpace(char32_t(c));
+    };
+    for (const uint c : lineText.toUcs4())
+        if (!musical(c))
+            return lineText;
+    return QStringLiteral("Instrumental");
 }
 
 QObject *LyricsModel::playerObject() const

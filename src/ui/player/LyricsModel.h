@@ -30,7 +30,7 @@ class LyricsModel : public QAbstractListModel {
 public:
     enum Phase { Loading, Synced, Plain, Unavailable, Failed };
     Q_ENUM(Phase)
-    enum Role { LineIdRole = Qt::UserRole + 1, TimeRole, TextRole };
+    enum Role { LineIdRole = Qt::UserRole + 1, TimeRole, TextRole, SpokenRole };
 
     explicit LyricsModel(QObject *parent = nullptr);
 
@@ -59,6 +59,9 @@ public:
 
     // What a row shows: the line, or dots for an instrumental gap.
     static QString displayText(const QString &lineText);
+    // What a screen reader says for a row: the line, or "Instrumental" for a gap or a line of
+    // nothing but music symbols, which a reader would spell out by their character names.
+    static QString spokenText(const QString &lineText);
 
 signals:
     void playerChanged();

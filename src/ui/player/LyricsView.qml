@@ -26,6 +26,30 @@ Item {
         onScrollRequested: (row) => list.scrollToCentre(row)
     }
 
+    // A new song drops the lines shown. The keyboard on one of them waits on Close while the
+    // new song's lyrics load, rather than going with its line, and goes back to the lines (the
+    // one being sung, or the first) when they come; with none to show it stays on Close.
+    property bool keyboardWaiting: false
+    Connections {
+        target: lyrics
+        function onModelAboutToBeReset() {
+            if (!list.activeFocus)
+                return
+            closeButton.forceActiveFocus(Qt.TabFocusReason)
+            root.keyboardWaiting = true
+        }
+        function onPhaseChanged() {
+            if (root.keyboardWaiting && lyrics.phase === LyricsModel.Synced)
+                Qt.callLater(root.keyboardBackToTheLines)
+        }
+    }
+    function keyboardBackToTheLines() {
+        if (!root.keyboardWaiting || !closeButton.activeFocus || lyrics.phase !== LyricsModel.Synced)
+            return
+        root.keyboardWaiting = false
+        list.focusLine(Math.max(0, lyrics.currentIndex))
+    }
+
     Component.onCompleted: lyrics.load()
     // Shown again after a failed look-up: the service may be back.
     onVisibleChanged: if (visible && lyrics.phase === LyricsModel.Failed) lyrics.retry()
@@ -77,7 +101,10 @@ Item {
             }
 
             IconButton {
+                id: closeButton
                 objectName: "closeButton"
+                // Left by the listener while the lyrics load: the keyboard stays where it is.
+                onActiveFocusChanged: if (!activeFocus) root.keyboardWaiting = false
                 systemName: "xmark"
                 size: 44
                 iconSize: 14
@@ -108,6 +135,23 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 header: Item { width: 1; height: 120 }
                 footer: Item { width: 1; height: 120 }
+                // The lines walk the arrows themselves. The view's own moves, and its current
+                // row (which it hands the keyboard whenever it makes it again), would put the
+                // keyboard on a row's bare frame, which nothing reads.
+                keyNavigationEnabled: false
+                currentIndex: -1
+
+                // Puts the keyboard on a line, making it first if it is out of sight.
+                function focusLine(row) {
+                    if (row < 0 || row >= count)
+                        return
+                    forceLayout()
+                    if (!itemAtIndex(row))
+                        positionViewAtIndex(row, ListView.Contain)
+                    const item = itemAtIndex(row)
+                    if (item)
+                        item.button.forceActiveFocus(Qt.TabFocusReason)
+                }
 
                 // Centres a row inside the spring of the lyrics scroll; the row may not exist yet.
                 function scrollToCentre(row) {
@@ -132,35 +176,59 @@ Item {
                     id: line
                     required property int index
                     required property string text
+                    required property string spoken
+                    readonly property alias button: button
+                    readonly property bool sung: index === lyrics.currentIndex
                     width: ListView.view.width
                     implicitHeight: label.implicitHeight
 
                     MouseArea {
+                        id: button
+                        objectName: "lyricLine"
                         anchors.fill: parent
                         onClicked: lyrics.seek(line.index)
-                        // Each line is a button that plays from it; arrows walk the lines.
+                        // Each line is a button that plays from it; plain Up and Down walk the
+                        // lines and stop at the first and the last. With Ctrl, Alt or Shift
+                        // held an arrow is not theirs, and the keyboard stays.
                         activeFocusOnTab: true
                         Keys.onSpacePressed: lyrics.seek(line.index)
                         Keys.onReturnPressed: lyrics.seek(line.index)
-                        Keys.onUpPressed: { const p = nextItemInFocusChain(false); if (p) p.forceActiveFocus(Qt.BacktabFocusReason) }
-                        Keys.onDownPressed: { const n = nextItemInFocusChain(true); if (n) n.forceActiveFocus(Qt.TabFocusReason) }
+                        Keys.onUpPressed: (event) => step(event, -1)
+                        Keys.onDownPressed: (event) => step(event, 1)
+                        function step(event, by) {
+                            if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier | Qt.MetaModifier)) {
+                                event.accepted = false
+                                return
+                            }
+                            list.focusLine(line.index + by)
+                        }
                         Accessible.role: Accessible.Button
-                        Accessible.name: line.text
+                        Accessible.name: line.spoken
                         Accessible.focusable: true
+                        // The line being sung is the one chosen of the list, as its colour shows.
+                        Accessible.selectable: true
+                        Accessible.selected: line.sung
                         Accessible.onPressAction: lyrics.seek(line.index)
 
-                        FocusRing { radius: 10 }
+                        // The line spans the list: the ring's sides go inside it, clear of the
+                        // text (which starts 20 in), or the list's edge would cut them off.
+                        FocusRing {
+                            radius: 10
+                            anchors.leftMargin: 8
+                            anchors.rightMargin: 8
+                        }
 
-                        // Inside its button, whose name it is.
+                        // Inside its button, which says it (an instrumental gap by name).
                         Text {
                             id: label
                             x: 20
                             width: parent.width - 40
                             text: line.text
                             textFormat: Text.PlainText
+                            Accessible.ignored: true
                             wrapMode: Text.Wrap
                             font: Typography.rounded(24, Font.DemiBold)
-                            color: line.index === lyrics.currentIndex ? SorvanePalette.textPrimary : SorvanePalette.textTertiary
+                            color: line.sung ? SorvanePalette.textPrimary : SorvanePalette.textTertiary
                         }
                     }
                 }

@@ -496,6 +496,8 @@ Item {
                 background: Rectangle {
                     color: entry.highlighted ? SorvanePalette.surface : "transparent"
                     radius: 12
+                    // The lighter fill alone barely differs from the menu's own.
+                    FocusRing { target: entry; inside: true; radius: 8 }
                 }
                 contentItem: RowLayout {
                     spacing: 12

@@ -49,6 +49,18 @@ Item {
             next.removeControl.forceActiveFocus(Qt.TabFocusReason)
     }
 
+    // After a move from the keyboard, the keyboard stays on the moved row's handle at its new
+    // place. (Tab walks the rows as they are shown: it puts them in that order first.)
+    function afterMove(movedTo) {
+        list.forceLayout()
+        if (movedTo < 0)
+            return
+        list.positionViewAtIndex(movedTo, ListView.Contain)
+        const moved = list.itemAtIndex(movedTo)
+        if (moved && !moved.dragHandle.activeFocus)
+            moved.dragHandle.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     implicitWidth: 375
     implicitHeight: 760
 
@@ -221,6 +233,11 @@ Item {
                 model: root.player ? root.player.queue : null
                 boundsBehavior: Flickable.StopAtBounds
                 interactive: dragFrom < 0
+                // The rows' controls take the arrows themselves. The view's own moves, and its
+                // current row (which it hands the keyboard whenever that row moves), would put
+                // the keyboard on a row's bare frame, which nothing reads.
+                keyNavigationEnabled: false
+                currentIndex: -1
 
                 // The row being dragged, how far, and where it would land.
                 property int dragFrom: -1
@@ -238,6 +255,22 @@ Item {
 
                     property bool confirming: false
                     readonly property alias removeControl: removeControl
+                    readonly property alias dragHandle: dragHandle
+
+                    // Plain Up and Down on the handle move the row a place; with Ctrl, Alt or
+                    // Shift held the arrow is not the handle's, and nothing moves.
+                    function moveBy(event, by) {
+                        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier | Qt.MetaModifier)) {
+                            event.accepted = false
+                            return
+                        }
+                        const to = row.index + by
+                        if (to < 0 || to >= list.count)
+                            return
+                        if (editor.move([row.index], by < 0 ? to : to + 1, editor.revision))
+                            root.afterMove(to)
+                    }
+
                     // How far the row is swiped left (0 or less).
                     property real swipe: 0
                     Behavior on swipe {
@@ -370,6 +403,10 @@ Item {
                                 Keys.onReturnPressed: row.confirming = !row.confirming
                                 Accessible.role: Accessible.Button
                                 Accessible.name: "Remove " + MusicRules.spokenSong(row.title, row.artist)
+                                // It uncovers and hides the row's Delete: a reader hears which.
+                                Accessible.checkable: true
+                                Accessible.checked: row.confirming
+                                Accessible.description: row.confirming ? "Delete button shown" : ""
                                 Accessible.focusable: true
                                 Accessible.onPressAction: row.confirming = !row.confirming
 
@@ -434,14 +471,15 @@ Item {
 
                             // The drag handle.
                             Item {
+                                id: dragHandle
                                 objectName: "dragHandle"
                                 visible: !row.confirming
                                 implicitWidth: 22
                                 implicitHeight: 44
                                 // From the keyboard the handle moves its row a place up or down.
                                 activeFocusOnTab: true
-                                Keys.onUpPressed: if (row.index > 0) editor.move([row.index], row.index - 1, editor.revision)
-                                Keys.onDownPressed: if (row.index < list.count - 1) editor.move([row.index], row.index + 2, editor.revision)
+                                Keys.onUpPressed: (event) => row.moveBy(event, -1)
+                                Keys.onDownPressed: (event) => row.moveBy(event, 1)
                                 Accessible.role: Accessible.Button
                                 Accessible.name: "Move " + MusicRules.spokenSong(row.title, row.artist)
                                 Accessible.description: "Up and Down arrows move the song"
@@ -480,8 +518,8 @@ Item {
                                                                                         root.rowHeight, list.count)
                                         list.dragFrom = -1
                                         list.dragOffset = 0
-                                        if (from >= 0)
-                                            editor.move([from], destination, startRevision)
+                                        if (from >= 0 && editor.move([from], destination, startRevision))
+                                            root.afterMove(-1)
                                     }
                                     onCanceled: {
                                         list.dragFrom = -1

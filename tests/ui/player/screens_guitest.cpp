@@ -22,6 +22,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QAccessible>
+#include <QKeySequence>
 #include <QQuickWindow>
 #include <QSignalSpy>
 
@@ -155,6 +157,34 @@ protected:
         const QImage image = qml.grab();
         EXPECT_FALSE(image.isNull());
         image.save(QmlHarness::artifactPath(name + ".png"));
+    }
+
+    QQuickItem *focused() const { return qml.window->activeFocusItem(); }
+
+    // The queue row (the delegate with the song) an item sits in.
+    static QQuickItem *rowOf(QQuickItem *item)
+    {
+        for (QQuickItem *up = item; up; up = up->parentItem())
+            if (up->property("songId").isValid())
+                return up;
+        return nullptr;
+    }
+
+    // The focused item and what the reader hears of it: "<objectName> <accessible name>".
+    QString focusedHeard() const
+    {
+        QQuickItem *item = focused();
+        if (!item)
+            return QStringLiteral("<nothing>");
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+        return item->objectName() + ' ' + (node ? node->text(QAccessible::Name) : QStringLiteral("<no node>"));
+    }
+
+    // The reader's node of the focused item says it is focused.
+    bool readerHearsFocused() const
+    {
+        QAccessibleInterface *node = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
+        return node && node->state().focused;
     }
 
     void drag(QPoint from, int dy)
@@ -842,6 +872,288 @@ TEST_F(ScreensTest, TheReaderSaysEveryTextOfThePlayerAndItsSheets)
         EXPECT_EQ(readerList(unheardTexts(screen)), "[]");
         if (c.flag)
             EXPECT_EQ(readerNames(nodes, QAccessible::Dialog).size(), 1) << readerDump(nodes).toStdString();
+    }
+}
+
+// The keyboard on a lyric line when another song starts: the line goes, and the keyboard waits
+// on the sheet's Close while the new lyrics load; then it goes to the new line being sung (the
+// first when none is due yet), or stays on Close when the song has no lyrics. It never drops
+// out of the sheet, and Tab goes on from where it landed.
+TEST_F(ScreensTest, AFocusedLyricLineHandsTheKeyboardOnWhenTheSongChanges)
+{
+    const QByteArray firstLyrics = QJsonDocument(QJsonObject{
+        {"syncedLyrics", "[00:50.00]Lanterns on the water\n[00:56.00]the tide keeps every name\n"
+                         "[01:02.00]we counted all the harbour lights"}}).toJson();
+    const QByteArray nextLyrics = QJsonDocument(QJsonObject{
+        {"syncedLyrics", "[00:10.00]Paper moons above the bay\n[00:20.00]folded out of yesterday\n[00:30.00]one more"}}).toJson();
+    const struct Case {
+        const char *what;
+        double at;            // where the new song is when its lyrics come
+        bool hasLyrics;
+        QString landsOn;      // what the keyboard is on then, as heard
+        QString tabGoesTo;
+    } cases[] = {
+        {"before its first line", 2, true, "lyricLine Paper moons above the bay", "lyricLine folded out of yesterday"},
+        {"in its second line", 21, true, "lyricLine folded out of yesterday", "lyricLine one more"},
+        {"without lyrics", 21, false, "closeButton Close", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.route("GET", "/api/search", FakeHttpServer::json("[]"));
+        playSomething();
+        ASSERT_TRUE(showSheet("showLyrics", "lyricsSheet"));
+        QQuickItem *sheet = find("lyricsSheet")->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(sheet);
+        QList<QQuickItem *> lines;
+        ASSERT_TRUE(waitUntil([&] {
+            lines = findAll("lyricLine", sheet);
+            return lines.size() >= 3 && lines.first()->isVisible();
+        }));
+        lines[2]->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focusedHeard().toStdString(), "lyricLine we counted all the harbour lights");
+
+        FakeResponse answer = c.hasLyrics ? FakeHttpServer::json(nextLyrics) : FakeHttpServer::json("{}", 404);
+        answer.held = true;
+        const FakeResponse first = FakeHttpServer::json(firstLyrics);
+        server.route("GET", "/api/get", [answer, first](const RecordedRequest &request) {
+            return request.query("track_name") == "Paper Moons" ? answer : first;
+        });
+        rig.playLoaded(song("2", "Paper Moons", "The Lanterns"));
+        rig.page->time(c.at, 215);
+        // Loading: on Close, which the reader hears as focused.
+        EXPECT_EQ(sheet->property("model").value<QObject *>()->property("phase").toInt(), 0);
+        EXPECT_EQ(focusedHeard().toStdString(), "closeButton Close");
+        ASSERT_TRUE(focused());
+        EXPECT_TRUE(sheet->isAncestorOf(focused()));
+        EXPECT_TRUE(showsInWindow(focused()));
+        EXPECT_TRUE(readerHearsFocused());
+
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<RecordedRequest> asked = server.requestsTo("/api/get");
+            return !asked.isEmpty() && asked.last().query("track_name") == "Paper Moons";
+        }));
+        server.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return sheet->property("model").value<QObject *>()->property("phase").toInt() != 0; }));
+        EXPECT_TRUE(waitUntil([&] { return focusedHeard() == c.landsOn; })) << focusedHeard().toStdString();
+        EXPECT_TRUE(showsInWindow(focused()));
+        if (!c.tabGoesTo.isEmpty()) {
+            if (c.at > 5)
+                expectRingShowsInEveryTheme(focusRingOf(focused()), "lyrics-song-change-focus");
+            QTest::keyClick(qml.window.get(), Qt::Key_Tab);
+            EXPECT_EQ(focusedHeard().toStdString(), c.tabGoesTo.toStdString());
+        }
+    }
+}
+
+// Up and Down on a row's Move control move its song a place, and the keyboard goes with it: on
+// the same song's Move at its new place, so the arrows go on moving it; at the ends nothing
+// moves. Tab and Shift+Tab then walk the rows as they are shown.
+TEST_F(ScreensTest, MovingAQueueRowFromTheKeyboardKeepsTheKeyboardOnIt)
+{
+    const struct Case {
+        int row;
+        QList<Qt::Key> keys;
+        QStringList order;
+        QString moved;
+    } cases[] = {
+        {0, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, {"3", "4", "5", "2"}, "2"},
+        {1, {Qt::Key_Up}, {"3", "2", "4", "5"}, "3"},
+        {3, {Qt::Key_Up, Qt::Key_Up}, {"2", "5", "3", "4"}, "5"},
+        {0, {Qt::Key_Up}, {"2", "3", "4", "5"}, "2"},
+        {3, {Qt::Key_Down}, {"2", "3", "4", "5"}, "5"},
+    };
+    // Tab (or Shift+Tab) from the focused control until the keyboard leaves the list: each
+    // stop as "<song> <control>".
+    const auto walk = [&](QQuickItem *list, bool forward) {
+        QStringList stops;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(qml.window.get(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            if (!focused() || !list->isAncestorOf(focused()))
+                break;
+            stops << rowOf(focused())->property("songId").toString() + ' ' + focused()->objectName();
+        }
+        return stops;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("row %1, %2 keys").arg(c.row).arg(c.keys.size()).toStdString());
+        playSomething();
+        ASSERT_TRUE(showSheet("showQueue", "queueSheet"));
+        QQuickItem *list = find("queueList");
+        QQuickItem *handle = findAll("dragHandle", list).value(c.row);
+        ASSERT_TRUE(handle);
+        handle->forceActiveFocus(Qt::TabFocusReason);
+        for (const Qt::Key key : c.keys) {
+            // Each key after the list has laid out and drawn the last move, as a listener's do.
+            QSignalSpy drawn(qml.window.get(), &QQuickWindow::frameSwapped);
+            QTest::keyClick(qml.window.get(), key);
+            qml.window->update();
+            ASSERT_TRUE(drawn.wait(3000));
+            ASSERT_TRUE(focused()) << "nothing focused";
+            EXPECT_EQ(focused()->objectName(), "dragHandle") << focusedHeard().toStdString();
+            EXPECT_TRUE(readerHearsFocused());
+            EXPECT_EQ(rowOf(focused())->property("songId").toString().toStdString(), c.moved.toStdString());
+        }
+        EXPECT_EQ(ids(rig.player->queue()->songs()), c.order);
+        const int at = int(c.order.indexOf(c.moved));
+        EXPECT_EQ(rowOf(focused())->property("index").toInt(), at);
+        EXPECT_TRUE(showsInWindow(focused()));
+        if (c.row == 0 && at == 3)
+            expectRingShowsInEveryTheme(focusRingOf(focused()), "queue-moved-row-focus");
+
+        QStringList after, before;
+        for (qsizetype i = at + 1; i < c.order.size(); ++i)
+            after << c.order[i] + " removeControl" << c.order[i] + " dragHandle";
+        before << c.moved + " removeControl";
+        for (qsizetype i = at - 1; i >= 0; --i)
+            before << c.order[i] + " dragHandle" << c.order[i] + " removeControl";
+        QQuickItem *moved = focused();
+        EXPECT_EQ(walk(list, true).join(", ").toStdString(), after.join(", ").toStdString());
+        moved->forceActiveFocus(Qt::TabFocusReason);
+        EXPECT_EQ(walk(list, false).join(", ").toStdString(), before.join(", ").toStdString());
+    }
+}
+
+// The line being sung is the one selected for a reader as for the eye, and only that one; a gap
+// (shown as dots) or a line of music symbols is read as "Instrumental".
+TEST_F(ScreensTest, TheSungLyricLineIsSelectedAndGapsAreInstrumental)
+{
+    server.route("GET", "/api/get", FakeHttpServer::json(QJsonDocument(QJsonObject{
+        {"syncedLyrics", QString::fromUtf8("[00:10.00]First light\n[00:20.00]\u266A \u266B\n[00:30.00]\n"
+                                           "[00:40.00]\u266C\u2669\n[00:50.00]Last light \u266A")}}).toJson()));
+    playSomething();
+    ASSERT_TRUE(showSheet("showLyrics", "lyricsSheet"));
+    QQuickItem *sheet = find("lyricsSheet")->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(waitUntil([&] { return findAll("lyricLine", sheet).size() == 5; }));
+    const QList<QQuickItem *> lines = findAll("lyricLine", sheet);
+    const QStringList spoken = {"First light", "Instrumental", "Instrumental", "Instrumental",
+                                QString::fromUtf8("Last light \u266A")};
+    const struct {
+        double at;
+        int sung;   // -1: none
+    } cases[] = {{5, -1}, {12, 0}, {21, 1}, {29.8, 2}, {45, 3}, {70, 4}, {9.6, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at);
+        rig.page->time(c.at, 215);
+        QList<ReaderNode> nodes;
+        QList<QQuickItem *> selected;
+        const bool heard = waitUntil([&] {
+            nodes = readerNodes(qml.window.get(), sheet);
+            selected.clear();
+            for (const ReaderNode &n : nodes)
+                if (n.role == QAccessible::Button && n.state.selected)
+                    selected << n.item;
+            return selected == (c.sung < 0 ? QList<QQuickItem *>{} : QList<QQuickItem *>{lines[c.sung]});
+        }, 3000);
+        EXPECT_TRUE(heard) << selected.size() << " selected\n" << readerDump(nodes).toStdString();
+        QStringList names;
+        for (QQuickItem *line : lines) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(line);
+            names << node->text(QAccessible::Name);
+            EXPECT_TRUE(node->state().selectable);
+        }
+        EXPECT_EQ(names.join(" | ").toStdString(), spoken.join(" | ").toStdString());
+    }
+    EXPECT_EQ(readerList(unheardTexts(sheet)), "[]");
+}
+
+// Return or Space on a row's Remove (or the reader's press) uncovers Delete and keeps the
+// keyboard on Remove: the reader hears it change, checked with a description naming Delete,
+// and back as it was once Delete is hidden again.
+TEST_F(ScreensTest, RemoveTellsTheReaderThatDeleteIsShown)
+{
+    playSomething();
+    ASSERT_TRUE(showSheet("showQueue", "queueSheet"));
+    QQuickItem *list = find("queueList");
+    QQuickItem *remove = findAll("removeControl", list).value(1);
+    ASSERT_TRUE(remove);
+    const auto heard = [&] {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(remove);
+        return QStringLiteral("%1 | %2 | checkable %3 checked %4 focused %5")
+            .arg(node->text(QAccessible::Name), node->text(QAccessible::Description))
+            .arg(node->state().checkable).arg(node->state().checked).arg(node->state().focused);
+    };
+    const QString hidden = "Remove Slow Tide, Mara Quinn |  | checkable 1 checked 0 focused 1";
+    const QString shown = "Remove Slow Tide, Mara Quinn | Delete button shown | checkable 1 checked 1 focused 1";
+    const std::function<void()> presses[] = {
+        [&] { QTest::keyClick(qml.window.get(), Qt::Key_Return); },
+        [&] { QTest::keyClick(qml.window.get(), Qt::Key_Space); },
+        [&] { QAccessible::queryAccessibleInterface(remove)->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); },
+    };
+    for (const auto &press : presses) {
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        EXPECT_EQ(heard().toStdString(), hidden.toStdString());
+        press();
+        EXPECT_EQ(heard().toStdString(), shown.toStdString());
+        EXPECT_EQ(focused(), remove);
+        QQuickItem *del = nullptr;
+        for (QQuickItem *item : findAll("deleteButton", rowOf(remove)))
+            del = item;
+        ASSERT_TRUE(del);
+        EXPECT_TRUE(del->isVisible());
+        press();
+        EXPECT_EQ(heard().toStdString(), hidden.toStdString());
+        EXPECT_FALSE(del->isVisible());
+    }
+    EXPECT_EQ(rig.player->queue()->songs().size(), 4);
+}
+
+// The entries of Now playing's More menu show a focus ring drawn whole inside them, standing out
+// 3:1 from the entry and the menu, in every theme.
+TEST_F(ScreensTest, MoreMenuEntriesShowTheirFocusRings)
+{
+    playSomething();
+    QQuickItem *screen = show("NowPlayingView");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(activateWindow(qml.window.get()));
+    QObject *menu = screen->property("menu").value<QObject *>();
+    const struct {
+        int downs;
+        const char *entry;
+        const char *shot;
+    } cases[] = {{0, "Add to Liked songs", "more-menu-like-focus"}, {2, "Share", "more-menu-share-focus"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        find("menuButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(qml.window.get(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(qml.window.get(), Qt::Key_Down);
+        ASSERT_TRUE(focused());
+        EXPECT_EQ(focused()->property("text").toString(), c.entry);
+        expectRingShowsInEveryTheme(focusRingOf(focused()), c.shot);
+        QTest::keyClick(qml.window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    }
+}
+
+// An arrow with Ctrl, Alt or Shift held is not a lyric line's or a queue row's: the keyboard
+// stays where it is and the queue as it was.
+TEST_F(ScreensTest, ArrowsWithAModifierLeaveTheKeyboardInThePlayerSheets)
+{
+    const struct {
+        const char *flag;
+        const char *sheet;
+        const char *control;
+    } places[] = {{"showLyrics", "lyricsSheet", "lyricLine"},
+                  {"showQueue", "queueSheet", "dragHandle"},
+                  {"showQueue", "queueSheet", "removeControl"}};
+    playSomething();
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.control);
+        ASSERT_TRUE(showSheet(place.flag, place.sheet));
+        QQuickItem *control = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            control = findAll(place.control).value(1);
+            return control && control->isVisible();
+        }));
+        for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::AltModifier, Qt::ShiftModifier})
+            for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+                SCOPED_TRACE(QKeySequence(int(modifier) | int(key)).toString().toStdString());
+                control->forceActiveFocus(Qt::TabFocusReason);
+                QTest::keyClick(qml.window.get(), key, modifier);
+                EXPECT_EQ(focused(), control) << focusedHeard().toStdString();
+                EXPECT_EQ(ids(rig.player->queue()->songs()), (QStringList{"2", "3", "4", "5"}));
+            }
     }
 }
 
