@@ -60,9 +60,11 @@ Item {
         entering.height = Qt.binding(() => screens.height)
         entering.focus = true
         screens.current = entering
+        // The first screen of a run too: the keyboard goes to its first control (or the main
+        // view's title), not to the screen's own item, which is no control and no node.
+        Qt.callLater(root.focusScreen, entering)
         if (!leaving)
             return
-        Qt.callLater(root.focusScreen, entering)
         if (!animated) {
             leaving.destroy()
             return

@@ -173,3 +173,23 @@ INSTANTIATE_TEST_SUITE_P(, ScreenChangeFocus, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<ScreenChange> &info) { return std::string(info.param.what); });
 
 } // namespace
+
+// A start that opens on Home (a listener still signed in) puts the keyboard on its title, as a
+// switch to the main view does, never on nothing.
+TEST(StartFocus, AStartOnHomeHasTheKeyboardOnItsTitle)
+{
+    ShellTestRig rig(false);
+    rig.signInFully();
+    rig.engine = std::make_unique<QQmlApplicationEngine>();
+    rig.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    rig.engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvane/Shell/AppWindow.qml")));
+    ASSERT_TRUE(rig.window());
+    ASSERT_TRUE(activateWindow(rig.window()));
+    ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(rig.mainTabView());
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem *now = focusedIn(rig.window());
+        return now && now->isVisible() && inside(rig.mainTabView(), now) && !spokenName(now).isEmpty();
+    })) << "the keyboard is on "
+        << (focusedIn(rig.window()) ? focusedIn(rig.window())->metaObject()->className() : "nothing");
+}
