@@ -13,6 +13,7 @@
 #include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <QSGRendererInterface>
 #include <QTest>
 
@@ -46,6 +47,21 @@ inline bool inStackTransition(const QQuickItem *item)
 }
 
 // The first visible item with this object name, searched breadth-first from `root`.
+// Turns a mouse wheel over a point of the window: `steps` notches, down when negative, each
+// `apartMs` after the last, as a real wheel's come: a view works out how fast it is turned
+// from their times (quick notches scroll further).
+inline void wheelNotches(QQuickWindow *window, QPointF at, int steps, int apartMs = 20)
+{
+    static ulong stamp = 1000;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        stamp += ulong(apartMs);
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, steps < 0 ? -120 : 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        event.setTimestamp(stamp);
+        QGuiApplication::sendEvent(window, &event);
+    }
+}
+
 inline QQuickItem *visibleItem(QQuickItem *root, const QString &name)
 {
     QList<QQuickItem *> queue{root};

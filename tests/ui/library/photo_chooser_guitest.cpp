@@ -19,7 +19,6 @@
 #include "services/FirebaseService.h"
 
 #include <QQmlContext>
-#include <QWheelEvent>
 
 #include <iostream>
 
@@ -364,17 +363,6 @@ const QSize kWindows[] = {{320, 560}, {320, 464}, {1280, 1000}};
 
 class PhotoChooserWindows : public ChooserFixture, public ::testing::WithParamInterface<QSize> {
 protected:
-    static void wheel(QQuickWindow *window, QPointF at, int steps)
-    {
-        for (int i = 0; i < std::abs(steps); ++i) {
-            static ulong stamp = 1000;
-            stamp += 20;
-            QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, steps < 0 ? -120 : 120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            event.setTimestamp(stamp);
-            QGuiApplication::sendEvent(window, &event);
-        }
-    }
     // The file name drawn on a row.
     static QQuickItem *nameOn(QQuickItem *row)
     {
@@ -455,7 +443,7 @@ TEST_P(PhotoChooserWindows, FitsScrollsAndTakesEveryTheme)
     if (size.width() < 400)
         ASSERT_TRUE(scrolls) << "this window is expected to need scrolling";
     const QPointF inList = view->mapToScene({view->width() / 2, view->height() / 2});
-    wheel(qml.window.get(), inList, -40);
+    wheelNotches(qml.window.get(), inList, -40);
     ASSERT_TRUE(waitUntil([&] { return view->property("atYEnd").toBool() && still(); })) << "the wheel does not scroll the list";
     QQuickItem *last = row(qml, kPictures.last());
     ASSERT_TRUE(last);
@@ -468,7 +456,7 @@ TEST_P(PhotoChooserWindows, FitsScrollsAndTakesEveryTheme)
     EXPECT_EQ(differ, 0) << "scrolled rows show over the bar";
 
     // Back up by wheel, then down by dragging.
-    wheel(qml.window.get(), inList, 40);
+    wheelNotches(qml.window.get(), inList, 40);
     ASSERT_TRUE(waitUntil([&] { return view->property("atYBeginning").toBool() && still(); }));
     const QPointF from = view->mapToScene({view->width() / 2, view->height() - 6});
     QTest::mousePress(qml.window.get(), Qt::LeftButton, Qt::NoModifier, from.toPoint());
@@ -481,7 +469,7 @@ TEST_P(PhotoChooserWindows, FitsScrollsAndTakesEveryTheme)
     EXPECT_TRUE(chooser->property("visible").toBool()) << "the drag picked a row";
 
     // By keyboard: Down to the last row brings it whole into sight, Up back to the first.
-    wheel(qml.window.get(), inList, 40);
+    wheelNotches(qml.window.get(), inList, 40);
     ASSERT_TRUE(waitUntil([&] { return view->property("atYBeginning").toBool() && still(); }));
     for (int i = 0; i < 3 && !(qml.window->activeFocusItem() && qml.window->activeFocusItem()->objectName() == "pickerRow"); ++i)
         QTest::keyClick(qml.window.get(), Qt::Key_Tab);

@@ -10,7 +10,6 @@
 #include "Theme.h"
 
 #include <QQmlContext>
-#include <QWheelEvent>
 
 #include <iostream>
 
@@ -67,18 +66,6 @@ protected:
         return seen.contains(r.adjusted(0.5, 0.5, -0.5, -0.5));
     }
 
-    static void wheel(QQuickWindow *window, QPointF at, int steps)
-    {
-        for (int i = 0; i < std::abs(steps); ++i) {
-            // Each notch later than the last, as a real wheel's are.
-            static ulong stamp = 1000;
-            stamp += 20;
-            QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, steps < 0 ? -120 : 120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            event.setTimestamp(stamp);
-            QGuiApplication::sendEvent(window, &event);
-        }
-    }
 
     PlayerRig rig;
 };
@@ -148,7 +135,7 @@ TEST_P(SmallSheets, EveryControlIsReachableAndNothingCrossesTheBar)
 
         // The wheel scrolls to the end: the lowest control and any message above it whole.
         const QPointF inPage = page->mapToScene({10, page->height() / 2});
-        wheel(qml.window.get(), inPage, -30);
+        wheelNotches(qml.window.get(), inPage, -30);
         ASSERT_TRUE(waitUntil([&] { return atEnd() && still(); })) << "the wheel does not scroll the sheet";
         EXPECT_TRUE(whole(qml.named(c.last), page)) << c.last << " is not whole at the end";
         if (c.fromSettings)
@@ -192,7 +179,7 @@ TEST_P(SmallSheets, EveryControlIsReachableAndNothingCrossesTheBar)
         ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
 
         // Back up by wheel, then down by dragging the page.
-        wheel(qml.window.get(), inPage, 30);
+        wheelNotches(qml.window.get(), inPage, 30);
         ASSERT_TRUE(waitUntil([&] { return atTop() && still(); })) << "the wheel does not scroll back: " << contentY();
         const qreal startY = contentY();
         const QPointF from = page->mapToScene({8, page->height() - 4});
@@ -207,7 +194,7 @@ TEST_P(SmallSheets, EveryControlIsReachableAndNothingCrossesTheBar)
         // By keyboard from the first field: every stop is whole in sight as it takes the keyboard.
         if (c.fromSettings)
             qml.named("confirmField")->property("input").value<QQuickItem *>()->setProperty("text", "abcdefgh");
-        wheel(qml.window.get(), inPage, 30);
+        wheelNotches(qml.window.get(), inPage, 30);
         ASSERT_TRUE(waitUntil([&] { return atTop() && still(); }));
         qml.named(c.firstField)->property("input").value<QQuickItem *>()->forceActiveFocus(Qt::TabFocusReason);
         QStringList reached;

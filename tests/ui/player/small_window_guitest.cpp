@@ -19,7 +19,6 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
@@ -119,20 +118,11 @@ protected:
     QQuickItem *find(const char *name) { return view ? visibleItem(view.get(), QString::fromLatin1(name)) : nullptr; }
 
     // One notch of a mouse wheel at a point of the window, downward (or upward).
-    void wheel(QPointF at, bool down)
-    {
-        QWheelEvent event(at, qml.window->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        // A view works out how fast it is turned from the times of its notches, as a real wheel's.
-        wheelTime += 100;
-        event.setTimestamp(wheelTime);
-        QGuiApplication::sendEvent(qml.window.get(), &event);
-    }
+    void wheel(QPointF at, bool down) { wheelNotches(qml.window.get(), at, down ? -1 : 1, 100); }
 
     PlayerRig rig;
     FakeAppState appState;
     QmlHarness qml;
-    ulong wheelTime = ulong(QDateTime::currentMSecsSinceEpoch());
     std::unique_ptr<QQuickItem> view;
 };
 
