@@ -89,6 +89,18 @@ bool KeyboardUse::sameArrowRegion(QQuickItem *from, QQuickItem *to)
     return from && to && arrowRegionOf(from) == arrowRegionOf(to);
 }
 
+void KeyboardUse::stepFocus(QQuickItem *from, bool forward)
+{
+    QQuickItem *next = from ? from->nextItemInFocusChain(forward) : nullptr;
+    if (next && next != from && sameArrowRegion(from, next))
+        next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool KeyboardUse::modifierHeld(int modifiers)
+{
+    return modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+}
+
 void KeyboardUse::setActive(bool active)
 {
     if (m_active == active)

@@ -27,6 +27,12 @@ public:
     // window that arrows keep to. Such a part is the nearest item round a control that says it
     // is one (`arrowRegion: true`: the tab bar, the mini player), else the screen's content.
     Q_INVOKABLE static bool sameArrowRegion(QQuickItem *from, QQuickItem *to);
+    // The keyboard from `from` to the control after (or before) it in Tab order, when that lies
+    // in the same region; else it stays.
+    Q_INVOKABLE static void stepFocus(QQuickItem *from, bool forward);
+    // Whether Ctrl, Alt, Shift or Meta is held with a key: such an arrow moves nothing and is
+    // passed on.
+    Q_INVOKABLE static bool modifierHeld(int modifiers);
 
     // Puts the rows of every list and grid shown under `item` in the order they are seen, top
     // to bottom, then leading to trailing: a list adds a row it makes again (scrolling back)

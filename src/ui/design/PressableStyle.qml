@@ -89,7 +89,7 @@ Item {
             fallback.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
     function arrow(event, forward, sideways) {
-        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+        if (KeyboardUse.modifierHeld(event.modifiers)) {
             event.accepted = false
             return
         }

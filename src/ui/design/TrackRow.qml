@@ -80,16 +80,11 @@ TrackRowBase {
     // Up and Down go to the control before or after the row, within the screen's content; an
     // arrow with Ctrl, Alt or Shift held is passed on and leaves the keyboard here.
     function arrow(event, forward) {
-        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+        if (KeyboardUse.modifierHeld(event.modifiers)) {
             event.accepted = false
             return
         }
-        stepFocus(forward)
-    }
-    function stepFocus(forward) {
-        const next = nextItemInFocusChain(forward)
-        if (next && KeyboardUse.sameArrowRegion(root, next))
-            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        KeyboardUse.stepFocus(root, forward)
     }
 
     implicitWidth: 343

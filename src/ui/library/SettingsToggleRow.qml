@@ -16,13 +16,11 @@ Item {
 
     // The next or previous control in reading order; an arrow with a modifier is passed on.
     function step(event, forward) {
-        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+        if (KeyboardUse.modifierHeld(event.modifiers)) {
             event.accepted = false
             return
         }
-        const next = toggle.nextItemInFocusChain(forward)
-        if (next && next !== toggle)
-            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        KeyboardUse.stepFocus(toggle, forward)
     }
 
     RowLayout {

@@ -45,7 +45,7 @@ Item {
     Item {
         id: qualityDown
         Keys.onDownPressed: (event) => {
-            if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+            if (KeyboardUse.modifierHeld(event.modifiers)) {
                 event.accepted = false
                 return
             }

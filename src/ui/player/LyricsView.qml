@@ -196,7 +196,7 @@ Item {
                         Keys.onUpPressed: (event) => step(event, -1)
                         Keys.onDownPressed: (event) => step(event, 1)
                         function step(event, by) {
-                            if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier | Qt.MetaModifier)) {
+                            if (KeyboardUse.modifierHeld(event.modifiers)) {
                                 event.accepted = false
                                 return
                             }

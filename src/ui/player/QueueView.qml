@@ -260,7 +260,7 @@ Item {
                     // Plain Up and Down on the handle move the row a place; with Ctrl, Alt or
                     // Shift held the arrow is not the handle's, and nothing moves.
                     function moveBy(event, by) {
-                        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier | Qt.MetaModifier)) {
+                        if (KeyboardUse.modifierHeld(event.modifiers)) {
                             event.accepted = false
                             return
                         }

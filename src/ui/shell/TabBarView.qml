@@ -10,13 +10,11 @@ Item {
     readonly property bool arrowRegion: true
 
     function stepTab(event, tab, forward) {
-        if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) {
+        if (KeyboardUse.modifierHeld(event.modifiers)) {
             event.accepted = false
             return
         }
-        const next = tab.nextItemInFocusChain(forward)
-        if (next && KeyboardUse.sameArrowRegion(tab, next))
-            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        KeyboardUse.stepFocus(tab, forward)
     }
     property int selection: AppTab.Home
     // What the bar's material blurs, and the bar's top-left corner in its coordinates.
