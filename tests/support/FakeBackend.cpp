@@ -1,6 +1,8 @@
 #include "FakeBackend.h"
 
+#include "TestSupport.h"
 #include "platform/endpoints/Endpoints.h"
+#include "services/FirebaseService.h"
 
 namespace sorvane::test {
 
@@ -41,6 +43,16 @@ void FakeBackend::install() const
     e.bundle.insert("SUPABASE_URL", baseUrl());
     e.bundle.insert("SUPABASE_ANON_KEY", anonKey());
     Endpoints::setCurrent(e);
+}
+
+bool FakeBackend::installSignedIn(const QString &email, const QString &password)
+{
+    install();
+    addConfirmedUser(email, password);
+    bool signedIn = false;
+    FirebaseService::shared().signIn(email, password, this,
+                                     [&](const FirebaseService::Result<QString> &r) { signedIn = r.ok(); });
+    return waitUntil([&] { return signedIn; });
 }
 
 FakeResponse FakeBackend::handle(const RecordedRequest &request)

@@ -31,6 +31,9 @@ public:
 
     // Points SUPABASE_URL and SUPABASE_ANON_KEY of the current Endpoints at this backend.
     void install() const;
+    // Installed, with a confirmed listener signed in through the app's backend client, as after
+    // their log-in: the session later calls use. False when the sign-in does not come back.
+    bool installSignedIn(const QString &email, const QString &password);
 
     // Accounts.
     void addConfirmedUser(const QString &email, const QString &password) { m_core.addConfirmedUser(email, password); }

@@ -94,6 +94,15 @@ inline bool showsInWindow(const QQuickItem *item)
     return box.intersects(QRectF(0, 0, item->window()->width(), item->window()->height()));
 }
 
+// Whether the item lies whole inside its window: nothing of it cut by the window's edges.
+inline bool wholeInWindow(const QQuickItem *item)
+{
+    if (!item || !item->window())
+        return false;
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return QRectF(0, 0, item->window()->width(), item->window()->height()).contains(box);
+}
+
 // The focus ring drawn for `item`: the first one in its visual tree (a control's own ring, or one
 // in its background).
 inline QQuickItem *focusRingOf(QQuickItem *item)
@@ -134,6 +143,22 @@ inline void expectRingShowsInEveryTheme(QQuickItem *ring, const QString &shot)
         EXPECT_GE(read.weakest, 3.0) << read.sides.toStdString();
     }
     ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
+}
+
+// `control` given the keyboard in a run of keys (Tab on, Shift+Tab back), as a listener at the
+// keyboard gives it: its ring shows whole inside the window and stands out in every theme.
+inline void expectWholeRingByKeys(QQuickItem *control, const QString &shot)
+{
+    ASSERT_TRUE(control && control->window());
+    QQuickWindow *window = control->window();
+    control->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(window->activeFocusItem(), control);
+    QQuickItem *ring = focusRingOf(control);
+    ASSERT_TRUE(ring && ring->isVisible());
+    EXPECT_TRUE(wholeInWindow(ring)) << "the ring reaches past the window's edge";
+    expectRingShowsInEveryTheme(ring, shot);
 }
 
 } // namespace sorvane::test

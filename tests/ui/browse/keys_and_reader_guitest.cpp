@@ -186,7 +186,7 @@ TEST(BrowseKeysPicture, WordsKeepClearOfTheirRing)
         ASSERT_TRUE(ring && waitUntil([&] { return ring->isVisible(); }));
 
         const QRectF r = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
-        EXPECT_TRUE(QRectF(QPointF(0, 0), h.window->size()).contains(r)) << "the ring is cut by the window's edge";
+        EXPECT_TRUE(wholeInWindow(ring)) << "the ring is cut by the window's edge";
         const qreal stroke = ring->property("border").value<QObject *>()->property("width").toReal();
         const qreal radius = std::min(ring->property("radius").toReal(), r.height() / 2) - stroke;
         const QRectF t = words->mapRectToScene(

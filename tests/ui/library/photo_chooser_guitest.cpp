@@ -237,12 +237,7 @@ TEST_F(PhotoChooser, ListsFoldersThenPicturesAndWalksTheFolders)
 TEST_F(PhotoChooser, ChoosingAPictureMakesItTheAvatar)
 {
     FakeBackend backend;
-    backend.install();
-    backend.addConfirmedUser("ann@example.com", "secret12");
-    bool signedIn = false;
-    FirebaseService::shared().signIn("ann@example.com", "secret12", &backend,
-                                     [&](const FirebaseService::Result<QString> &r) { signedIn = r.ok(); });
-    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    ASSERT_TRUE(backend.installSignedIn("ann@example.com", "secret12"));
     AppState &s = startSignedIn();
     LibraryQmlHarness qml;
     openEditor(qml);

@@ -256,12 +256,7 @@ TEST_F(ProfileScreenTest, TheBioBoxTakesAClickAnywhereAndShowsItsKeyboardFocus)
 TEST_F(ProfileScreenTest, EditingSheetTellsAFailedUploadAndTriesTheSamePhotoAgain)
 {
     FakeBackend backend;
-    backend.install();
-    backend.addConfirmedUser("ann@example.com", "secret12");
-    bool signedIn = false;
-    FirebaseService::shared().signIn("ann@example.com", "secret12", &backend,
-                                     [&](const FirebaseService::Result<QString> &r) { signedIn = r.ok(); });
-    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    ASSERT_TRUE(backend.installSignedIn("ann@example.com", "secret12"));
     AppState &s = startSignedIn();
     QImage picture(300, 200, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -405,12 +400,7 @@ TEST_P(ProfileSheetForm, SubmitsFromTheLastFieldAndReadsItsAnswerOut)
     std::optional<FakeBackend> backend;
     if (c.withBackend) {
         backend.emplace();
-        backend->install();
-        backend->addConfirmedUser("ann@example.com", "secret12");
-        bool signedIn = false;
-        FirebaseService::shared().signIn("ann@example.com", "secret12", &*backend,
-                                         [&](const FirebaseService::Result<QString> &r) { signedIn = r.ok(); });
-        ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+        ASSERT_TRUE(backend->installSignedIn("ann@example.com", "secret12"));
     }
     addAccount("bo@example.com", "Bo", "bo.taken");
     AppState &s = startSignedIn();

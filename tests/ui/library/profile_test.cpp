@@ -216,12 +216,7 @@ protected:
     void SetUp() override
     {
         LibraryFixture::SetUp();
-        backend.install();
-        backend.addConfirmedUser("ann@example.com", "old-password");
-        bool signedIn = false;
-        FirebaseService::shared().signIn("ann@example.com", "old-password", &backend,
-                                         [&](const FirebaseService::Result<QString> &r) { signedIn = r.ok(); });
-        ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+        ASSERT_TRUE(backend.installSignedIn("ann@example.com", "old-password"));
     }
     void TearDown() override
     {

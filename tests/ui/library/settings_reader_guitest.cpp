@@ -350,16 +350,7 @@ TEST_F(SettingsReaderTest, BackShowsItsWholeRingInsideTheWindow)
     ASSERT_TRUE(settings);
     QQuickItem *back = qml.named("backButton");
     ASSERT_TRUE(back && settings->isAncestorOf(back));
-    // Tab on to the next control and Shift+Tab back: a key run, so the ring shows.
-    back->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
-    QTest::keyClick(qml.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
-    ASSERT_EQ(qml.window->activeFocusItem(), back);
-    QQuickItem *ring = focusRingOf(back);
-    ASSERT_TRUE(ring && ring->isVisible());
-    const QRectF window(0, 0, qml.window->width(), qml.window->height());
-    EXPECT_TRUE(window.contains(sceneRect(ring))) << "the ring reaches past the window's edge";
-    expectRingShowsInEveryTheme(ring, "settings-back-focus");
+    expectWholeRingByKeys(back, "settings-back-focus");
 }
 
 // The mismatch's words are drawn, in the accent, on the sheet and inside the window, in every
@@ -406,15 +397,7 @@ TEST_F(SettingsReaderTest, ProfileGearShowsItsWholeRingInsideTheWindow)
     LibraryQmlHarness qml;
     QQuickItem *gear = openProfile(qml);
     ASSERT_TRUE(gear);
-    gear->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
-    QTest::keyClick(qml.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
-    ASSERT_EQ(qml.window->activeFocusItem(), gear);
-    QQuickItem *ring = focusRingOf(gear);
-    ASSERT_TRUE(ring && ring->isVisible());
-    const QRectF window(0, 0, qml.window->width(), qml.window->height());
-    EXPECT_TRUE(window.contains(sceneRect(ring))) << "the ring reaches past the window's edge";
-    expectRingShowsInEveryTheme(ring, "profile-gear-focus");
+    expectWholeRingByKeys(gear, "profile-gear-focus");
 }
 
 namespace {

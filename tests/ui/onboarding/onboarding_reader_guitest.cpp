@@ -395,19 +395,7 @@ TEST_P(BackRing, IsWholeInsideTheWindow)
     OnboardingHarness qml;
     ASSERT_TRUE(qml.show(GetParam(), &account));
     ASSERT_TRUE(activateWindow(qml.window.get()));
-    QQuickItem *back = qml.find("backButton");
-    ASSERT_TRUE(back);
-    // Tab on and Shift+Tab back: a key run, so the ring shows.
-    back->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(qml.window.get(), Qt::Key_Tab);
-    QTest::keyClick(qml.window.get(), Qt::Key_Tab, Qt::ShiftModifier);
-    ASSERT_EQ(qml.window->activeFocusItem(), back);
-    QQuickItem *ring = focusRingOf(back);
-    ASSERT_TRUE(ring && ring->isVisible());
-    const QRectF window(0, 0, qml.window->width(), qml.window->height());
-    EXPECT_TRUE(window.contains(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()))))
-        << "the ring reaches past the window's edge";
-    expectRingShowsInEveryTheme(ring, QStringLiteral("back-focus-%1").arg(QLatin1String(GetParam())));
+    expectWholeRingByKeys(qml.find("backButton"), QStringLiteral("back-focus-%1").arg(QLatin1String(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(, BackRing, ::testing::Values("SignUpView", "LoginView"),

@@ -14,14 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QProcess>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <cmath>
-#include <memory>
 
 using namespace sorvane;
 using namespace sorvane::test;
@@ -84,7 +81,8 @@ protected:
     }
     void TearDown() override
     {
-        view.reset();
+        delete qml.root;
+        qml.root = nullptr;
         ThemeManager::shared().setCurrent(SorvaneTheme::Dark);
     }
 
@@ -95,27 +93,18 @@ protected:
         rig.page->time(62, 215);
     }
 
+    // Now playing in a window `height` tall, in place of the one an earlier size showed.
     QQuickItem *show(int height)
     {
+        delete qml.root;
+        qml.root = nullptr;
         qml.window->resize(320, height);
-        QQmlComponent component(&qml.engine);
-        component.setData("import QtQuick\nimport Sorvane.Player\nNowPlayingView {}", QUrl("qrc:/small_window_guitest.qml"));
-        view.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{"player", QVariant::fromValue<QObject *>(rig.player.get())},
-             {"appState", QVariant::fromValue<QObject *>(&appState)}})));
-        if (!view) {
-            for (const auto &e : component.errors())
-                ADD_FAILURE() << e.toString().toStdString();
-            return nullptr;
-        }
-        view->setParentItem(qml.window->contentItem());
-        view->setSize(qml.window->size());
-        qml.window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(qml.window.get()));
-        return view.get();
+        return qml.load("import QtQuick\nimport Sorvane.Player\nNowPlayingView {}", true,
+                        {{"player", QVariant::fromValue<QObject *>(rig.player.get())},
+                         {"appState", QVariant::fromValue<QObject *>(&appState)}});
     }
 
-    QQuickItem *find(const char *name) { return view ? visibleItem(view.get(), QString::fromLatin1(name)) : nullptr; }
+    QQuickItem *find(const char *name) { return qml.root ? visibleItem(qml.root, QString::fromLatin1(name)) : nullptr; }
 
     // One notch of a mouse wheel at a point of the window, downward (or upward).
     void wheel(QPointF at, bool down) { wheelNotches(qml.window.get(), at, down ? -1 : 1, 100); }
@@ -123,7 +112,6 @@ protected:
     PlayerRig rig;
     FakeAppState appState;
     QmlHarness qml;
-    std::unique_ptr<QQuickItem> view;
 };
 
 } // namespace
